@@ -1,0 +1,61 @@
+// Render-to-texture capture and saving pictures as PNG.
+#pragma once
+
+#include "engine/node.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SDL_Texture;
+
+namespace eng {
+
+// An RGB picture, 3 bytes a pixel, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// Writes an image as PNG without alpha: into a temporary file beside `path`,
+// then renamed over it, so a reader never sees a half-written file and a
+// failed write leaves the earlier file intact. False (with `error`) on failure.
+bool savePng(const Image& image, const std::string& path, std::string* error = nullptr);
+
+// Encodes an image as PNG bytes (fast settings: zlib level 1, no row filter).
+std::vector<std::uint8_t> encodePng(const Image& image);
+
+// An offscreen target of a whole number of design points; one design point is
+// one pixel. It is a node only so that it can be placed; it draws nothing.
+class RenderTarget : public Node {
+public:
+    static std::unique_ptr<RenderTarget> create(int width, int height);
+    ~RenderTarget() override;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Starts drawing into the target (cleared to transparent black); the
+    // renderer's target, viewport, clip and scale are saved.
+    bool begin();
+    // Draws a node tree (as the screen would show it) into the target.
+    void visitTree(Node& root);
+    // Restores what begin() saved.
+    void end();
+    // The target's pixels, upright; nullopt when they cannot be read.
+    std::optional<Image> readImage() const;
+
+private:
+    RenderTarget(SDL_Texture* texture, int w, int h);
+    SDL_Texture* texture_;
+    int width_, height_;
+    bool drawing_ = false;
+    SDL_Texture* savedTarget_ = nullptr;
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace eng

@@ -1,0 +1,37 @@
+// Where the game's files live: the read-only resource folder (pictures,
+// particle descriptions, sounds, found by exact file name) and the writable
+// directory (the per-user data folder, overridable for tests and headless runs).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Files {
+public:
+    void setResourceDir(std::string dir);
+    const std::string& resourceDir() const { return resourceDir_; }
+
+    // Full path of a resource file. Only plain file names are resources: a name
+    // with a directory part, "..", or an absolute path yields an empty string.
+    std::string resourcePath(const std::string& fileName) const;
+
+    // Reads a whole resource file; nullopt when it is missing or unreadable.
+    std::optional<std::vector<unsigned char>> readResource(const std::string& fileName) const;
+
+    // The writable directory, without a trailing slash. Defaults to SDL's
+    // per-user preference folder; setWritableDir overrides it.
+    void setWritableDir(std::string dir);
+    std::string writableDir() const;
+
+    // True when a file name is a bare name (no '/', '\\', no "..", not empty).
+    static bool isPlainFileName(const std::string& name);
+
+private:
+    std::string resourceDir_ = ".";
+    std::string writableDir_;
+};
+
+}  // namespace eng

@@ -1,0 +1,186 @@
+// The scene graph: nodes own their children, actions, scheduled calls and
+// input listeners; everything a node started goes when the node goes.
+//
+// Frame order (Engine::update): pending scene switch, then for every node in
+// the running tree: scheduled calls, actions, update(); then deferred
+// removals; then draw. Input is dispatched between frames.
+#pragma once
+
+#include "engine/geometry.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Action;
+class Renderer;
+class TouchListener;
+class KeyListener;
+class EventListener;
+class Touch;
+
+class Node {
+public:
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // --- tree -------------------------------------------------------------
+    // Adds a child (taking ownership) and returns it. Equal z-orders draw in
+    // the order they were added.
+    Node* addChild(std::unique_ptr<Node> child, int zOrder = 0);
+    template <class T>
+    T* add(std::unique_ptr<T> child, int zOrder = 0) {
+        T* raw = child.get();
+        addChild(std::unique_ptr<Node>(std::move(child)), zOrder);
+        return raw;
+    }
+    // Removes this node from its parent and destroys it. Safe at any time:
+    // while the tree is being walked the removal waits for the end of the walk.
+    void removeFromParent();
+    Node* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+    Node* childByTag(int tag) const;
+    // Nodes in this subtree, this one included.
+    std::size_t subtreeSize() const;
+
+    // --- properties ---------------------------------------------------------
+    void setPosition(Vec2 p);
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
+    Vec2 position() const { return position_; }
+    void setScaleX(float s);
+    void setScaleY(float s);
+    void setScale(float s);  // both axes
+    void setScale(float sx, float sy);
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    // Anchor as a fraction of the content size; (0.5, 0.5), the centre, by default.
+    void setAnchorPoint(Vec2 a);
+    Vec2 anchorPoint() const { return anchor_; }
+    void setContentSize(Size s);
+    Size contentSize() const { return contentSize_; }
+    void setVisible(bool v) { visible_ = v; }
+    bool isVisible() const { return visible_; }
+    void setOpacity(std::uint8_t o) { opacity_ = o; }
+    std::uint8_t opacity() const { return opacity_; }
+    void setTag(int t) { tag_ = t; }
+    int tag() const { return tag_; }
+    void setLocalZOrder(int z);
+    int localZOrder() const { return zOrder_; }
+
+    // --- geometry -------------------------------------------------------------
+    // Node space to parent space (cached; every setter marks it dirty).
+    const Transform& nodeToParentTransform() const;
+    Transform nodeToWorldTransform() const;
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const;
+    Vec2 convertToWorldSpace(Vec2 nodePoint) const;
+    // The content rectangle in the parent's space (position, size, scale).
+    Rect boundingBox() const;
+
+    // --- actions and scheduled calls ------------------------------------------
+    Action* runAction(std::unique_ptr<Action> action);
+    void stopAllActions();
+    std::size_t runningActionCount() const;
+    // Runs fn once, `delay` seconds of frame time from now; fn gets the time
+    // that actually elapsed.
+    void scheduleOnce(std::function<void(float)> fn, float delay);
+    void unscheduleAll();
+    std::size_t scheduledCount() const { return scheduled_.size(); }
+
+    // --- input ------------------------------------------------------------------
+    // Listeners live as long as this node and are dispatched by scene-graph
+    // priority: front-most node first.
+    TouchListener* addTouchListener(std::unique_ptr<TouchListener> listener);
+    KeyListener* addKeyListener(std::unique_ptr<KeyListener> listener);
+    // Pauses or resumes the listeners registered for this node itself
+    // (not those of its children).
+    void pauseListeners() { listenersPaused_ = true; }
+    void resumeListeners() { listenersPaused_ = false; }
+    bool listenersPaused() const { return listenersPaused_; }
+    const std::vector<std::unique_ptr<EventListener>>& listeners() const { return listeners_; }
+
+    // --- frame ------------------------------------------------------------------
+    // Per-frame hook for nodes that simulate something (particles).
+    virtual void update(float dt);
+    // Draws this node only; `world` maps node space to design space.
+    virtual void draw(Renderer& renderer, const Transform& world, std::uint8_t opacity);
+
+    // Advances scheduled calls, actions and update() over this subtree.
+    void advance(float dt);
+    // Draws this subtree in z-order (negative z before this node, the rest after).
+    void visit(Renderer& renderer, const Transform& parentWorld, std::uint8_t parentOpacity);
+    // Children sorted by (z-order, insertion order); sorted lazily.
+    const std::vector<Node*>& sortedChildren() const;
+
+    // Nodes alive in the process (for leak checks and invariants).
+    static std::size_t liveCount();
+    // Destroys nodes whose removal was requested during a walk.
+    static void sweepRemovals();
+
+protected:
+    // Culling hint: a node that draws nothing outside this rectangle
+    // (node space) can be skipped when it is off the target.
+    virtual bool drawsContent() const { return false; }
+
+private:
+    friend class Engine;
+    void detachChild(Node* child);
+
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    mutable std::vector<Node*> sorted_;
+    mutable bool sortDirty_ = false;
+    unsigned long long orderOfArrival_ = 0;
+
+    Vec2 position_;
+    float scaleX_ = 1.f;
+    float scaleY_ = 1.f;
+    Vec2 anchor_{0.5f, 0.5f};
+    Size contentSize_;
+    bool visible_ = true;
+    std::uint8_t opacity_ = 255;
+    int tag_ = -1;
+    int zOrder_ = 0;
+    mutable Transform toParent_;
+    mutable bool transformDirty_ = true;
+    bool removalPending_ = false;
+
+    std::vector<std::unique_ptr<Action>> actions_;
+    struct Scheduled {
+        std::function<void(float)> fn;
+        float delay;
+        double elapsed;
+    };
+    std::vector<Scheduled> scheduled_;
+    std::vector<std::unique_ptr<EventListener>> listeners_;
+    bool listenersPaused_ = false;
+};
+
+// A scene: the root of a tree that the engine runs.
+class Scene : public Node {
+public:
+    Scene();
+    static std::unique_ptr<Scene> create();
+};
+
+// A full-screen node that scenes use as their one layer. Its content size is
+// the visible size; its anchor is its lower-left corner, at the origin.
+class Layer : public Node {
+public:
+    Layer();
+    // The build. Subclasses run the base set-up (Layer::init) first.
+    virtual bool init();
+    // Handlers that a layer's listeners are usually bound to.
+    virtual bool onTouchBegan(Touch& touch);
+    virtual void onTouchMoved(Touch& touch);
+    virtual void onTouchEnded(Touch& touch);
+    virtual void onKeyReleased(int keyCode);
+};
+
+}  // namespace eng

@@ -1,0 +1,114 @@
+// Particle systems from emitter-config plist descriptions (gravity and radius
+// modes). Particles live in one flat array per system and are drawn in one
+// batched geometry call.
+#pragma once
+
+#include "engine/node.hpp"
+#include "engine/renderer.hpp"
+#include "engine/texture.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// The parsed description. Defaults are the neutral values of a missing key.
+struct ParticleConfig {
+    int maxParticles = 0;
+    float duration = -1.f;  // seconds of emission; -1 emits for ever
+    int emitterType = 0;    // 0 gravity, 1 radius
+    float lifespan = 0.f, lifespanVariance = 0.f;
+    float angle = 0.f, angleVariance = 0.f;
+    float speed = 0.f, speedVariance = 0.f;
+    Vec2 gravity;
+    float radialAccel = 0.f, radialAccelVariance = 0.f;
+    float tangentialAccel = 0.f, tangentialAccelVariance = 0.f;
+    Vec2 sourcePositionVariance;
+    float startSize = 0.f, startSizeVariance = 0.f;
+    float finishSize = -1.f, finishSizeVariance = 0.f;  // -1: same as start
+    float startColor[4] = {1, 1, 1, 1}, startColorVariance[4] = {0, 0, 0, 0};
+    float finishColor[4] = {1, 1, 1, 0}, finishColorVariance[4] = {0, 0, 0, 0};
+    float rotationStart = 0.f, rotationStartVariance = 0.f;
+    float rotationEnd = 0.f, rotationEndVariance = 0.f;
+    float maxRadius = 0.f, maxRadiusVariance = 0.f, minRadius = 0.f;
+    float rotatePerSecond = 0.f, rotatePerSecondVariance = 0.f;
+    int blendSource = 770, blendDestination = 771;
+    std::string textureFileName;
+    std::vector<unsigned char> textureImageData;  // decoded PNG bytes, if embedded
+
+    // The most particles one system may hold, whatever a description asks.
+    static constexpr int kMaxParticlesCap = 2000;
+    // The longest emission accepted; longer (or endless) is clamped to this.
+    static constexpr float kMaxDuration = 10.f;
+    // The longest a particle may live (lifespan plus its variance).
+    static constexpr float kMaxLifespan = 10.f;
+    // Descriptions and embedded pictures larger than these are refused.
+    static constexpr std::size_t kMaxDescriptionBytes = 32u << 20;
+    static constexpr std::size_t kMaxImageBytes = 16u << 20;
+
+    // Parses plist XML. Values of a wrong type or out of range are clamped or
+    // rejected with one log line naming `sourceName`; nullopt (with `error`
+    // set) when the text is not a plist dictionary at all.
+    static std::optional<ParticleConfig> parse(const char* xml, std::size_t length,
+                                               const std::string& sourceName, std::string* error);
+    BlendMode blendMode() const;
+
+    // Brings a hand-made or parsed config into the accepted ranges (the same
+    // rules parse applies), logging each change under `sourceName`.
+    void sanitize(const std::string& sourceName);
+};
+
+class ParticleSystem : public Node {
+public:
+    // Loads a description from the resource folder with its texture (next to
+    // it, or embedded). Null, with one log line naming the file, when the
+    // description cannot be used.
+    static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
+    static std::unique_ptr<ParticleSystem> createWithConfig(const ParticleConfig& config, TexturePtr texture);
+    ~ParticleSystem() override;
+
+    void update(float dt) override;
+    void draw(Renderer& renderer, const Transform& world, std::uint8_t opacity) override;
+
+    // Stops emitting; live particles play out.
+    void stopSystem();
+    bool isEmitting() const { return emitting_; }
+    std::size_t particleCount() const { return count_; }
+    const ParticleConfig& config() const { return config_; }
+    // A system with a finite duration removes itself from its parent once it
+    // stopped emitting and its last particle died.
+    void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }
+
+    // Every system starts from its own seed; tests may fix it.
+    void setRandomSeed(std::uint32_t seed);
+    const TexturePtr& texture() const { return texture_; }
+
+    static std::size_t liveCount();
+
+private:
+    ParticleSystem(const ParticleConfig& config, TexturePtr texture);
+    struct Particle;
+    void emit(int count);
+    void spawn(Particle& p);
+    void step(Particle& p, float dt) const;
+    float random11();  // uniform in [-1, 1]
+
+    ParticleConfig config_;
+    TexturePtr texture_;
+    std::vector<Particle> particles_;  // flat array, first count_ alive
+    std::size_t count_ = 0;
+    double emitCounter_ = 0.0;  // particles owed to the emission rate
+    double elapsed_ = 0.0;
+    bool emitting_ = true;
+    bool autoRemove_ = true;
+    bool finished_ = false;
+    std::uint32_t rng_;
+    std::vector<SDL_Vertex> vertexScratch_;
+    std::vector<int> indexScratch_;
+};
+
+}  // namespace eng

@@ -1,0 +1,39 @@
+// A node that draws one picture around its anchor.
+#pragma once
+
+#include "engine/node.hpp"
+#include "engine/texture.hpp"
+
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Sprite : public Node {
+public:
+    Sprite();
+    // A sprite of a resource picture. A missing or broken picture is logged
+    // (once per file) and gives a sprite that draws nothing; never null.
+    static std::unique_ptr<Sprite> create(const std::string& fileName);
+    static std::unique_ptr<Sprite> createWithTexture(TexturePtr texture);
+
+    // Swaps the picture by file name; position, scale, parent and visibility
+    // stay, the content size becomes the new picture's. When the file cannot
+    // be loaded the sprite keeps its previous picture and false is returned.
+    bool setTexture(const std::string& fileName);
+    void setTexture(TexturePtr texture);
+    const TexturePtr& texture() const { return texture_; }
+    // File name of the picture shown ("" when none).
+    const std::string& fileName() const { return fileName_; }
+
+    void draw(Renderer& renderer, const Transform& world, std::uint8_t opacity) override;
+
+protected:
+    bool drawsContent() const override { return true; }
+
+private:
+    TexturePtr texture_;
+    std::string fileName_;
+};
+
+}  // namespace eng

@@ -1,0 +1,85 @@
+// Pictures on the GPU (or in the software renderer) and the cache that shares
+// them by file name.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace eng {
+
+class Files;
+
+class Texture {
+public:
+    // Takes ownership of the SDL texture.
+    Texture(SDL_Texture* texture, int width, int height, std::string name);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    SDL_Texture* sdl() const { return texture_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    std::size_t bytes() const { return static_cast<std::size_t>(width_) * height_ * 4; }
+
+    // Number of Texture objects alive in the process (for leak checks).
+    static std::size_t liveCount();
+
+private:
+    SDL_Texture* texture_;
+    int width_;
+    int height_;
+    std::string name_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Textures keyed by file name. Sprites hold shared pointers, so purging the
+// cache only frees pictures that nothing on screen uses.
+class TextureCache {
+public:
+    TextureCache(SDL_Renderer* renderer, const Files& files);
+    ~TextureCache();
+
+    // The texture of a resource picture, decoding it on first use. Null when
+    // the file is missing or not a picture; that is logged once per file name.
+    TexturePtr get(const std::string& fileName);
+
+    // Decodes PNG (or any SDL_image format) bytes held in memory and caches the
+    // result under `key`. Null (logged) when the bytes are not a picture.
+    TexturePtr getFromMemory(const std::string& key, const unsigned char* data, std::size_t size);
+
+    // Decodes the named pictures on worker threads and makes their textures on
+    // this thread, so a scene build that follows finds them all cached.
+    void preload(const std::vector<std::string>& fileNames);
+
+    // Drops every cached texture that no sprite holds any more.
+    void purgeUnused();
+    // Drops every cache entry (textures still held by sprites stay alive).
+    void clear();
+
+    bool contains(const std::string& fileName) const;
+    std::size_t size() const { return cache_.size(); }
+    // Decoded bytes of the cached textures.
+    std::size_t bytes() const;
+
+    // Makes a texture from a decoded surface (does not free the surface).
+    TexturePtr makeTexture(SDL_Surface* surface, const std::string& name);
+
+private:
+    SDL_Renderer* renderer_;
+    const Files& files_;
+    std::unordered_map<std::string, TexturePtr> cache_;
+    std::set<std::string> reportedFailures_;
+};
+
+}  // namespace eng

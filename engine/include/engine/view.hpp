@@ -1,0 +1,91 @@
+// The view: a drawing surface (an SDL window, or headless an SDL_Surface with
+// the software renderer) and the design resolution mapped onto it.
+#pragma once
+
+#include "engine/geometry.hpp"
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace eng {
+
+enum class FitPolicy {
+    ExactFit,     // stretch both axes
+    FixedHeight,  // scale = frame height / design height; design width follows
+    FixedWidth,   // scale = frame width / design width; design height follows
+};
+
+// Colour, depth and stencil bits asked of the drawing surface.
+struct SurfaceAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+class View {
+public:
+    // A window of the given size in window points (high-DPI aware). Null when
+    // no window can be made (no display).
+    static std::unique_ptr<View> createWindowed(const std::string& title, int width, int height);
+    // No display: the software renderer into a surface of width x height pixels.
+    static std::unique_ptr<View> createHeadless(int width, int height);
+    // What the platform prefers: a window when it has a display, else headless.
+    static std::unique_ptr<View> create(const std::string& title);
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    static void setSurfaceAttributes(const SurfaceAttributes& a);
+    static SurfaceAttributes surfaceAttributes();
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    SDL_Window* window() const { return window_; }
+    SDL_Surface* surface() const { return surface_; }
+    bool isHeadless() const { return window_ == nullptr; }
+    const std::string& title() const { return title_; }
+
+    // Frame size in pixels (the renderer's output size on high-DPI windows).
+    Size frameSize() const { return frame_; }
+    // Re-reads the pixel size after a window resize.
+    void refreshFrameSize();
+    // Window points to pixels (1 unless high-DPI).
+    float pixelRatio() const { return pixelRatio_; }
+
+    void setDesignResolution(float width, float height, FitPolicy policy);
+    Size designSize() const { return design_; }
+    FitPolicy fitPolicy() const { return policy_; }
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const;
+    // Lower-left of the design area in frame pixels (y up).
+    Vec2 viewportOrigin() const { return viewport_; }
+
+    // View pixels (origin top left, y down) to design points (y up).
+    Vec2 convertToGL(Vec2 viewPoint) const;
+    // Design points to view pixels (origin top left, y down).
+    Vec2 convertToView(Vec2 designPoint) const;
+
+    // Shows the frame (windowed); nothing headless.
+    void present();
+
+private:
+    View() = default;
+    void updateScale();
+
+    std::string title_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    Size frame_;
+    float pixelRatio_ = 1.f;
+    Size design_;
+    Size requested_;
+    FitPolicy policy_ = FitPolicy::ExactFit;
+    float scaleX_ = 1.f, scaleY_ = 1.f;
+    Vec2 viewport_;
+};
+
+}  // namespace eng

@@ -1,0 +1,331 @@
+#include "engine/engine.hpp"
+
+#include "engine/application.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cassert>
+
+namespace eng {
+namespace {
+Engine* g_engine = nullptr;
+}
+
+// --- FadeTransition ------------------------------------------------------------
+
+FadeTransition::FadeTransition(float duration, std::unique_ptr<Scene> scene)
+    : duration_(std::max(duration, 0.f)), in_(std::move(scene)) {}
+
+std::unique_ptr<FadeTransition> FadeTransition::create(float duration, std::unique_ptr<Scene> scene) {
+    if (!scene) {
+        return nullptr;
+    }
+    return std::unique_ptr<FadeTransition>(new FadeTransition(duration, std::move(scene)));
+}
+
+void FadeTransition::advanceScenes(float dt) {
+    elapsed_ += dt;
+    // Both scenes go on playing their actions while the fade runs.
+    if (out_) {
+        out_->advance(dt);
+    }
+    if (in_) {
+        in_->advance(dt);
+    }
+}
+
+void FadeTransition::drawScenes(Renderer& renderer) {
+    const float half = duration_ / 2.f;
+    float alpha = 1.f;
+    Scene* shown = nullptr;
+    if (elapsed_ < half) {
+        shown = out_.get();
+        alpha = half > 0.f ? elapsed_ / half : 1.f;
+    } else {
+        shown = in_.get();
+        alpha = half > 0.f ? 1.f - (elapsed_ - half) / half : 0.f;
+    }
+    if (shown != nullptr) {
+        shown->visit(renderer, Transform{}, 255);
+    }
+    alpha = std::clamp(alpha, 0.f, 1.f);
+    if (alpha > 0.f) {
+        renderer.fillTarget(Color4B{0, 0, 0, static_cast<std::uint8_t>(alpha * 255.f + 0.5f)});
+    }
+}
+
+// --- Engine -------------------------------------------------------------------------
+
+Engine::Engine() : audio_(std::make_unique<Audio>(files_)) {
+    assert(g_engine == nullptr && "only one Engine may exist at a time");
+    g_engine = this;
+}
+
+Engine::~Engine() {
+    // Scenes first: their sprites hold textures of the cache and renderer.
+    pending_.reset();
+    running_.reset();
+    Node::sweepRemovals();
+    textures_.reset();
+    renderer_.reset();
+    view_.reset();
+    audio_.reset();
+    if (g_engine == this) {
+        g_engine = nullptr;
+    }
+}
+
+Engine* Engine::get() { return g_engine; }
+
+void Engine::setView(std::unique_ptr<View> view) {
+    if (!view) {
+        log("engine: no view");
+        return;
+    }
+    // Textures belong to a renderer; a new view means a new cache.
+    if (textures_) {
+        textures_->clear();
+    }
+    view_ = std::move(view);
+    renderer_ = std::make_unique<Renderer>(view_->renderer());
+    textures_ = std::make_unique<TextureCache>(view_->renderer(), files_);
+}
+
+Size Engine::visibleSize() const { return view_ ? view_->visibleSize() : Size(); }
+
+Vec2 Engine::visibleOrigin() const { return view_ ? view_->visibleOrigin() : Vec2(); }
+
+Size Engine::winSize() const { return view_ ? view_->designSize() : Size(); }
+
+Vec2 Engine::convertToGL(Vec2 viewPoint) const { return view_ ? view_->convertToGL(viewPoint) : viewPoint; }
+
+bool Engine::isInTransition() const { return dynamic_cast<FadeTransition*>(running_.get()) != nullptr; }
+
+void Engine::runWithScene(std::unique_ptr<Scene> scene) {
+    assert(!running_ && "runWithScene is for the first scene; use replaceScene");
+    running_ = std::move(scene);
+}
+
+void Engine::replaceScene(std::unique_ptr<Scene> scene) {
+    if (!scene) {
+        log("engine: replaceScene without a scene");
+        return;
+    }
+    pending_ = std::move(scene);
+}
+
+void Engine::applyPendingScene() {
+    if (!pending_) {
+        return;
+    }
+    // A change asked for during a fade: finish the fade at once first.
+    if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
+        running_ = std::move(fade->in_);
+    }
+    claimed_.clear();
+    if (auto* fade = dynamic_cast<FadeTransition*>(pending_.get())) {
+        fade->out_ = std::move(running_);
+    }
+    running_ = std::move(pending_);
+}
+
+void Engine::step(float dt) {
+    if (!animating_) {
+        return;
+    }
+    update(dt);
+    draw();
+}
+
+void Engine::update(float dt) {
+    if (!animating_) {
+        return;
+    }
+    lastDt_ = dt;
+    ++frames_;
+    applyPendingScene();
+    if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
+        fade->advanceScenes(dt);
+        Node::sweepRemovals();
+        if (fade->finished()) {
+            // The old scene goes with the transition.
+            std::unique_ptr<Scene> in = std::move(fade->in_);
+            running_ = std::move(in);
+        }
+    } else if (running_) {
+        running_->advance(dt);
+        Node::sweepRemovals();
+    }
+}
+
+void Engine::draw() {
+    if (!view_ || !renderer_) {
+        return;
+    }
+    const Size frame = view_->frameSize();
+    renderer_->setDesignMapping(view_->scaleY(), view_->viewportOrigin(), static_cast<int>(frame.width),
+                                static_cast<int>(frame.height));
+    renderer_->resetStats();
+    renderer_->clear(Color4B{0, 0, 0, 255});
+    if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
+        fade->drawScenes(*renderer_);
+    } else if (running_) {
+        running_->visit(*renderer_, Transform{}, 255);
+    }
+    if (displayStats_) {
+        drawStats();
+    }
+}
+
+void Engine::drawStats() {
+    // A frame-time bar in the lower-left corner: green under the frame
+    // interval, red over it. Its length is the frame time in milliseconds.
+    const float ms = lastDt_ * 1000.f;
+    const bool slow = lastDt_ > interval_ * 1.05f;
+    renderer_->fillRect(Rect{4, 4, std::min(ms, 100.f) * 4.f, 10},
+                        slow ? Color4B{230, 40, 40, 220} : Color4B{40, 200, 80, 220});
+}
+
+// --- input ------------------------------------------------------------------------------
+
+bool Engine::inputBlocked() const { return !running_ || isInTransition() || !animating_; }
+
+void Engine::collectListeners(Node& node, std::vector<EventListener*>& out) const {
+    // Draw order: negative z children, the node, then the rest.
+    const auto& kids = node.sortedChildren();
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) {
+        collectListeners(*kids[i], out);
+    }
+    for (const auto& l : node.listeners()) {
+        out.push_back(l.get());
+    }
+    for (; i < kids.size(); ++i) {
+        collectListeners(*kids[i], out);
+    }
+}
+
+std::vector<EventListener*> Engine::frontToBackListeners() const {
+    std::vector<EventListener*> all;
+    if (running_) {
+        collectListeners(*running_, all);
+    }
+    std::reverse(all.begin(), all.end());
+    return all;
+}
+
+void Engine::touchBegan(int id, Vec2 viewPoint) {
+    if (inputBlocked()) {
+        return;
+    }
+    Touch touch(id, viewPoint);
+    std::vector<TouchListener*> claimers;
+    for (EventListener* l : frontToBackListeners()) {
+        auto* tl = dynamic_cast<TouchListener*>(l);
+        if (tl == nullptr || !EventListener::isAlive(tl) || !tl->isActive() || !tl->onTouchBegan) {
+            continue;
+        }
+        if (tl->onTouchBegan(touch)) {
+            claimers.push_back(tl);
+            if (tl->swallowTouches) {
+                break;
+            }
+        }
+    }
+    claimed_[id] = std::move(claimers);
+}
+
+void Engine::touchMoved(int id, Vec2 viewPoint) {
+    if (inputBlocked()) {
+        return;
+    }
+    auto it = claimed_.find(id);
+    if (it == claimed_.end()) {
+        return;
+    }
+    Touch touch(id, viewPoint);
+    const auto listeners = it->second;  // a handler may change the map
+    for (TouchListener* tl : listeners) {
+        if (EventListener::isAlive(tl) && tl->isActive() && tl->onTouchMoved) {
+            tl->onTouchMoved(touch);
+        }
+    }
+}
+
+void Engine::touchEnded(int id, Vec2 viewPoint) {
+    auto it = claimed_.find(id);
+    if (it == claimed_.end()) {
+        return;
+    }
+    const auto listeners = std::move(it->second);
+    claimed_.erase(it);
+    if (inputBlocked()) {
+        return;
+    }
+    Touch touch(id, viewPoint);
+    for (TouchListener* tl : listeners) {
+        if (EventListener::isAlive(tl) && tl->isActive() && tl->onTouchEnded) {
+            tl->onTouchEnded(touch);
+        }
+    }
+}
+
+void Engine::touchCancelled(int id, Vec2 viewPoint) {
+    auto it = claimed_.find(id);
+    if (it == claimed_.end()) {
+        return;
+    }
+    const auto listeners = std::move(it->second);
+    claimed_.erase(it);
+    Touch touch(id, viewPoint);
+    for (TouchListener* tl : listeners) {
+        if (EventListener::isAlive(tl) && tl->onTouchCancelled) {
+            tl->onTouchCancelled(touch);
+        }
+    }
+}
+
+void Engine::keyPressed(int keyCode) {
+    if (inputBlocked()) {
+        return;
+    }
+    for (EventListener* l : frontToBackListeners()) {
+        auto* kl = dynamic_cast<KeyListener*>(l);
+        if (kl != nullptr && EventListener::isAlive(kl) && kl->isActive() && kl->onKeyPressed) {
+            kl->onKeyPressed(keyCode);
+        }
+    }
+}
+
+void Engine::keyReleased(int keyCode) {
+    if (inputBlocked()) {
+        return;
+    }
+    for (EventListener* l : frontToBackListeners()) {
+        auto* kl = dynamic_cast<KeyListener*>(l);
+        if (kl != nullptr && EventListener::isAlive(kl) && kl->isActive() && kl->onKeyReleased) {
+            kl->onKeyReleased(keyCode);
+        }
+    }
+}
+
+void Engine::enterBackground() {
+    if (Application* app = Application::instance()) {
+        app->applicationDidEnterBackground();
+    } else {
+        stopAnimation();
+    }
+}
+
+void Engine::enterForeground() {
+    if (Application* app = Application::instance()) {
+        app->applicationWillEnterForeground();
+    } else {
+        startAnimation();
+    }
+}
+
+}  // namespace eng

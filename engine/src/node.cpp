@@ -1,0 +1,292 @@
+#include "engine/node.hpp"
+
+#include "engine/action.hpp"
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/renderer.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace eng {
+namespace {
+std::size_t g_liveNodes = 0;
+unsigned long long g_arrivalCounter = 0;
+int g_walkDepth = 0;                  // > 0 while a tree is being advanced
+std::vector<Node*> g_pendingRemovals;  // removals asked for during a walk
+
+struct WalkGuard {
+    WalkGuard() { ++g_walkDepth; }
+    ~WalkGuard() { --g_walkDepth; }
+};
+}  // namespace
+
+Node::Node() { ++g_liveNodes; }
+
+Node::~Node() {
+    // Children go first (they may still look at their parent while dying).
+    children_.clear();
+    if (removalPending_) {
+        std::erase(g_pendingRemovals, this);
+    }
+    --g_liveNodes;
+}
+
+std::size_t Node::liveCount() { return g_liveNodes; }
+
+Node* Node::addChild(std::unique_ptr<Node> child, int zOrder) {
+    assert(child && "addChild needs a node");
+    assert(child->parent_ == nullptr && "the node already has a parent");
+    Node* raw = child.get();
+    raw->parent_ = this;
+    raw->zOrder_ = zOrder;
+    raw->orderOfArrival_ = ++g_arrivalCounter;
+    children_.push_back(std::move(child));
+    sortDirty_ = true;
+    return raw;
+}
+
+void Node::detachChild(Node* child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
+    if (it == children_.end()) {
+        return;
+    }
+    std::unique_ptr<Node> doomed = std::move(*it);
+    children_.erase(it);
+    sortDirty_ = true;
+    doomed->parent_ = nullptr;
+    // `doomed` dies here, with its subtree.
+}
+
+void Node::removeFromParent() {
+    if (parent_ == nullptr || removalPending_) {
+        return;
+    }
+    if (g_walkDepth > 0) {
+        removalPending_ = true;
+        g_pendingRemovals.push_back(this);
+        return;
+    }
+    parent_->detachChild(this);
+}
+
+void Node::sweepRemovals() {
+    while (!g_pendingRemovals.empty()) {
+        Node* n = g_pendingRemovals.back();
+        g_pendingRemovals.pop_back();
+        n->removalPending_ = false;
+        if (n->parent_ != nullptr) {
+            n->parent_->detachChild(n);
+        }
+    }
+}
+
+Node* Node::childByTag(int tag) const {
+    for (const auto& c : children_) {
+        if (c->tag_ == tag) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+std::size_t Node::subtreeSize() const {
+    std::size_t n = 1;
+    for (const auto& c : children_) {
+        n += c->subtreeSize();
+    }
+    return n;
+}
+
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+    transformDirty_ = true;
+}
+void Node::setScaleX(float s) {
+    scaleX_ = s;
+    transformDirty_ = true;
+}
+void Node::setScaleY(float s) {
+    scaleY_ = s;
+    transformDirty_ = true;
+}
+void Node::setScale(float s) { setScale(s, s); }
+void Node::setScale(float sx, float sy) {
+    scaleX_ = sx;
+    scaleY_ = sy;
+    transformDirty_ = true;
+}
+void Node::setAnchorPoint(Vec2 a) {
+    anchor_ = a;
+    transformDirty_ = true;
+}
+void Node::setContentSize(Size s) {
+    contentSize_ = s;
+    transformDirty_ = true;
+}
+void Node::setLocalZOrder(int z) {
+    zOrder_ = z;
+    if (parent_ != nullptr) {
+        parent_->sortDirty_ = true;
+    }
+}
+
+const Transform& Node::nodeToParentTransform() const {
+    if (transformDirty_) {
+        const float ax = anchor_.x * contentSize_.width;
+        const float ay = anchor_.y * contentSize_.height;
+        toParent_ = Transform{scaleX_, scaleY_, position_.x - scaleX_ * ax, position_.y - scaleY_ * ay};
+        transformDirty_ = false;
+    }
+    return toParent_;
+}
+
+Transform Node::nodeToWorldTransform() const {
+    Transform t = nodeToParentTransform();
+    for (const Node* p = parent_; p != nullptr; p = p->parent_) {
+        t = p->nodeToParentTransform() * t;
+    }
+    return t;
+}
+
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return nodeToWorldTransform().inverse().apply(worldPoint); }
+
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+
+Rect Node::boundingBox() const {
+    return nodeToParentTransform().applyRect(Rect{0, 0, contentSize_.width, contentSize_.height});
+}
+
+Action* Node::runAction(std::unique_ptr<Action> action) {
+    assert(action && "runAction needs an action");
+    Action* raw = action.get();
+    raw->start(this);
+    actions_.push_back(std::move(action));
+    return raw;
+}
+
+void Node::stopAllActions() { actions_.clear(); }
+
+std::size_t Node::runningActionCount() const { return actions_.size(); }
+
+void Node::scheduleOnce(std::function<void(float)> fn, float delay) {
+    scheduled_.push_back(Scheduled{std::move(fn), delay, 0.0});
+}
+
+void Node::unscheduleAll() { scheduled_.clear(); }
+
+TouchListener* Node::addTouchListener(std::unique_ptr<TouchListener> listener) {
+    TouchListener* raw = listener.get();
+    raw->owner_ = this;
+    listeners_.push_back(std::move(listener));
+    return raw;
+}
+
+KeyListener* Node::addKeyListener(std::unique_ptr<KeyListener> listener) {
+    KeyListener* raw = listener.get();
+    raw->owner_ = this;
+    listeners_.push_back(std::move(listener));
+    return raw;
+}
+
+void Node::update(float) {}
+
+void Node::draw(Renderer&, const Transform&, std::uint8_t) {}
+
+void Node::advance(float dt) {
+    WalkGuard guard;
+    // Scheduled calls: a call may schedule another, so walk by index and
+    // remove the fired ones afterwards.
+    if (!scheduled_.empty()) {
+        std::vector<std::pair<std::function<void(float)>, float>> due;
+        for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+            it->elapsed += dt;
+            // A small tolerance so that 60 frames of 1/60 s make one second.
+            if (it->elapsed + 1e-6 >= it->delay) {
+                due.emplace_back(std::move(it->fn), static_cast<float>(it->elapsed));
+                it = scheduled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [fn, elapsed] : due) {
+            fn(elapsed);
+        }
+    }
+    // Actions side by side; new ones started meanwhile join next frame.
+    const std::size_t actionCount = actions_.size();
+    for (std::size_t i = 0; i < actionCount && i < actions_.size(); ++i) {
+        actions_[i]->step(dt);
+    }
+    std::erase_if(actions_, [](const std::unique_ptr<Action>& a) { return a->isDone(); });
+
+    update(dt);
+
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        Node* c = children_[i].get();
+        if (!c->removalPending_) {
+            c->advance(dt);
+        }
+    }
+}
+
+const std::vector<Node*>& Node::sortedChildren() const {
+    if (sortDirty_ || sorted_.size() != children_.size()) {
+        sorted_.clear();
+        sorted_.reserve(children_.size());
+        for (const auto& c : children_) {
+            sorted_.push_back(c.get());
+        }
+        std::stable_sort(sorted_.begin(), sorted_.end(), [](const Node* a, const Node* b) {
+            if (a->zOrder_ != b->zOrder_) {
+                return a->zOrder_ < b->zOrder_;
+            }
+            return a->orderOfArrival_ < b->orderOfArrival_;
+        });
+        sortDirty_ = false;
+    }
+    return sorted_;
+}
+
+void Node::visit(Renderer& renderer, const Transform& parentWorld, std::uint8_t parentOpacity) {
+    if (!visible_) {
+        return;
+    }
+    const Transform world = parentWorld * nodeToParentTransform();
+    const auto opacity = static_cast<std::uint8_t>((static_cast<unsigned>(opacity_) * parentOpacity + 127) / 255);
+    const auto& kids = sortedChildren();
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->zOrder_ < 0; ++i) {
+        kids[i]->visit(renderer, world, opacity);
+    }
+    draw(renderer, world, opacity);
+    for (; i < kids.size(); ++i) {
+        kids[i]->visit(renderer, world, opacity);
+    }
+}
+
+Scene::Scene() {
+    setAnchorPoint({0.f, 0.f});
+    if (Engine* e = Engine::get(); e != nullptr) {
+        setContentSize(e->winSize());
+    }
+}
+
+std::unique_ptr<Scene> Scene::create() { return std::make_unique<Scene>(); }
+
+Layer::Layer() { setAnchorPoint({0.f, 0.f}); }
+
+bool Layer::init() {
+    if (Engine* e = Engine::get(); e != nullptr) {
+        setContentSize(e->winSize());
+    }
+    return true;
+}
+
+bool Layer::onTouchBegan(Touch&) { return false; }
+void Layer::onTouchMoved(Touch&) {}
+void Layer::onTouchEnded(Touch&) {}
+void Layer::onKeyReleased(int) {}
+
+}  // namespace eng

@@ -1,0 +1,177 @@
+#include "engine/view.hpp"
+
+#include "engine/log.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+
+namespace eng {
+namespace {
+SurfaceAttributes g_attributes;
+}
+
+void View::setSurfaceAttributes(const SurfaceAttributes& a) {
+    g_attributes = a;
+    // Only meaningful for OpenGL windows; harmless otherwise.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+}
+
+SurfaceAttributes View::surfaceAttributes() { return g_attributes; }
+
+std::unique_ptr<View> View::createWindowed(const std::string& title, int width, int height) {
+    if ((SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) || width <= 0 || height <= 0) {
+        log("view: no display for a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        log("view: cannot open a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+        log("view: cannot make a renderer: %s", SDL_GetError());
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    std::unique_ptr<View> view(new View());
+    view->title_ = title;
+    view->window_ = window;
+    view->renderer_ = renderer;
+    view->refreshFrameSize();
+    return view;
+}
+
+std::unique_ptr<View> View::createHeadless(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        log("view: bad headless size %dx%d", width, height);
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) {
+        log("view: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (renderer == nullptr) {
+        log("view: cannot make a software renderer: %s", SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    std::unique_ptr<View> view(new View());
+    view->title_ = "headless";
+    view->surface_ = surface;
+    view->renderer_ = renderer;
+    view->refreshFrameSize();
+    return view;
+}
+
+std::unique_ptr<View> View::create(const std::string& title) {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    const bool noDisplay = (driver != nullptr && SDL_strcmp(driver, "dummy") == 0) ||
+                           (SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr);
+    if (!noDisplay) {
+        if (auto view = createWindowed(title, 576, 1024)) {
+            return view;
+        }
+    }
+    auto view = createHeadless(768, 1024);
+    if (view) {
+        view->title_ = title;
+    }
+    return view;
+}
+
+View::~View() {
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    if (surface_ != nullptr) {
+        SDL_FreeSurface(surface_);
+    }
+}
+
+void View::refreshFrameSize() {
+    int w = 0, h = 0;
+    if (window_ != nullptr) {
+        // High-DPI windows: the renderer's output is in real pixels.
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        pixelRatio_ = ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.f;
+    } else if (surface_ != nullptr) {
+        w = surface_->w;
+        h = surface_->h;
+        pixelRatio_ = 1.f;
+    }
+    frame_ = Size(static_cast<float>(w), static_cast<float>(h));
+    if (design_.width > 0.f) {
+        updateScale();
+    }
+}
+
+void View::setDesignResolution(float width, float height, FitPolicy policy) {
+    if (width <= 0.f || height <= 0.f) {
+        log("view: ignoring design resolution %gx%g", static_cast<double>(width), static_cast<double>(height));
+        return;
+    }
+    requested_ = Size(width, height);
+    design_ = requested_;
+    policy_ = policy;
+    updateScale();
+}
+
+void View::updateScale() {
+    if (frame_.width <= 0.f || frame_.height <= 0.f) {
+        return;
+    }
+    design_ = requested_;
+    switch (policy_) {
+        case FitPolicy::ExactFit:
+            scaleX_ = frame_.width / design_.width;
+            scaleY_ = frame_.height / design_.height;
+            break;
+        case FitPolicy::FixedHeight:
+            scaleX_ = scaleY_ = frame_.height / design_.height;
+            design_.width = std::ceil(frame_.width / scaleX_);
+            break;
+        case FitPolicy::FixedWidth:
+            scaleX_ = scaleY_ = frame_.width / design_.width;
+            design_.height = std::ceil(frame_.height / scaleY_);
+            break;
+    }
+    viewport_ = Vec2((frame_.width - design_.width * scaleX_) / 2.f, (frame_.height - design_.height * scaleY_) / 2.f);
+}
+
+Size View::visibleSize() const { return design_; }
+
+Vec2 View::visibleOrigin() const { return {0.f, 0.f}; }
+
+Vec2 View::convertToGL(Vec2 p) const {
+    return {(p.x - viewport_.x) / scaleX_, (frame_.height - p.y - viewport_.y) / scaleY_};
+}
+
+Vec2 View::convertToView(Vec2 p) const {
+    return {p.x * scaleX_ + viewport_.x, frame_.height - (p.y * scaleY_ + viewport_.y)};
+}
+
+void View::present() {
+    if (window_ != nullptr) {
+        SDL_RenderPresent(renderer_);
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,16 @@
+// The game's application object: the engine reports launch, leaving the
+// screen and coming back through it.
+#pragma once
+
+#include "engine/application.hpp"
+
+class GameApp : public eng::Application {
+public:
+    GameApp();
+    ~GameApp() override;
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void initGLContextAttrs() override;
+};

@@ -1,0 +1,136 @@
+#include "engine/engine.hpp"
+#include "engine/sprite.hpp"
+#include "support/headless.hpp"
+#include "support/pictures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NodeTest : public ::testing::Test {
+protected:
+    testkit::TestPictures pictures;
+    testkit::HeadlessEngine h{768, 1024, true, pictures.dir()};
+    eng::Layer* layer = nullptr;
+
+    void SetUp() override {
+        auto scene = eng::Scene::create();
+        auto l = std::make_unique<eng::Layer>();
+        l->init();
+        layer = scene->add(std::move(l));
+        h->runWithScene(std::move(scene));
+    }
+    // Pixel at a design point (y up) in the 768 x 1024 frame.
+    eng::Color4B at(float x, float y) { return h.pixel(static_cast<int>(x), static_cast<int>(1024 - y)); }
+};
+
+TEST_F(NodeTest, BoundingBoxFollowsPositionScaleAndAnchor) {
+    auto* s = layer->add(eng::Sprite::create("red.png"));  // 40 x 20
+    s->setPosition(100, 200);
+    s->setScale(0.5f, 2.f);
+    eng::Rect box = s->boundingBox();
+    EXPECT_FLOAT_EQ(box.minX(), 90);
+    EXPECT_FLOAT_EQ(box.maxX(), 110);
+    EXPECT_FLOAT_EQ(box.minY(), 180);
+    EXPECT_FLOAT_EQ(box.maxY(), 220);
+    EXPECT_TRUE(box.containsPoint({110, 220}));  // edges count
+    EXPECT_FALSE(box.containsPoint({110.5f, 200}));
+
+    s->setAnchorPoint({0, 0});  // the cache must notice
+    box = s->boundingBox();
+    EXPECT_FLOAT_EQ(box.minX(), 100);
+    EXPECT_FLOAT_EQ(box.minY(), 200);
+}
+
+TEST_F(NodeTest, NodeSpaceConversionUndoesParentTransforms) {
+    auto parent = std::make_unique<eng::Node>();
+    parent->setContentSize({100, 100});
+    parent->setPosition(300, 300);
+    parent->setScale(2.f);
+    auto* p = layer->add(std::move(parent));
+    auto* child = p->add(std::make_unique<eng::Node>());
+    child->setPosition(10, 20);
+    // Parent's anchor is its centre: its (0,0) sits at (200, 200) in the layer.
+    EXPECT_EQ(p->convertToWorldSpace({0, 0}), eng::Vec2(200, 200));
+    EXPECT_EQ(child->convertToWorldSpace({0, 0}), eng::Vec2(220, 240));
+    EXPECT_EQ(child->convertToNodeSpace({220, 240}), eng::Vec2(0, 0));
+    EXPECT_EQ(p->convertToNodeSpace({300, 300}), eng::Vec2(50, 50));
+}
+
+TEST_F(NodeTest, HigherZDrawsOnTopAndEqualZKeepsInsertionOrder) {
+    auto* red = layer->add(eng::Sprite::create("red.png"), 5);
+    auto* blue = layer->add(eng::Sprite::create("blue.png"), 1);
+    red->setPosition(400, 500);
+    blue->setPosition(400, 500);
+    h.frames(1);
+    EXPECT_EQ(at(400, 500).r, 255) << "z 5 must be over z 1 although added first";
+
+    blue->setLocalZOrder(5);  // same z: the later-added blue wins
+    h.frames(1);
+    EXPECT_EQ(at(400, 500).b, 255);
+    EXPECT_EQ(at(400, 500).r, 0);
+}
+
+TEST_F(NodeTest, OpacityAndVisibilityShowInThePixels) {
+    auto* green = layer->add(eng::Sprite::create("green.png"));
+    green->setPosition(100, 100);
+    green->setScale(4.f);
+    green->setOpacity(128);
+    h.frames(1);
+    const eng::Color4B c = at(100, 100);
+    EXPECT_NEAR(c.g, 128, 3);  // over black
+    green->setVisible(false);
+    h.frames(1);
+    EXPECT_EQ(at(100, 100).g, 0);
+}
+
+TEST_F(NodeTest, RemovalDuringAWalkWaitsForTheEndOfTheWalk) {
+    struct SelfRemover : eng::Node {
+        int updates = 0;
+        void update(float) override {
+            ++updates;
+            removeFromParent();
+        }
+    };
+    const std::size_t before = eng::Node::liveCount();
+    auto* a = layer->add(std::make_unique<SelfRemover>());
+    layer->add(std::make_unique<SelfRemover>());
+    EXPECT_EQ(eng::Node::liveCount(), before + 2);
+    EXPECT_EQ(a->updates, 0);
+    h.frames(1);
+    EXPECT_EQ(layer->children().size(), 0u);
+    EXPECT_EQ(eng::Node::liveCount(), before);
+}
+
+TEST_F(NodeTest, ScheduledCallRunsOnceAfterItsDelayAndGoesWithItsNode) {
+    int calls = 0;
+    float elapsed = 0;
+    layer->scheduleOnce([&](float dt) { ++calls; elapsed = dt; }, 1.0f);
+    h.frames(59);
+    EXPECT_EQ(calls, 0);
+    h.frames(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_NEAR(elapsed, 1.0f, 1e-3);
+    h.frames(120);
+    EXPECT_EQ(calls, 1);
+
+    auto* doomed = layer->add(std::make_unique<eng::Node>());
+    doomed->scheduleOnce([&](float) { ++calls; }, 0.1f);
+    doomed->removeFromParent();
+    h.frames(30);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(NodeTest, StoppedFrameLoopRunsNothing) {
+    int calls = 0;
+    layer->scheduleOnce([&](float) { ++calls; }, 0.05f);
+    h->stopAnimation();
+    h.frames(60);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(h->frameCount(), 0u);
+    h->startAnimation();
+    h.frames(3);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
