@@ -19,8 +19,9 @@ struct RunOptions {
 };
 
 // Parses the launcher's command line (--headless, --size WxH,
-// --writable-dir DIR, --script FILE, --resources DIR). False with `error`
-// set on a bad argument.
+// --writable-dir DIR, --script FILE, --resources DIR). argv[0] is the
+// program's name, as in main(). False with `error` set on a bad argument;
+// `out` is then left as it was.
 bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::string* error);
 
 // Runs the application until it ends (window closed, script done, or the

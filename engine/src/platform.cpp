@@ -1,0 +1,569 @@
+// The desktop platform layer. Sections: command line, set-up and teardown,
+// the real-time loop, the scripted loop.
+#include "engine/platform.hpp"
+
+#include "engine/application.hpp"
+#include "engine/capture.hpp"
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/script.hpp"
+#include "engine/view.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+namespace eng {
+namespace {
+
+constexpr int kMaxFrameSide = 8192;
+constexpr int kHeadlessWidth = 768;
+constexpr int kHeadlessHeight = 1024;
+constexpr double kMaxStep = 0.25;  // a long stall (debugger, suspend) is not replayed in one frame
+constexpr float kScriptDt = 1.f / 60.f;
+
+// --- command line ---------------------------------------------------------------
+
+bool parseSide(std::string_view text, int& out) {
+    int v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty() || v <= 0 || v > kMaxFrameSide) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool parseSize(std::string_view text, int& w, int& h) {
+    const auto x = text.find('x');
+    return x != std::string_view::npos && parseSide(text.substr(0, x), w) && parseSide(text.substr(x + 1), h);
+}
+
+// --- set-up -----------------------------------------------------------------------
+
+// A 9:16 window as tall as fits comfortably on the main display.
+void defaultWindowSize(int& w, int& h) {
+    SDL_Rect usable{0, 0, 0, 0};
+    int height = 1024;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        height = std::max(320, static_cast<int>(usable.h * 0.85));
+        if (usable.w > 0 && height * 9 / 16 > usable.w) {
+            height = usable.w * 16 / 9;
+        }
+    }
+    h = height;
+    w = height * 9 / 16;
+}
+
+// Everything SDL-wide; torn down in reverse order by the destructor.
+struct SdlSession {
+    bool sdl = false;
+    bool img = false;
+    ~SdlSession() {
+        Mix_CloseAudio();
+        Mix_Quit();
+        if (img) {
+            IMG_Quit();
+        }
+        if (sdl) {
+            SDL_Quit();
+        }
+    }
+};
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return buffer.str();
+}
+
+void ensureDirectory(const std::string& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) {
+        return;
+    }
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        log("writable dir %s cannot be made: %s", dir.c_str(), ec.message().c_str());
+    }
+}
+
+// The pixels of the frame just drawn, before it is presented.
+std::optional<Image> readFrame(View& view) {
+    SDL_Renderer* r = view.renderer();
+    int w = 0, h = 0;
+    if (r == nullptr || SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) {
+        return std::nullopt;
+    }
+    SDL_Texture* savedTarget = SDL_GetRenderTarget(r);
+    SDL_Rect savedViewport;
+    SDL_RenderGetViewport(r, &savedViewport);
+    float sx = 1.f, sy = 1.f;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_RenderSetScale(r, 1.f, 1.f);
+    SDL_RenderSetViewport(r, nullptr);
+
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    const SDL_Rect all{0, 0, w, h};
+    const int rc = SDL_RenderReadPixels(r, &all, SDL_PIXELFORMAT_RGB24, image.rgb.data(), w * 3);
+
+    SDL_SetRenderTarget(r, savedTarget);
+    SDL_RenderSetScale(r, sx, sy);
+    SDL_RenderSetViewport(r, &savedViewport);
+    if (rc != 0) {
+        log("shot: cannot read the frame: %s", SDL_GetError());
+        return std::nullopt;
+    }
+    return image;
+}
+
+// --- real-time loop ------------------------------------------------------------------
+
+class RealTimeLoop {
+public:
+    explicit RealTimeLoop(Engine& engine) : engine_(engine) {}
+
+    int run() {
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        while (!quit_ && !engine_.hasEnded()) {
+            if (background_) {
+                SDL_Event ev;
+                if (SDL_WaitEventTimeout(&ev, 250) != 0) {
+                    handle(ev);
+                }
+                pollAll();
+                last = SDL_GetPerformanceCounter();  // no catch-up after a pause
+                continue;
+            }
+            const Uint64 frameStart = SDL_GetPerformanceCounter();
+            pollAll();
+            if (quit_ || engine_.hasEnded()) {
+                break;
+            }
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = std::clamp(static_cast<double>(now - last) / freq, 0.0, kMaxStep);
+            last = now;
+            engine_.step(static_cast<float>(dt));
+            if (View* view = engine_.view()) {
+                view->present();
+            }
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+            const double rest = static_cast<double>(engine_.animationInterval()) - spent;
+            if (rest > 0.001) {
+                SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+            }
+        }
+        return 0;
+    }
+
+private:
+    void pollAll() {
+        SDL_Event ev;
+        while (!quit_ && SDL_PollEvent(&ev) != 0) {
+            handle(ev);
+        }
+    }
+
+    Vec2 windowPoint(int x, int y) const {
+        const float ratio = engine_.view() != nullptr ? engine_.view()->pixelRatio() : 1.f;
+        return {static_cast<float>(x) * ratio, static_cast<float>(y) * ratio};
+    }
+
+    Vec2 fingerPoint(float nx, float ny) const {
+        const Size frame = engine_.view() != nullptr ? engine_.view()->frameSize() : Size();
+        return {nx * frame.width, ny * frame.height};
+    }
+
+    // Fingers get small ids of their own; 0 is the mouse.
+    int fingerId(SDL_FingerID finger, bool allocate) {
+        auto it = fingers_.find(finger);
+        if (it != fingers_.end()) {
+            return it->second;
+        }
+        if (!allocate) {
+            return -1;
+        }
+        int id = 1;
+        for (;;) {
+            bool used = false;
+            for (const auto& [f, taken] : fingers_) {
+                used = used || taken == id;
+            }
+            if (!used) {
+                break;
+            }
+            ++id;
+        }
+        fingers_[finger] = id;
+        return id;
+    }
+
+    void toBackground() {
+        if (!background_) {
+            background_ = true;
+            engine_.enterBackground();
+        }
+    }
+
+    void toForeground() {
+        if (background_) {
+            background_ = false;
+            engine_.enterForeground();
+        }
+    }
+
+    static bool isBackKey(const SDL_KeyboardEvent& k) {
+        return k.keysym.scancode == SDL_SCANCODE_ESCAPE || k.keysym.scancode == SDL_SCANCODE_AC_BACK;
+    }
+
+    void handle(const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                // Touch screens also send mouse copies of each finger; the finger events count.
+                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+                    mouseDown_ = true;
+                    engine_.touchBegan(0, windowPoint(ev.button.x, ev.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which != SDL_TOUCH_MOUSEID && mouseDown_ && (ev.motion.state & SDL_BUTTON_LMASK) != 0) {
+                    engine_.touchMoved(0, windowPoint(ev.motion.x, ev.motion.y));
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    engine_.touchEnded(0, windowPoint(ev.button.x, ev.button.y));
+                }
+                break;
+            case SDL_FINGERDOWN:
+                engine_.touchBegan(fingerId(ev.tfinger.fingerId, true), fingerPoint(ev.tfinger.x, ev.tfinger.y));
+                break;
+            case SDL_FINGERMOTION: {
+                const int id = fingerId(ev.tfinger.fingerId, false);
+                if (id >= 0) {
+                    engine_.touchMoved(id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
+                }
+                break;
+            }
+            case SDL_FINGERUP: {
+                const int id = fingerId(ev.tfinger.fingerId, false);
+                if (id >= 0) {
+                    fingers_.erase(ev.tfinger.fingerId);
+                    engine_.touchEnded(id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (ev.key.repeat == 0 && isBackKey(ev.key)) {
+                    engine_.keyPressed(KeyCode::Back);
+                }
+                break;
+            case SDL_KEYUP:
+                if (isBackKey(ev.key)) {
+                    engine_.keyReleased(KeyCode::Back);
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                toBackground();
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                toForeground();
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        toBackground();
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        toForeground();
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        if (engine_.view() != nullptr) {
+                            engine_.view()->refreshFrameSize();
+                        }
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    Engine& engine_;
+    bool quit_ = false;
+    bool background_ = false;
+    bool mouseDown_ = false;
+    std::map<SDL_FingerID, int> fingers_;
+};
+
+// --- scripted loop ---------------------------------------------------------------------
+
+class ScriptLoop {
+public:
+    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps) : engine_(engine), steps_(steps) {}
+
+    int run() {
+        int status = 0;
+        for (const ScriptStep& s : steps_) {
+            if (engine_.hasEnded()) {
+                break;
+            }
+            if (!perform(s)) {
+                status = 1;  // the rest still plays; the run as a whole failed
+            }
+        }
+        presentPending();
+        return status;
+    }
+
+private:
+    // One simulated frame. Presenting waits until the next frame so a shot
+    // can still read the frame just drawn.
+    void frame() {
+        if (!engine_.isAnimating()) {
+            engine_.step(kScriptDt);  // stopped: nothing runs, nothing new to show
+            return;
+        }
+        presentPending();
+        engine_.step(kScriptDt);
+        drawn_ = true;
+    }
+
+    void presentPending() {
+        if (drawn_ && engine_.view() != nullptr) {
+            engine_.view()->present();
+        }
+        drawn_ = false;
+    }
+
+    void frames(long n) {
+        for (long i = 0; i < n && !engine_.hasEnded(); ++i) {
+            frame();
+        }
+    }
+
+    bool perform(const ScriptStep& s) {
+        const Vec2 p{s.x, s.y};
+        switch (s.kind) {
+            case ScriptStep::Kind::Wait:
+                frames(std::lround(s.seconds * 60.0));
+                break;
+            case ScriptStep::Kind::Tap:
+                engine_.touchBegan(0, p);
+                frame();
+                engine_.touchEnded(0, p);
+                frame();
+                break;
+            case ScriptStep::Kind::Down:
+                engine_.touchBegan(0, p);
+                frame();
+                break;
+            case ScriptStep::Kind::Move:
+                engine_.touchMoved(0, p);
+                frame();
+                break;
+            case ScriptStep::Kind::Up:
+                engine_.touchEnded(0, p);
+                frame();
+                break;
+            case ScriptStep::Kind::KeyBack:
+                engine_.keyPressed(KeyCode::Back);
+                engine_.keyReleased(KeyCode::Back);
+                frame();
+                break;
+            case ScriptStep::Kind::Background:
+                engine_.enterBackground();
+                break;
+            case ScriptStep::Kind::Foreground:
+                engine_.enterForeground();
+                break;
+            case ScriptStep::Kind::Shot:
+                return shot(s);
+        }
+        return true;
+    }
+
+    bool shot(const ScriptStep& s) {
+        if (engine_.view() == nullptr) {
+            log("script line %d: shot %s: no view to read", s.line, s.file.c_str());
+            return false;
+        }
+        if (engine_.frameCount() == 0 && engine_.isAnimating()) {
+            frame();  // nothing drawn yet: show the first frame
+        }
+        const auto image = readFrame(*engine_.view());
+        std::string error;
+        if (!image || !savePng(*image, s.file, &error)) {
+            log("script line %d: shot %s failed: %s", s.line, s.file.c_str(),
+                image ? error.c_str() : "the frame could not be read");
+            return false;
+        }
+        return true;
+    }
+
+    Engine& engine_;
+    const std::vector<ScriptStep>& steps_;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
+bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::string* error) {
+    RunOptions opts;
+    auto fail = [&](const std::string& what) {
+        if (error != nullptr) {
+            *error = what;
+        }
+        return false;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == '\0') {
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--headless") {
+            opts.headless = true;
+        } else if (arg == "--size") {
+            std::string text;
+            if (!value(text)) {
+                return fail("--size needs WIDTHxHEIGHT");
+            }
+            if (!parseSize(text, opts.width, opts.height)) {
+                return fail("--size " + text + ": expected WIDTHxHEIGHT, each 1 to 8192");
+            }
+        } else if (arg == "--writable-dir") {
+            if (!value(opts.writableDir)) {
+                return fail("--writable-dir needs a directory");
+            }
+        } else if (arg == "--script") {
+            if (!value(opts.scriptFile)) {
+                return fail("--script needs a file");
+            }
+        } else if (arg == "--resources") {
+            if (!value(opts.resourceDir)) {
+                return fail("--resources needs a directory");
+            }
+        } else {
+            return fail("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    out = std::move(opts);
+    return true;
+}
+
+int runApplication(Application& app, const RunOptions& options) {
+    // The script is checked whole before anything starts.
+    std::vector<ScriptStep> steps;
+    const bool scripted = !options.scriptFile.empty();
+    if (scripted) {
+        const auto text = readWholeFile(options.scriptFile);
+        if (!text) {
+            log("script %s: cannot read it", options.scriptFile.c_str());
+            return 2;
+        }
+        std::string error;
+        auto parsed = parseScript(*text, &error);
+        if (!parsed) {
+            log("script %s: %s", options.scriptFile.c_str(), error.c_str());
+            return 2;
+        }
+        steps = std::move(*parsed);
+    }
+
+    if (options.headless) {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound device needed
+    }
+    SdlSession session;
+    Uint32 flags = SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+    if (!options.headless) {
+        flags |= SDL_INIT_VIDEO;
+    }
+    if (SDL_Init(flags) != 0) {
+        // Audio is optional; try again without it before giving up.
+        log("SDL start-up: %s", SDL_GetError());
+        flags &= ~static_cast<Uint32>(SDL_INIT_AUDIO);
+        if (SDL_Init(flags) != 0) {
+            log("SDL cannot start: %s%s", SDL_GetError(), options.headless ? "" : " (no display? try --headless)");
+            return 1;
+        }
+    }
+    session.sdl = true;
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+        log("SDL_image has no PNG support: %s", IMG_GetError());
+    }
+    session.img = true;
+
+    int status = 0;
+    {
+        Engine engine;
+        if (!options.resourceDir.empty()) {
+            engine.files().setResourceDir(options.resourceDir);
+        }
+        if (!options.writableDir.empty()) {
+            engine.files().setWritableDir(options.writableDir);
+        }
+        ensureDirectory(engine.files().writableDir());
+        engine.audio().open();
+        app.initGLContextAttrs();
+
+        std::unique_ptr<View> view;
+        if (options.headless) {
+            view = View::createHeadless(options.width > 0 ? options.width : kHeadlessWidth,
+                                        options.height > 0 ? options.height : kHeadlessHeight);
+        } else {
+            int w = options.width, h = options.height;
+            if (w <= 0 || h <= 0) {
+                defaultWindowSize(w, h);
+            }
+            view = View::createWindowed("Twirl & Twinkle", w, h);
+        }
+        if (!view) {
+            log("no view to draw on%s", options.headless ? "" : " (no display? try --headless)");
+            return 1;
+        }
+        engine.setView(std::move(view));
+
+        if (!app.applicationDidFinishLaunching()) {
+            log("the application did not start");
+            return 1;
+        }
+        status = scripted ? ScriptLoop(engine, steps).run() : RealTimeLoop(engine).run();
+    }  // the engine goes before the audio device and SDL
+    return status;
+}
+
+}  // namespace eng

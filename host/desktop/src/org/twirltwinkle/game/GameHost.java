@@ -1,0 +1,254 @@
+package org.twirltwinkle.game;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.URI;
+import java.net.URISyntaxException;
+import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.time.LocalDateTime;
+import java.time.format.DateTimeFormatter;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+import java.util.Properties;
+
+/**
+ * The desktop host of Twirl & Twinkle. It loads the game's native library
+ * (whose load hook makes the game), runs the game on this thread, and offers
+ * the six static methods the game calls: ads, saving and sharing the
+ * picture, the more-games and rating pages, and Back on the title screen.
+ */
+public final class GameHost {
+    static final String PICTURE = "Image_Save.png";
+    static final String DEFAULT_MORE_GAMES = "https://example.org/twirltwinkle/more";
+    static final String DEFAULT_RATE = "https://example.org/twirltwinkle/rate";
+    private static final DateTimeFormatter STAMP = DateTimeFormatter.ofPattern("yyyyMMdd-HHmmss");
+
+    private static boolean headless;
+    private static String writableDirArg;
+
+    private GameHost() {}
+
+    public static void main(String[] args) {
+        for (int i = 0; i < args.length; ++i) {
+            if (args[i].equals("--headless")) {
+                headless = true;
+            } else if (args[i].equals("--writable-dir") && i + 1 < args.length) {
+                writableDirArg = args[++i];
+            }
+        }
+        try {
+            System.loadLibrary("dressup");
+        } catch (UnsatisfiedLinkError e) {
+            log("cannot load the game library: " + e.getMessage());
+            System.exit(1);
+        }
+        System.exit(runGame(args));
+    }
+
+    private static native int runGame(String[] args);
+
+    // Ends the game's frame loop; runGame then returns.
+    private static native void requestQuit();
+
+    // The directory the game writes its picture into.
+    private static native String writableDir();
+
+    // --- called by the game ---------------------------------------------------
+
+    public static void showInterstitial() {
+        log("an interstitial ad was asked for (the desktop shows none)");
+    }
+
+    public static void SaveImageAndroidJNI(boolean flag) {
+        Path source = picture();
+        if (source == null) {
+            return;
+        }
+        try {
+            Path saved = saveCopy(source, picturesDir(System.getenv(), home()), LocalDateTime.now());
+            log("picture saved to " + saved);
+        } catch (IOException e) {
+            log("cannot save the picture: " + e);
+        }
+    }
+
+    public static void shareGame(boolean flag) {
+        Path source = picture();
+        if (source == null) {
+            return;
+        }
+        if (isHeadless()) {
+            log("picture to share is at " + source);
+            return;
+        }
+        open(source.toString());
+    }
+
+    public static void OpenMoreGame() {
+        openPage("moreGamesUrl", DEFAULT_MORE_GAMES);
+    }
+
+    public static void openRateGame() {
+        openPage("rateUrl", DEFAULT_RATE);
+    }
+
+    public static void BackButtonClicked() {
+        log("Back on the title screen: quitting");
+        // Not System.exit: the game's frame loop is below us on this thread.
+        requestQuit();
+    }
+
+    // --- helpers (package-private so tests can reach them) -----------------------
+
+    static void log(String text) {
+        System.err.println("I/host: " + text);
+    }
+
+    private static boolean isHeadless() {
+        return headless || (System.getenv("DISPLAY") == null && System.getenv("WAYLAND_DISPLAY") == null);
+    }
+
+    // $HOME as the desktop's folder specs mean it; Java's user.home ignores it.
+    private static Path home() {
+        String home = System.getenv("HOME");
+        if (home == null || home.isEmpty()) {
+            home = System.getProperty("user.home", ".");
+        }
+        return Paths.get(home);
+    }
+
+    private static Path picture() {
+        String dir;
+        try {
+            dir = writableDir();
+        } catch (UnsatisfiedLinkError e) {
+            dir = writableDirArg;
+        }
+        if (dir == null || dir.isEmpty()) {
+            log("no writable directory known; no picture to use");
+            return null;
+        }
+        Path p = Paths.get(dir, PICTURE);
+        if (!Files.isRegularFile(p)) {
+            log("no picture at " + p);
+            return null;
+        }
+        return p;
+    }
+
+    /** The user's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs, else ~/Pictures. */
+    static Path picturesDir(Map<String, String> env, Path home) {
+        String configHome = env.get("XDG_CONFIG_HOME");
+        Path config = configHome != null && !configHome.isEmpty() ? Paths.get(configHome) : home.resolve(".config");
+        Path fallback = home.resolve("Pictures");
+        List<String> lines;
+        try {
+            lines = Files.readAllLines(config.resolve("user-dirs.dirs"));
+        } catch (IOException | RuntimeException e) {
+            return fallback;
+        }
+        for (String raw : lines) {
+            String line = raw.trim();
+            if (!line.startsWith("XDG_PICTURES_DIR=")) {
+                continue;
+            }
+            String value = line.substring("XDG_PICTURES_DIR=".length()).trim();
+            if (value.length() >= 2 && value.startsWith("\"") && value.endsWith("\"")) {
+                value = value.substring(1, value.length() - 1);
+            }
+            if (value.startsWith("$HOME")) {
+                value = home + value.substring("$HOME".length());
+            }
+            Path dir = Paths.get(value).normalize();
+            // "$HOME/" means the folder is switched off; an odd relative entry is not trusted.
+            if (!dir.isAbsolute() || dir.equals(home.normalize())) {
+                return fallback;
+            }
+            return dir;
+        }
+        return fallback;
+    }
+
+    /** Copies the picture into dir under a new timestamped name; never overwrites. */
+    static Path saveCopy(Path source, Path dir, LocalDateTime when) throws IOException {
+        Files.createDirectories(dir);
+        String stem = "TwirlAndTwinkle-" + when.format(STAMP);
+        for (int n = 0; n < 10000; ++n) {
+            Path target = dir.resolve(n == 0 ? stem + ".png" : stem + "-" + n + ".png");
+            try {
+                return Files.copy(source, target);  // fails rather than replaces
+            } catch (FileAlreadyExistsException taken) {
+                // try the next number
+            }
+        }
+        throw new IOException("no free picture name left for " + stem + " in " + dir);
+    }
+
+    /** The address for key from the settings file, if it is a usable web address. */
+    static String pageUrl(Path settings, String key, String fallback) {
+        Properties props = new Properties();
+        try (InputStream in = Files.newInputStream(settings)) {
+            props.load(in);
+        } catch (NoSuchFileException e) {
+            return fallback;
+        } catch (IOException | RuntimeException e) {
+            log("settings " + settings + " unreadable (" + e + "); using " + fallback);
+            return fallback;
+        }
+        String value = props.getProperty(key);
+        if (value == null) {
+            return fallback;
+        }
+        value = value.trim();
+        if (!isWebAddress(value)) {
+            log("settings " + settings + ": " + key + " is not an http(s) address; using " + fallback);
+            return fallback;
+        }
+        return value;
+    }
+
+    static boolean isWebAddress(String text) {
+        try {
+            URI uri = new URI(text);
+            String scheme = uri.getScheme();
+            if (scheme == null) {
+                return false;
+            }
+            scheme = scheme.toLowerCase(Locale.ROOT);
+            return (scheme.equals("http") || scheme.equals("https")) && uri.getHost() != null
+                    && !uri.getHost().isEmpty();
+        } catch (URISyntaxException e) {
+            return false;
+        }
+    }
+
+    private static Path settingsFile() {
+        String configHome = System.getenv("XDG_CONFIG_HOME");
+        Path config = configHome != null && !configHome.isEmpty() ? Paths.get(configHome) : home().resolve(".config");
+        return config.resolve("twirltwinkle").resolve("host.properties");
+    }
+
+    private static void openPage(String key, String fallback) {
+        String url = pageUrl(settingsFile(), key, fallback);
+        if (isHeadless()) {
+            log("would open " + url);
+            return;
+        }
+        open(url);
+    }
+
+    // The desktop's default handler; one argument, never through a shell.
+    private static void open(String target) {
+        try {
+            new ProcessBuilder("xdg-open", target).inheritIO().start();
+            log("opening " + target);
+        } catch (IOException e) {
+            log("cannot open " + target + ": " + e.getMessage());
+        }
+    }
+}

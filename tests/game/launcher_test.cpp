@@ -1,0 +1,317 @@
+// The launcher end to end (the desktop host, the game's library, a script)
+// and the desktop host's own helpers.
+#include "game/jvm_support.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLauncher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
+
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "dressup-launch-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!path_.empty()) {
+            fs::remove_all(path_, ec);
+        }
+    }
+    const fs::path& path() const { return path_; }
+    fs::path file(const std::string& name) const { return path_ / name; }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+
+private:
+    fs::path path_;
+};
+
+struct LaunchResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the launcher in `dir` (relative shot files land there); `env` is put
+// before it on the command line ("HOME=/x").
+LaunchResult launch(const Scratch& dir, const std::string& args, const std::string& env = "") {
+    const fs::path out = dir.file("launcher.out");
+    const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" + kLauncher + "' " + args +
+                            " > '" + out.string() + "' 2>&1";
+    LaunchResult run;
+    const int raw = std::system(cmd.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(out);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+std::string headless(const Scratch& dir, const std::string& script, const std::string& extra = "") {
+    return "--headless --writable-dir '" + dir.file("data").string() + "' --script '" +
+           dir.file(script).string() + "'" + (extra.empty() ? "" : " " + extra);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::size_t colours = 0;
+};
+
+// Decodes a PNG and counts its distinct colours (up to a few).
+std::optional<Picture> readPicture(const fs::path& file) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (loaded == nullptr) {
+        return std::nullopt;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba == nullptr) {
+        return std::nullopt;
+    }
+    Picture p{rgba->w, rgba->h, 0};
+    std::set<Uint32> seen;
+    for (int y = 0; y < rgba->h && seen.size() < 16; y += 3) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
+        for (int x = 0; x < rgba->w && seen.size() < 16; x += 3) {
+            seen.insert(row[x]);
+        }
+    }
+    p.colours = seen.size();
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+TEST(Launcher, ScriptedHeadlessRunSavesScreenshots) {
+    struct Case {
+        const char* name;
+        std::string sizeOption;
+        int width, height;
+    };
+    for (const Case& c : {Case{"default size", "", 768, 1024}, Case{"--size", "--size 360x640", 360, 640}}) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        ASSERT_FALSE(dir.path().empty());
+        const fs::path absolute = dir.file("absolute.png");
+        dir.write("play.txt", "# title, a tap, then two shots\nwait 1\ntap 100 100\nwait 0.5\nshot " +
+                                  absolute.string() + "\nshot relative.png\n");
+        const LaunchResult run = launch(dir, headless(dir, "play.txt", c.sizeOption));
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (const fs::path& shot : {absolute, dir.file("relative.png")}) {
+            SCOPED_TRACE(shot.string());
+            const auto picture = readPicture(shot);
+            ASSERT_TRUE(picture.has_value()) << "no readable PNG; output:\n" << run.output;
+            EXPECT_EQ(picture->width, c.width);
+            EXPECT_EQ(picture->height, c.height);
+            EXPECT_GT(picture->colours, 1u) << "the frame is one flat colour";
+        }
+        EXPECT_TRUE(fs::is_directory(dir.file("data"))) << "the writable directory was not made";
+    }
+}
+
+// A bad command line or script stops everything before the game starts.
+TEST(Launcher, BadInputExitsBeforeAnythingRuns) {
+    struct Case {
+        const char* name;
+        std::string script;  // written to bad.txt when not empty
+        std::string args;    // after the headless options
+        int status;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {"malformed step", "shot early.png\nwait 1\njump 3 4\n", "", 2, "line 3"},
+        {"bad number", "shot early.png\nwait soon\n", "", 2, "line 2"},
+        {"wait too long", "shot early.png\nwait 4000\n", "", 2, "line 2"},
+        {"unknown option", "shot early.png\n", "--fullscreen", 2, "--fullscreen"},
+        {"bad size", "shot early.png\n", "--size 0x100", 2, "--size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        dir.write("bad.txt", c.script);
+        const LaunchResult run = launch(dir, headless(dir, "bad.txt", c.args));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.mentions), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir.file("early.png"))) << "a step ran before the script was checked";
+    }
+    Scratch dir;
+    const LaunchResult missing = launch(dir, headless(dir, "no-such-script.txt"));
+    EXPECT_EQ(missing.status, 2) << missing.output;
+    EXPECT_NE(missing.output.find("no-such-script.txt"), std::string::npos) << missing.output;
+}
+
+TEST(Launcher, FailedShotFailsTheRunButTheScriptGoesOn) {
+    Scratch dir;
+    dir.write("shots.txt", "wait 0.2\nshot " + dir.file("missing-dir/x.png").string() + "\nshot after.png\n");
+    const LaunchResult run = launch(dir, headless(dir, "shots.txt"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("line 2"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(dir.file("after.png"))) << run.output;
+}
+
+// Back on the title screen goes through the bridge to the desktop host,
+// which ends the game cleanly: the rest of the script never runs.
+TEST(Launcher, BackOnTheTitleQuitsThroughTheHost) {
+    Scratch dir;
+    dir.write("back.txt", "wait 0.5\nkey back\nwait 1\nshot after.png\n");
+    const LaunchResult run = launch(dir, headless(dir, "back.txt"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("quitting"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(dir.file("after.png"))) << run.output;
+}
+
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Play to the studio's photo and share buttons (their design places, on a
+// 768 x 1024 frame where design points are pixels): the game writes its
+// picture and the desktop host files a copy in the pictures folder.
+TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
+    Scratch dir;
+    const fs::path home = dir.file("home");
+    fs::create_directories(home);
+    dir.write("photo.txt",
+              "wait 1\ntap 527 797\nwait 1.5\n"  // play
+              "tap 384 606\nwait 1.5\n"           // the centred character
+              "tap 68 964\nwait 1\n"              // finish
+              "tap 700 224\nwait 0.5\n"           // photo
+              "tap 700 344\nwait 0.5\n");         // share
+    const LaunchResult run =
+        launch(dir, headless(dir, "photo.txt"), "env -u XDG_CONFIG_HOME HOME='" + home.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path picture = dir.file("data/Image_Save.png");
+    ASSERT_TRUE(fs::exists(picture)) << run.output;
+
+    std::vector<fs::path> saved;
+    if (fs::is_directory(home / "Pictures")) {
+        for (const auto& e : fs::directory_iterator(home / "Pictures")) {
+            saved.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(saved.size(), 1u) << run.output;
+    EXPECT_EQ(saved[0].filename().string().rfind("TwirlAndTwinkle-", 0), 0u) << saved[0];
+    EXPECT_EQ(saved[0].extension(), ".png");
+    EXPECT_EQ(contents(saved[0]), contents(picture));
+    // Headless, sharing only says where the picture is.
+    EXPECT_NE(run.output.find(picture.string()), std::string::npos) << run.output;
+}
+
+// --- the desktop host's helpers, through the test JVM ------------------------------
+
+constexpr const char* kChecks = "org/twirltwinkle/game/HostChecks";
+
+class DesktopHost : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(jvmtest::ensureJvm(), nullptr); }
+    std::string call(const char* method, const std::vector<std::string>& args) {
+        std::string result;
+        std::string out;
+        {
+            jvmtest::OutputCapture capture;
+            result = jvmtest::callStatic(kChecks, method, args);
+            out = capture.finish();
+        }
+        EXPECT_FALSE(jvmtest::hasJniWarning(out)) << out;
+        return result;
+    }
+    Scratch dir;
+};
+
+TEST_F(DesktopHost, PicturesFolderFollowsUserDirs) {
+    struct Case {
+        const char* name;
+        std::string userDirs;  // empty: no file
+        std::string expected;  // relative to home, or absolute
+    };
+    const std::vector<Case> cases = {
+        {"no file", "", "Pictures"},
+        {"home relative", "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder"},
+        {"absolute", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/srv/pictures\"\n", "/srv/pictures"},
+        {"switched off", "XDG_PICTURES_DIR=\"$HOME/\"\n", "Pictures"},
+        {"relative entry", "XDG_PICTURES_DIR=\"pics\"\n", "Pictures"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = dir.file(std::string("home-") + std::to_string(&c - cases.data()));
+        fs::create_directories(home / ".config");
+        if (!c.userDirs.empty()) {
+            std::ofstream(home / ".config" / "user-dirs.dirs") << c.userDirs;
+        }
+        const fs::path want = c.expected.front() == '/' ? fs::path(c.expected) : home / c.expected;
+        EXPECT_EQ(call("picturesDir", {home.string(), ""}), want.string());
+    }
+    // XDG_CONFIG_HOME moves where user-dirs.dirs is read from.
+    const fs::path home = dir.file("home-x");
+    fs::create_directories(dir.file("conf"));
+    std::ofstream(dir.file("conf") / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n";
+    EXPECT_EQ(call("picturesDir", {home.string(), dir.file("conf").string()}), (home / "Fotos").string());
+}
+
+TEST_F(DesktopHost, SavedPicturesGetNewNamesAndNeverOverwrite) {
+    dir.write("Image_Save.png", "picture bytes");
+    const fs::path pictures = dir.file("Pictures/deeper");  // made when missing
+    const std::vector<std::string> args = {dir.file("Image_Save.png").string(), pictures.string(),
+                                           "2024-01-02T03:04:05"};
+    EXPECT_EQ(call("saveCopy", args), "TwirlAndTwinkle-20240102-030405.png");
+    // Someone else's file with the next name stays as it is.
+    std::ofstream(pictures / "TwirlAndTwinkle-20240102-030405-1.png") << "theirs";
+    EXPECT_EQ(call("saveCopy", args), "TwirlAndTwinkle-20240102-030405-2.png");
+
+    EXPECT_EQ(contents(pictures / "TwirlAndTwinkle-20240102-030405.png"), "picture bytes");
+    EXPECT_EQ(contents(pictures / "TwirlAndTwinkle-20240102-030405-1.png"), "theirs");
+    EXPECT_EQ(contents(pictures / "TwirlAndTwinkle-20240102-030405-2.png"), "picture bytes");
+
+    EXPECT_EQ(call("saveCopy", {dir.file("missing.png").string(), pictures.string(), "2024-01-02T03:04:05"})
+                  .rfind("threw: java.nio.file.NoSuchFileException", 0),
+              0u);
+}
+
+TEST_F(DesktopHost, PageAddressesMustBeWebAddresses) {
+    struct Case {
+        const char* name;
+        std::string settings;  // empty: no file
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no settings file", "", "default"},
+        {"https", "rateUrl=https://example.org/rate?app=1\n", "https://example.org/rate?app=1"},
+        {"http, upper-case scheme", "rateUrl = HTTP://Example.org/r\n", "HTTP://Example.org/r"},
+        {"key missing", "moreGamesUrl=https://example.org/more\n", "default"},
+        {"local file", "rateUrl=file:///etc/passwd\n", "default"},
+        {"script", "rateUrl=javascript:alert(1)\n", "default"},
+        {"option-like", "rateUrl=--help\n", "default"},
+        {"no host", "rateUrl=https:///path\n", "default"},
+        {"malformed address", "rateUrl=http://exa mple.org/\n", "default"},
+        {"malformed file", "rateUrl=https://example.org/\\uZZZZ\n", "default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = dir.file(std::string("host-") + std::to_string(&c - cases.data()) + ".properties");
+        if (!c.settings.empty()) {
+            std::ofstream(settings) << c.settings;
+        }
+        EXPECT_EQ(call("pageUrl", {settings.string(), "rateUrl"}), c.expected);
+    }
+}
+
+}  // namespace
