@@ -66,8 +66,10 @@ class ParticleSystem : public Node {
 public:
     // Loads a description from the resource folder with its texture (next to
     // it, or embedded). Null, with one log line naming the file, when the
-    // description cannot be used.
+    // description cannot be used. Without a usable picture the particles
+    // are drawn as plain coloured quads.
     static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
+    // The config is sanitized first; a null texture draws plain quads.
     static std::unique_ptr<ParticleSystem> createWithConfig(const ParticleConfig& config, TexturePtr texture);
     ~ParticleSystem() override;
 
@@ -77,6 +79,8 @@ public:
     // Stops emitting; live particles play out.
     void stopSystem();
     bool isEmitting() const { return emitting_; }
+    // Emission over and every particle gone.
+    bool isFinished() const { return finished_; }
     std::size_t particleCount() const { return count_; }
     const ParticleConfig& config() const { return config_; }
     // A system with a finite duration removes itself from its parent once it
@@ -101,8 +105,8 @@ private:
     TexturePtr texture_;
     std::vector<Particle> particles_;  // flat array, first count_ alive
     std::size_t count_ = 0;
-    double emitCounter_ = 0.0;  // particles owed to the emission rate
-    double elapsed_ = 0.0;
+    double emitCounter_ = 0.0;  // particles emitted (or dropped while full) so far
+    double elapsed_ = 0.0;      // seconds of emission so far
     bool emitting_ = true;
     bool autoRemove_ = true;
     bool finished_ = false;
