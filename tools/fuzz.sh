@@ -14,9 +14,11 @@ for target in build-fuzz/bin/*_fuzz; do
     scratch="build-fuzz/corpus-$name"
     artifacts="build-fuzz/artifacts-$name/"
     mkdir -p "$scratch" "$artifacts"
+    dict=""
+    [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
     echo "fuzz: $name for ${seconds}s"
     if ! UBSAN_OPTIONS=halt_on_error=1 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$artifacts" "$scratch" "$corpus" >"build-fuzz/$name.log" 2>&1; then
+        -print_final_stats=1 -artifact_prefix="$artifacts" $dict "$scratch" "$corpus" >"build-fuzz/$name.log" 2>&1; then
         echo "fuzz: $name failed; see build-fuzz/$name.log and $artifacts" >&2
         tail -30 "build-fuzz/$name.log" >&2
         status=1
