@@ -1,0 +1,47 @@
+// Leaving and rebuilding the studio, the sound switch, Back, touch moved.
+#include "scenes/dressup/DressUpScene.hpp"
+
+#include "app/globals.hpp"
+#include "app/scene_kit.hpp"
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/menu.hpp"
+#include "engine/sprite.hpp"
+#include "scenes/selection/SelectCharacter.hpp"
+#include "scenes/title/HelloWorld.hpp"
+
+void DressUpScene::IsSound(eng::MenuItemImage*) {
+    TapSound2();  // before the switch: only switching off makes the tap heard
+    eng::Audio& audio = eng::Engine::get()->audio();
+    if (MUSIC == 0) {
+        musicItem->setNormalImage(eng::Sprite::create("music_on.png"));
+        audio.resumeBackgroundMusic();  // goes on from where it paused
+        audio.setEffectsVolume(5.0f);
+        MUSIC = 1;
+    } else {
+        musicItem->setNormalImage(eng::Sprite::create("music_off.png"));
+        audio.pauseBackgroundMusic();
+        audio.setEffectsVolume(0.0f);
+        MUSIC = 0;
+    }
+}
+
+void DressUpScene::HomeMethod(eng::MenuItemImage*) {
+    TapSound2();
+    scene_kit::changeScene(HelloWorld::createScene());
+}
+
+void DressUpScene::restartgame(eng::MenuItemImage*) {
+    TapSound2();
+    eng::Engine::get()->startAnimation();
+    // Same character (the pick is in the globals), everything else afresh.
+    scene_kit::changeScene(DressUpScene::createScene());
+}
+
+void DressUpScene::onKeyReleased(int keyCode) {
+    if (keyCode == eng::KeyCode::Back) {
+        scene_kit::changeScene(SelectCharacter::createScene());
+    }
+}
+
+void DressUpScene::onTouchMoved(eng::Touch& touch) { scene_kit::convertTouch(touchLocation, touch, *this); }

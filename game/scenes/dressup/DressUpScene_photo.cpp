@@ -1,0 +1,83 @@
+// The finish clears the panel away and brings in photo and share; both save
+// the screen, without the controls, to Image_Save.png for the host app.
+#include "scenes/dressup/DressUpScene.hpp"
+
+#include "app/scene_kit.hpp"
+#include "bridge/AdCall_Jni.hpp"
+#include "engine/capture.hpp"
+#include "engine/engine.hpp"
+#include "engine/menu.hpp"
+#include "engine/sprite.hpp"
+
+#include <string>
+
+namespace {
+
+// Far outside any screen.
+constexpr float kAway = 50000;
+
+}  // namespace
+
+void DressUpScene::Done_Method() {
+    scene_kit::playEffect("Click_2.mp3");
+    eng::Sprite* gone[] = {hairButton,   dressButton,    coatButton,    topBottomButton, capButton,
+                           necklaceButton, earringButton, bagButton,   bottomButton,    shoesButton,
+                           panelSprite,  doneButton,     downButton,    upButton};
+    for (eng::Sprite* s : gone) {
+        s->setPosition(kAway * scaleX, kAway * scaleY);
+    }
+    cameraButton->setPosition(700 * scaleX, 800 * scaleY);
+    shareButton->setPosition(700 * scaleX, 680 * scaleY);
+}
+
+void DressUpScene::Camera_Method() {
+    scene_kit::playEffect("Camera.mp3");
+    // Only a picture that is whole on disk goes to the host.
+    if (savePicture()) {
+        AdCall_Jni::SaveImageToJNI(true);
+    }
+}
+
+void DressUpScene::Share_Method() {
+    scene_kit::playEffect("Click_2.mp3");
+    if (savePicture()) {
+        AdCall_Jni::ShareImageToJNI(true);
+    }
+}
+
+bool DressUpScene::savePicture() {
+    // Hidden and shown again inside this one callback: the player never sees
+    // them go, and the picture shows only the character.
+    eng::Node* controls[] = {homeItem, musicItem, restartItem, cameraButton, shareButton};
+    for (eng::Node* n : controls) {
+        n->setVisible(false);
+    }
+
+    eng::Engine* engine = eng::Engine::get();
+    engine->textures().purgeUnused();
+
+    const eng::Size win = engine->winSize();
+    const int width = static_cast<int>(win.width);
+    const int height = static_cast<int>(win.height);
+    const std::string path = engine->files().writableDir() + "/Image_Save.png";
+
+    bool saved = false;
+    auto target = eng::RenderTarget::create(width, height);
+    if (target) {
+        target->setPosition(width / 2.0f, height / 2.0f);
+        if (target->begin()) {
+            target->visitTree(parent() != nullptr ? *parent() : *this);
+            target->end();  // flushes the drawing into the target
+            if (auto image = target->readImage()) {
+                saved = eng::savePng(*image, path);
+            }
+        }
+    }
+
+    for (eng::Node* n : controls) {
+        n->setVisible(true);
+    }
+    // Every failure above has already been logged once by the engine, naming
+    // the file or the step; the caller only has to keep the host out of it.
+    return saved;
+}
