@@ -25,7 +25,9 @@ void MenuItemImage::layoutImage(Sprite* s) {
 }
 
 void MenuItemImage::setNormalImage(std::unique_ptr<Sprite> sprite) {
-    if (!sprite) {
+    // A picture that failed to load (already logged) keeps the old one, so
+    // the item stays where the player can see and touch it.
+    if (!sprite || (normal_ != nullptr && sprite->texture() == nullptr)) {
         return;
     }
     if (normal_ != nullptr) {

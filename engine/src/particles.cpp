@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <string_view>
 
 namespace eng {
 namespace {
@@ -21,6 +23,72 @@ constexpr float kDegToRad = 3.14159265358979f / 180.f;
 // A frame longer than this (a stall, a debugger) is simulated as this long,
 // so a hiccup does not fire a whole burst of particles at once.
 constexpr float kMaxStep = 0.25f;
+
+// A description as it was last read, by path: taps that start the same
+// effect again reuse it, so a broken or clamped file is reported on its first
+// load only. A file that changes (size or time written) is read afresh.
+struct KnownDescription {
+    bool present = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    std::optional<ParticleConfig> config;  // nullopt: unusable, already logged
+
+    bool sameFile(const KnownDescription& o) const {
+        return present == o.present && size == o.size && written == o.written;
+    }
+};
+
+std::map<std::string, KnownDescription>& knownDescriptions() {
+    static std::map<std::string, KnownDescription> known;
+    return known;
+}
+
+KnownDescription versionOf(const std::string& path) {
+    KnownDescription v;
+    std::error_code ec;
+    if (path.empty()) {
+        return v;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        return v;
+    }
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec) {
+        return v;
+    }
+    v.present = true;
+    v.size = size;
+    v.written = written;
+    return v;
+}
+
+// Reads and checks a description, logging what is wrong with it.
+std::optional<ParticleConfig> readDescription(const Files& files, const std::string& plistFile) {
+    const auto bytes = files.readResource(plistFile);
+    if (!bytes) {
+        log("particles: cannot read description '%s'", plistFile.c_str());
+        return std::nullopt;
+    }
+    if (bytes->empty()) {
+        log("particles: description '%s' is empty", plistFile.c_str());
+        return std::nullopt;
+    }
+    std::string error;
+    auto config = ParticleConfig::parse(reinterpret_cast<const char*>(bytes->data()), bytes->size(), plistFile, &error);
+    if (!config) {
+        log("particles: '%s' is not a particle description: %s", plistFile.c_str(), error.c_str());
+        return config;
+    }
+    // A picture key whose value was refused has had its line from the parse.
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (config->textureFileName.empty() && config->textureImageData.empty() &&
+        text.find("textureFileName") == std::string_view::npos &&
+        text.find("textureImageData") == std::string_view::npos) {
+        log("particles: '%s' names no picture; drawing plain quads", plistFile.c_str());
+    }
+    return config;
+}
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
@@ -79,19 +147,20 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
         log("particles: no engine to load '%s' with", plistFile.c_str());
         return nullptr;
     }
-    const auto bytes = engine->files().readResource(plistFile);
-    if (!bytes) {
-        log("particles: cannot read description '%s'", plistFile.c_str());
-        return nullptr;
+    const std::string path = engine->files().resourcePath(plistFile);
+    KnownDescription now = versionOf(path);
+    auto& known = knownDescriptions();
+    const auto it = known.find(path.empty() ? plistFile : path);
+    const bool seen = it != known.end() && it->second.sameFile(now);
+    std::optional<ParticleConfig> config;
+    if (seen) {
+        config = it->second.config;
+    } else {
+        config = readDescription(engine->files(), plistFile);
+        now.config = config;
+        known[path.empty() ? plistFile : path] = std::move(now);
     }
-    if (bytes->empty()) {
-        log("particles: description '%s' is empty", plistFile.c_str());
-        return nullptr;
-    }
-    std::string error;
-    auto config = ParticleConfig::parse(reinterpret_cast<const char*>(bytes->data()), bytes->size(), plistFile, &error);
     if (!config) {
-        log("particles: '%s' is not a particle description: %s", plistFile.c_str(), error.c_str());
         return nullptr;
     }
 
@@ -114,11 +183,8 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
         }
     }
     // A named or embedded picture that fails has been logged by the cache
-    // (once per picture); only a description naming none needs a line here.
-    if (!texture && config->textureFileName.empty() && config->textureImageData.empty()) {
-        log("particles: '%s' names no picture; drawing plain quads", plistFile.c_str());
-    }
-    if (config->maxParticles == 0 || config->lifespan <= 0.f) {
+    // (once per picture); one naming none was logged when it was read.
+    if (!seen && (config->maxParticles == 0 || config->lifespan <= 0.f)) {
         log("particles: '%s' emits nothing (maxParticles or particleLifespan is 0)", plistFile.c_str());
     }
     return createWithConfig(*config, std::move(texture));
