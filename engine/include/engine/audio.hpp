@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace eng {
 
@@ -52,15 +54,22 @@ private:
     struct Chunk;
     void notify(const std::string& event) const;
     Chunk* effect(const std::string& fileName);
+    void freeMusic();
+    void applyChannelVolume(int channel) const;
 
     const Files& files_;
     bool open_ = false;
+    bool openFailureLogged_ = false;
     bool musicPaused_ = false;
     bool musicStarted_ = false;
     std::string musicFile_;
-    void* music_ = nullptr;  // Mix_Music*
+    void* music_ = nullptr;                  // Mix_Music*
+    std::vector<unsigned char> musicBytes_;  // the mixer streams from these while music plays
     float effectsVolume_ = 1.f;
-    std::unordered_map<std::string, std::unique_ptr<Chunk>> effects_;
+    std::unordered_map<std::string, std::unique_ptr<Chunk>> effects_;  // decoded only
+    std::unordered_set<std::string> failedEffects_;                  // logged once, never retried
+    std::vector<float> channelGain_;                                  // gain of each channel's effect
+    int silentIds_ = 0;
     Observer observer_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace eng {
@@ -49,13 +50,15 @@ public:
     std::optional<Image> readImage() const;
 
 private:
-    RenderTarget(SDL_Texture* texture, int w, int h);
+    struct Saved;
+    RenderTarget(SDL_Renderer* owner, SDL_Texture* texture, int w, int h);
+    static SDL_Renderer* currentRenderer();
+    SDL_Renderer* owner_;  // the texture belongs to this renderer
     SDL_Texture* texture_;
     int width_, height_;
     bool drawing_ = false;
-    SDL_Texture* savedTarget_ = nullptr;
-    struct Saved;
-    std::unique_ptr<Saved> saved_;
+    bool blank_ = false;            // known to hold transparent black, so begin() need not clear
+    std::unique_ptr<Saved> saved_;  // what begin() found, for end()
 };
 
 }  // namespace eng

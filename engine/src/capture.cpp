@@ -1,0 +1,206 @@
+#include "engine/capture.hpp"
+
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/renderer.hpp"
+
+#include <SDL.h>
+
+namespace eng {
+
+namespace {
+
+// Everything a capture changes on the SDL renderer and on ours. Setting a
+// render target resets SDL's viewport, clip and scale, so all of it is kept.
+struct State {
+    SDL_Texture* target = nullptr;
+    int logicalW = 0, logicalH = 0;
+    float scaleX = 1.f, scaleY = 1.f;
+    SDL_Rect viewport{};
+    bool clipOn = false;
+    SDL_Rect clip{};
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    float designScale = 1.f;
+    Vec2 designOffset;
+    int designW = 0, designH = 0;
+};
+
+State saveState(SDL_Renderer* sdl, const Renderer& ours) {
+    State s;
+    s.target = SDL_GetRenderTarget(sdl);
+    SDL_RenderGetLogicalSize(sdl, &s.logicalW, &s.logicalH);
+    SDL_RenderGetScale(sdl, &s.scaleX, &s.scaleY);
+    SDL_RenderGetViewport(sdl, &s.viewport);
+    s.clipOn = SDL_RenderIsClipEnabled(sdl) == SDL_TRUE;
+    SDL_RenderGetClipRect(sdl, &s.clip);
+    SDL_GetRenderDrawColor(sdl, &s.r, &s.g, &s.b, &s.a);
+    SDL_GetRenderDrawBlendMode(sdl, &s.blend);
+    s.designScale = ours.scale();
+    s.designOffset = ours.offset();
+    s.designW = ours.targetWidth();
+    s.designH = ours.targetHeight();
+    return s;
+}
+
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+void restoreState(SDL_Renderer* sdl, Renderer& ours, const State& s) {
+    // Going back to the window restores SDL's own backups exactly; only what
+    // still differs is set again (the setters round through the scale).
+    SDL_SetRenderTarget(sdl, s.target);
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(sdl, &lw, &lh);
+    if (lw != s.logicalW || lh != s.logicalH) {
+        SDL_RenderSetLogicalSize(sdl, s.logicalW, s.logicalH);
+    }
+    float sx = 1.f, sy = 1.f;
+    SDL_RenderGetScale(sdl, &sx, &sy);
+    if (sx != s.scaleX || sy != s.scaleY) {
+        SDL_RenderSetScale(sdl, s.scaleX, s.scaleY);
+    }
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(sdl, &vp);
+    if (!sameRect(vp, s.viewport)) {
+        SDL_RenderSetViewport(sdl, &s.viewport);
+    }
+    const bool clipOn = SDL_RenderIsClipEnabled(sdl) == SDL_TRUE;
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(sdl, &clip);
+    if (s.clipOn && (!clipOn || !sameRect(clip, s.clip))) {
+        SDL_RenderSetClipRect(sdl, &s.clip);
+    } else if (!s.clipOn && clipOn) {
+        SDL_RenderSetClipRect(sdl, nullptr);
+    }
+    SDL_SetRenderDrawColor(sdl, s.r, s.g, s.b, s.a);
+    SDL_SetRenderDrawBlendMode(sdl, s.blend);
+    ours.setDesignMapping(s.designScale, s.designOffset, s.designW, s.designH);
+}
+
+}  // namespace
+
+struct RenderTarget::Saved : State {};
+
+SDL_Renderer* RenderTarget::currentRenderer() {
+    Engine* engine = Engine::get();
+    return engine != nullptr && engine->hasView() ? engine->renderer().sdl() : nullptr;
+}
+
+std::unique_ptr<RenderTarget> RenderTarget::create(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        log("capture: bad render target size %d x %d", width, height);
+        return nullptr;
+    }
+    SDL_Renderer* sdl = currentRenderer();
+    if (sdl == nullptr) {
+        log("capture: no renderer for a %d x %d render target", width, height);
+        return nullptr;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (tex == nullptr) {
+        log("capture: cannot make a %d x %d render target: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    auto target = std::unique_ptr<RenderTarget>(new RenderTarget(sdl, tex, width, height));
+    // The software renderer zero-fills a new texture; a full clear of a photo
+    // sized target is a measurable part of the photo touch.
+    SDL_RendererInfo info{};
+    target->blank_ = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return target;
+}
+
+RenderTarget::RenderTarget(SDL_Renderer* owner, SDL_Texture* texture, int w, int h)
+    : owner_(owner), texture_(texture), width_(w), height_(h) {
+    setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
+}
+
+RenderTarget::~RenderTarget() {
+    if (drawing_) {
+        end();
+    }
+    // A renderer that is gone took its textures with it.
+    if (currentRenderer() == owner_) {
+        SDL_DestroyTexture(texture_);
+    }
+}
+
+bool RenderTarget::begin() {
+    if (drawing_) {
+        log("capture: begin() while already drawing into this target; call end() first");
+        return false;
+    }
+    SDL_Renderer* sdl = currentRenderer();
+    if (sdl == nullptr || sdl != owner_) {
+        log("capture: the render target's renderer is gone");
+        return false;
+    }
+    Renderer& ours = Engine::get()->renderer();
+    auto saved = std::make_unique<Saved>(Saved{saveState(sdl, ours)});
+    if (SDL_SetRenderTarget(sdl, texture_) != 0) {
+        log("capture: cannot draw into the render target: %s", SDL_GetError());
+        return false;
+    }
+    if (!blank_) {
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+        SDL_RenderClear(sdl);
+    }
+    blank_ = false;
+    // One design point is one pixel of the target.
+    ours.setDesignMapping(1.f, Vec2{0.f, 0.f}, width_, height_);
+    saved_ = std::move(saved);
+    drawing_ = true;
+    return true;
+}
+
+void RenderTarget::visitTree(Node& root) {
+    if (!drawing_) {
+        log("capture: visitTree() outside begin()/end()");
+        return;
+    }
+    root.visit(Engine::get()->renderer(), Transform{}, 255);
+}
+
+void RenderTarget::end() {
+    if (!drawing_) {
+        return;
+    }
+    drawing_ = false;
+    SDL_Renderer* sdl = currentRenderer();
+    if (sdl == owner_ && saved_) {
+        // Switching the target flushes the queued drawing into the texture.
+        restoreState(sdl, Engine::get()->renderer(), *saved_);
+    }
+    saved_.reset();
+}
+
+std::optional<Image> RenderTarget::readImage() const {
+    SDL_Renderer* sdl = currentRenderer();
+    if (sdl == nullptr || sdl != owner_) {
+        log("capture: cannot read the render target: its renderer is gone");
+        return std::nullopt;
+    }
+    Renderer& ours = Engine::get()->renderer();
+    const State saved = saveState(sdl, ours);
+    if (SDL_SetRenderTarget(sdl, texture_) != 0) {
+        log("capture: cannot read the render target: %s", SDL_GetError());
+        return std::nullopt;
+    }
+    SDL_RenderSetViewport(sdl, nullptr);  // read the whole texture
+    Image image;
+    image.width = width_;
+    image.height = height_;
+    image.rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    // SDL's rows run top to bottom, so the picture comes out upright.
+    const int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), width_ * 3);
+    if (rc != 0) {
+        log("capture: cannot read the render target's pixels: %s", SDL_GetError());
+    }
+    restoreState(sdl, ours, saved);
+    if (rc != 0) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+}  // namespace eng
