@@ -105,8 +105,11 @@ Vec2 Engine::convertToGL(Vec2 viewPoint) const { return view_ ? view_->convertTo
 bool Engine::isInTransition() const { return dynamic_cast<FadeTransition*>(running_.get()) != nullptr; }
 
 void Engine::runWithScene(std::unique_ptr<Scene> scene) {
-    assert(!running_ && "runWithScene is for the first scene; use replaceScene");
+    // At once and without a fade; a scene already running is released.
+    claimed_.clear();
+    pending_.reset();
     running_ = std::move(scene);
+    Node::sweepRemovals();
 }
 
 void Engine::replaceScene(std::unique_ptr<Scene> scene) {

@@ -186,8 +186,11 @@ TEST_F(PhotoTest, PhotoShowsTheCharacterAndNoControls) {
     const eng::Rect body = studio->bodySprite->boundingBox();
     ASSERT_GT(body.size.width, 20.f);
     int differing = 0, total = 0;
-    for (int y = static_cast<int>(body.minY()) + 2; y < static_cast<int>(body.maxY()) - 2; y += 8) {
-        for (int x = static_cast<int>(body.minX()) + 2; x < static_cast<int>(body.maxX()) - 2; x += 8) {
+    // The body's box may reach past the frame's edge: sample only inside it.
+    const int y0 = std::max(0, static_cast<int>(body.minY()) + 2), y1 = std::min(1023, static_cast<int>(body.maxY()) - 2);
+    const int x0 = std::max(0, static_cast<int>(body.minX()) + 2), x1 = std::min(767, static_cast<int>(body.maxX()) - 2);
+    for (int y = y0; y < y1; y += 8) {
+        for (int x = x0; x < x1; x += 8) {
             ++total;
             differing += distance(photoAt(photo.get(), {float(x), float(y)}), at(bg.get(), x, 1023 - y)) > 30 ? 1 : 0;
         }

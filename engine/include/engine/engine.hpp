@@ -83,6 +83,7 @@ public:
     unsigned long long frameCount() const { return frames_; }
 
     // --- scenes ------------------------------------------------------------------
+    // Shows a scene at once, without a fade (the first scene, or a reset).
     void runWithScene(std::unique_ptr<Scene> scene);
     // Takes effect at the start of the next frame; a FadeTransition fades.
     void replaceScene(std::unique_ptr<Scene> scene);
