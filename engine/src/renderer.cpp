@@ -17,6 +17,11 @@ SDL_BlendMode toSdl(BlendMode b) {
     }
     return SDL_BLENDMODE_BLEND;
 }
+
+bool hasAlphaChannel(SDL_Texture* tex) {
+    Uint32 format = 0;
+    return SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_ISPIXELFORMAT_ALPHA(format);
+}
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -50,8 +55,15 @@ void Renderer::drawTexture(const Texture& texture, const Rect& r, std::uint8_t o
         return;
     }
     SDL_Texture* tex = texture.sdl();
+    SDL_BlendMode mode = toSdl(blend);
+    // A picture without alpha drawn fully opaque is a plain copy, and the
+    // software renderer blends such a picture through its slowest path
+    // (about 25 times slower for the full-screen backgrounds).
+    if (mode == SDL_BLENDMODE_BLEND && opacity == 255 && !hasAlphaChannel(tex)) {
+        mode = SDL_BLENDMODE_NONE;
+    }
     SDL_SetTextureAlphaMod(tex, opacity);
-    SDL_SetTextureBlendMode(tex, toSdl(blend));
+    SDL_SetTextureBlendMode(tex, mode);
     SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
     ++drawCalls_;
 }

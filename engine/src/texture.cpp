@@ -5,10 +5,21 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
+#include <algorithm>
 #include <atomic>
-#include <future>
+#include <condition_variable>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <mutex>
 #include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace eng {
 namespace {
@@ -18,6 +29,115 @@ std::atomic<std::size_t> g_liveTextures{0};
 // keeps no shared state per call).
 SDL_Surface* decodeFile(const std::string& path) {
     return path.empty() ? nullptr : IMG_Load(path.c_str());
+}
+
+// Pictures come and go with the scenes, decoded here and on preload's worker
+// threads. Left to itself glibc gives each thread a heap of its own and moves
+// its mmap threshold up and down, and resident memory grew by half over a
+// long play and never came back. So: one heap for every thread, pixel buffers
+// in it (reused, no fresh page faults per photo or picture), no automatic
+// trimming, and the free pages handed back each time the cache drops
+// pictures (about 20 us a time).
+void useGameAllocatorPolicy() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// libpng reports through these; a failure leaves by longjmp to the reader's
+// clean-up, and the general path then loads (and reports) the file.
+void quietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietPngWarning(png_structp, png_const_charp) {}
+
+// Decodes a PNG file straight into a new texture, a band of rows at a time,
+// so that no decoded copy of the whole picture exists beside the texture
+// (swapping the largest wardrobe picture needed three at once). Null when
+// the file is not a PNG this path reads (interlaced, broken, not a PNG).
+// Kept free of C++ objects: libpng leaves this function by longjmp.
+SDL_Texture* decodePngIntoTexture(SDL_Renderer* renderer, const char* path, int* width, int* height) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    unsigned char signature[8];
+    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietPngError, quietPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    SDL_Texture* volatile texture = nullptr;
+    unsigned char* volatile band = nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        if (texture != nullptr) {
+            SDL_DestroyTexture(texture);
+        }
+        std::free(band);
+        return nullptr;
+    }
+    png_init_io(png, file);
+    png_set_sig_bytes(png, sizeof signature);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (interlace != PNG_INTERLACE_NONE || w == 0 || h == 0 || w > 16384 || h > 16384) {
+        png_error(png, "not for this path");
+    }
+    // Every kind of PNG to 8-bit B, G, R, A bytes: ARGB8888 in memory; a
+    // picture without alpha gets a filler byte and stays opaque (RGB888).
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!alpha) {
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    }
+    png_read_update_info(png, info);
+    const std::size_t pitch = static_cast<std::size_t>(w) * 4;
+    if (png_get_rowbytes(png, info) != pitch) {
+        png_error(png, "unexpected row size");
+    }
+    texture = SDL_CreateTexture(renderer, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888,
+                                SDL_TEXTUREACCESS_STATIC, static_cast<int>(w), static_cast<int>(h));
+    constexpr png_uint_32 kBandRows = 32;
+    band = static_cast<unsigned char*>(std::malloc(pitch * kBandRows));
+    if (texture == nullptr || band == nullptr) {
+        png_error(png, "no texture");
+    }
+    for (png_uint_32 y = 0; y < h; y += kBandRows) {
+        const png_uint_32 rows = std::min(kBandRows, h - y);
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, band + pitch * r, nullptr);
+        }
+        const SDL_Rect where{0, static_cast<int>(y), static_cast<int>(w), static_cast<int>(rows)};
+        if (SDL_UpdateTexture(texture, &where, band, static_cast<int>(pitch)) != 0) {
+            png_error(png, "texture update failed");
+        }
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    std::free(band);
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return texture;
 }
 }  // namespace
 
@@ -35,9 +155,94 @@ Texture::~Texture() {
 
 std::size_t Texture::liveCount() { return g_liveTextures.load(); }
 
-TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files) : renderer_(renderer), files_(files) {}
+// --- which cached textures are in use ---------------------------------------------
+//
+// The cache owns one reference to each texture. Everyone else gets a handle:
+// a shared pointer of its own whose last release tells the book, so the cache
+// learns the moment a picture leaves the screen (a scene goes, a layer swaps
+// its picture) and can keep the unused ones within the budget. A sprite may
+// outlive the cache: its handle then finds no book and just lets go.
+struct TextureCache::Book {
+    struct Use {
+        std::weak_ptr<Texture> handle;  // expired while nothing uses the texture
+        std::uint64_t releasedAt = 0;   // when the last user let it go
+        bool handedOut = false;         // preloaded pictures wait for their sprites
+    };
+    TextureCache* cache = nullptr;  // null once the cache is gone
+    std::unordered_map<const Texture*, Use> uses;
+    std::uint64_t clock = 0;
 
-TextureCache::~TextureCache() = default;
+    bool unused(const Texture* t) const {
+        auto it = uses.find(t);
+        return it == uses.end() || it->second.handle.expired();
+    }
+
+    void released(const Texture* t) {
+        auto it = uses.find(t);
+        if (it == uses.end() || cache == nullptr) {
+            return;  // dropped from the cache meanwhile
+        }
+        it->second.releasedAt = ++clock;
+        trim();
+    }
+
+    // Drops the least recently released textures until the unused ones fit
+    // the budget. Preloaded textures no sprite has taken yet are left alone.
+    void trim() {
+        bool evicted = false;
+        for (;;) {
+            std::size_t unusedBytes = 0;
+            auto oldest = cache->cache_.end();
+            std::uint64_t oldestAt = UINT64_MAX;
+            for (auto it = cache->cache_.begin(); it != cache->cache_.end(); ++it) {
+                auto u = uses.find(it->second.get());
+                if (u == uses.end() || !u->second.handedOut || !u->second.handle.expired()) {
+                    continue;
+                }
+                unusedBytes += it->second->bytes();
+                if (u->second.releasedAt < oldestAt) {
+                    oldestAt = u->second.releasedAt;
+                    oldest = it;
+                }
+            }
+            if (unusedBytes <= kUnusedBudget || oldest == cache->cache_.end()) {
+                if (evicted) {
+                    returnFreedMemory();
+                }
+                return;
+            }
+            evicted = true;
+            uses.erase(oldest->second.get());
+            cache->cache_.erase(oldest);
+        }
+    }
+};
+
+TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
+    : renderer_(renderer), files_(files), book_(std::make_shared<Book>()) {
+    book_->cache = this;
+    useGameAllocatorPolicy();
+}
+
+TextureCache::~TextureCache() { book_->cache = nullptr; }
+
+TexturePtr TextureCache::handOut(const TexturePtr& cached) {
+    Book::Use& use = book_->uses[cached.get()];
+    if (TexturePtr shared = use.handle.lock()) {
+        return shared;
+    }
+    // The deleter outlives the call (the book's weak pointer keeps it), so it
+    // holds the book weakly and lets go of the texture once it has run.
+    TexturePtr handle(cached.get(), [book = std::weak_ptr<Book>(book_), keep = cached](Texture*) mutable {
+        if (auto b = book.lock()) {
+            b->released(keep.get());
+        }
+        keep.reset();  // frees the texture when the cache dropped it too
+    });
+    use.handle = handle;
+    use.handedOut = true;
+    return handle;
+}
 
 TexturePtr TextureCache::makeTexture(SDL_Surface* surface, const std::string& name) {
     if (surface == nullptr || renderer_ == nullptr) {
@@ -54,9 +259,16 @@ TexturePtr TextureCache::makeTexture(SDL_Surface* surface, const std::string& na
 
 TexturePtr TextureCache::get(const std::string& fileName) {
     if (auto it = cache_.find(fileName); it != cache_.end()) {
-        return it->second;
+        return handOut(it->second);
     }
     const std::string path = files_.resourcePath(fileName);
+    int w = 0, h = 0;
+    if (SDL_Texture* direct = path.empty() || renderer_ == nullptr
+                                  ? nullptr
+                                  : decodePngIntoTexture(renderer_, path.c_str(), &w, &h)) {
+        SDL_SetTextureBlendMode(direct, SDL_BLENDMODE_BLEND);
+        return handOut(cache_.emplace(fileName, std::make_shared<Texture>(direct, w, h, fileName)).first->second);
+    }
     SDL_Surface* surface = decodeFile(path);
     if (surface == nullptr) {
         if (reportedFailures_.insert(fileName).second) {
@@ -67,15 +279,15 @@ TexturePtr TextureCache::get(const std::string& fileName) {
     }
     TexturePtr tex = makeTexture(surface, fileName);
     SDL_FreeSurface(surface);
-    if (tex) {
-        cache_.emplace(fileName, tex);
+    if (!tex) {
+        return nullptr;
     }
-    return tex;
+    return handOut(cache_.emplace(fileName, std::move(tex)).first->second);
 }
 
 TexturePtr TextureCache::getFromMemory(const std::string& key, const unsigned char* data, std::size_t size) {
     if (auto it = cache_.find(key); it != cache_.end()) {
-        return it->second;
+        return handOut(it->second);
     }
     SDL_Surface* surface = nullptr;
     if (data != nullptr && size > 0 && size < (64u << 20)) {
@@ -90,54 +302,94 @@ TexturePtr TextureCache::getFromMemory(const std::string& key, const unsigned ch
     }
     TexturePtr tex = makeTexture(surface, key);
     SDL_FreeSurface(surface);
-    if (tex) {
-        cache_.emplace(key, tex);
+    if (!tex) {
+        return nullptr;
     }
-    return tex;
+    return handOut(cache_.emplace(key, std::move(tex)).first->second);
 }
 
 void TextureCache::preload(const std::vector<std::string>& fileNames) {
     std::vector<std::string> todo;
     for (const auto& name : fileNames) {
-        if (!cache_.count(name) && !reportedFailures_.count(name)) {
+        if (!cache_.count(name) && !reportedFailures_.count(name) &&
+            std::find(todo.begin(), todo.end(), name) == todo.end()) {
             todo.push_back(name);
         }
     }
     if (todo.empty()) {
         return;
     }
-    const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // Workers decode ahead of this thread by at most `window` pictures; this
+    // thread turns each into a texture (textures belong to the renderer's
+    // thread) and frees its surface at once, so the decoded copies in flight
+    // stay few however long the list is.
+    const std::size_t workers =
+        std::min<std::size_t>(todo.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    const std::size_t window = workers;
     std::vector<SDL_Surface*> surfaces(todo.size(), nullptr);
-    std::atomic<std::size_t> next{0};
+    std::vector<char> decoded(todo.size(), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0, made = 0;
     std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w) {
+    for (std::size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
-            for (std::size_t i = next++; i < todo.size(); i = next++) {
-                surfaces[i] = decodeFile(files_.resourcePath(todo[i]));
+            for (;;) {
+                std::size_t i = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return next >= todo.size() || next < made + window; });
+                    if (next >= todo.size()) {
+                        break;
+                    }
+                    i = next++;
+                }
+                SDL_Surface* s = decodeFile(files_.resourcePath(todo[i]));
+                {
+                    std::lock_guard lock(mutex);
+                    surfaces[i] = s;
+                    decoded[i] = 1;
+                }
+                changed.notify_all();
             }
+            // SDL keeps an error buffer per thread that set an error (a
+            // missing picture); only SDL's own threads free theirs.
+            SDL_TLSCleanup();
         });
     }
-    for (auto& t : threads) {
-        t.join();
-    }
-    // Textures belong to the renderer's thread: make them here.
     for (std::size_t i = 0; i < todo.size(); ++i) {
-        if (surfaces[i] == nullptr) {
+        SDL_Surface* s = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return decoded[i] != 0; });
+            s = surfaces[i];
+        }
+        if (s == nullptr) {
             if (reportedFailures_.insert(todo[i]).second) {
                 log("texture: cannot load picture '%s'", todo[i].c_str());
             }
-            continue;
+        } else {
+            if (TexturePtr tex = makeTexture(s, todo[i])) {
+                book_->uses[tex.get()];  // waits, unhanded, for its sprite
+                cache_.emplace(todo[i], std::move(tex));
+            }
+            SDL_FreeSurface(s);
         }
-        if (TexturePtr tex = makeTexture(surfaces[i], todo[i])) {
-            cache_.emplace(todo[i], std::move(tex));
+        {
+            std::lock_guard lock(mutex);
+            made = i + 1;
         }
-        SDL_FreeSurface(surfaces[i]);
+        changed.notify_all();
+    }
+    for (auto& t : threads) {
+        t.join();
     }
 }
 
 void TextureCache::purgeUnused() {
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.use_count() == 1) {
+        if (book_->unused(it->second.get())) {
+            book_->uses.erase(it->second.get());
             it = cache_.erase(it);
         } else {
             ++it;
@@ -145,7 +397,10 @@ void TextureCache::purgeUnused() {
     }
 }
 
-void TextureCache::clear() { cache_.clear(); }
+void TextureCache::clear() {
+    cache_.clear();
+    book_->uses.clear();
+}
 
 bool TextureCache::contains(const std::string& fileName) const { return cache_.count(fileName) != 0; }
 

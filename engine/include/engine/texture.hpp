@@ -44,7 +44,9 @@ private:
 using TexturePtr = std::shared_ptr<Texture>;
 
 // Textures keyed by file name. Sprites hold shared pointers, so purging the
-// cache only frees pictures that nothing on screen uses.
+// cache only frees pictures that nothing on screen uses. Of the pictures that
+// nothing uses any more, the cache keeps only the most recently let go,
+// up to a small budget of bytes.
 class TextureCache {
 public:
     TextureCache(SDL_Renderer* renderer, const Files& files);
@@ -62,6 +64,10 @@ public:
     // this thread, so a scene build that follows finds them all cached.
     void preload(const std::vector<std::string>& fileNames);
 
+    // Bytes of pictures that nothing uses which the cache keeps for a quick
+    // return (the least recently let go are dropped first).
+    static constexpr std::size_t kUnusedBudget = 1u << 20;
+
     // Drops every cached texture that no sprite holds any more.
     void purgeUnused();
     // Drops every cache entry (textures still held by sprites stay alive).
@@ -76,10 +82,14 @@ public:
     TexturePtr makeTexture(SDL_Surface* surface, const std::string& name);
 
 private:
+    struct Book;  // which cached textures sprites hold (texture.cpp)
+    TexturePtr handOut(const TexturePtr& cached);
+
     SDL_Renderer* renderer_;
     const Files& files_;
     std::unordered_map<std::string, TexturePtr> cache_;
     std::set<std::string> reportedFailures_;
+    std::shared_ptr<Book> book_;
 };
 
 }  // namespace eng

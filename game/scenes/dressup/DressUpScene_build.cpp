@@ -8,6 +8,9 @@
 #include "engine/sprite.hpp"
 
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,34 @@ const CarriedVariant kCarriedVariants[] = {
     {&BRIDGE_DRESS, &DressUpScene::capLayer, "dressup_cap_%02d.png"},
 };
 
+// The pictures every studio shows; the body and the sound item follow the globals.
+const char* const kPictures[] = {
+    "dressup_bg.png", "dressup_main.png", "on_hand.png", "dressup_eye_shadow_01.png", "dressup_eyeback.png",
+    "dressup_lips_01.png", "dressup_eye_01.png", "dressup_blusher_01.png", "dressup_eyebrow_01.png",
+    "dressup_eyelash_01.png", "dressup_hair_01.png", "dressup_erring_01.png", "dressup_cap_01.png",
+    "dressup_saree_01.png", "dressup_necklace_01.png", "dressup_bag_01.png", "dressup_bottom_01.png",
+    "dressup_shoes_01.png", "dressup_cot_01.png", "dressup_topbottom_01.png", "dressup_pnl.png", "dressup_down.png",
+    "dressup_up.png", "dressup_hairstyles_btn.png", "dressup_dress_btn.png", "dressup_top_03.png",
+    "DressupBtb_Topbottom_04.png", "dressup_capBtn.png", "dressup_necklace_btn.png", "dressup_erring.png",
+    "dressup_bag_btn.png", "dressup_bottomBtn_04.png", "dressup_shoes_btn.png", "camera.png", "share.png",
+    "right.png", "home.png", "music_on.png", "Refresh.png",
+};
+
+// Decodes the studio's pictures on worker threads, so the build below finds
+// them all in the texture cache (a restart finds them there already).
+void preloadPictures() {
+    std::vector<std::string> files(std::begin(kPictures), std::end(kPictures));
+    if (SELECTED_CHAR_1 != 1 && SELECTED_CHAR_2 == 1) {
+        files.emplace_back("dressup_black.png");
+    } else if (SELECTED_CHAR_1 != 1 && SELECTED_CHAR_3 == 1) {
+        files.emplace_back("dressup_white.png");
+    }
+    if (MUSIC != 1) {
+        files.emplace_back("music_off.png");
+    }
+    eng::Engine::get()->textures().preload(files);
+}
+
 }  // namespace
 
 std::unique_ptr<DressUpScene> DressUpScene::create() { return scene_kit::createLayer<DressUpScene>(); }
@@ -51,6 +82,7 @@ bool DressUpScene::init() {
     // capIndex and bottomIndex stay 0: their first tap shows picture 01.
 
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
+    preloadPictures();
 
     {
         auto bg = eng::Sprite::create("dressup_bg.png");
