@@ -11,6 +11,8 @@
 #include "scenes/title/HelloWorld.hpp"
 #include "support/headless.hpp"
 
+#include "game/scene_probe.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,25 +24,9 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// The effects played; scene builds may also touch the music and volume.
-Calls effects(const testkit::HeadlessEngine& game) {
-    Calls out;
-    for (const std::string& e : game.audioEvents) {
-        if (e.rfind("playEffect ", 0) == 0) {
-            out.push_back(e);
-        }
-    }
-    return out;
-}
+using scene_probe::effects;
 
-template <class L>
-L* runningLayer(eng::Engine& engine) {
-    eng::Scene* scene = engine.runningScene();
-    if (scene == nullptr || engine.isInTransition() || scene->children().empty()) {
-        return nullptr;
-    }
-    return dynamic_cast<L*>(scene->children().front().get());
-}
+using scene_probe::runningLayer;
 
 struct Frame {
     int width, height;

@@ -11,6 +11,7 @@
 #include "engine/particles.hpp"
 #include "engine/sprite.hpp"
 #include "game/jvm_support.hpp"
+#include "game/scene_probe.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
 #include "support/headless.hpp"
 
@@ -24,15 +25,7 @@ namespace studiotest {
 
 using Lines = std::vector<std::string>;
 
-// The game layer of the running scene; null while a fade runs.
-template <class L>
-L* runningLayer(eng::Engine& engine) {
-    eng::Scene* scene = engine.runningScene();
-    if (scene == nullptr || engine.isInTransition() || scene->children().empty()) {
-        return nullptr;
-    }
-    return dynamic_cast<L*>(scene->children().front().get());
-}
+using scene_probe::runningLayer;
 
 // True when any recorded line starts with `prefix` ("playEffect ").
 inline bool anyStartingWith(const Lines& lines, const std::string& prefix) {

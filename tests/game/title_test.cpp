@@ -9,6 +9,8 @@
 #include "scenes/title/HelloWorld.hpp"
 #include "support/headless.hpp"
 
+#include "game/scene_probe.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -19,26 +21,9 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// The game layer of the running scene; null while a fade runs.
-// The effects played; scene builds may also touch the music and volume.
-Calls effects(const testkit::HeadlessEngine& game) {
-    Calls out;
-    for (const std::string& e : game.audioEvents) {
-        if (e.rfind("playEffect ", 0) == 0) {
-            out.push_back(e);
-        }
-    }
-    return out;
-}
+using scene_probe::effects;
 
-template <class L>
-L* runningLayer(eng::Engine& engine) {
-    eng::Scene* scene = engine.runningScene();
-    if (scene == nullptr || engine.isInTransition() || scene->children().empty()) {
-        return nullptr;
-    }
-    return dynamic_cast<L*>(scene->children().front().get());
-}
+using scene_probe::runningLayer;
 
 class TitleTest : public testing::Test {
 protected:
