@@ -117,12 +117,7 @@ TEST_P(CarouselOnFrame, BuildPlacesNinePicturesWithTheFirstCharacterCentred) {
         eng::Sprite* sprite = carousel->*p.member;
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(children[i].get(), sprite) << "placed out of order";
-        EXPECT_EQ(sprite->fileName(), p.file);
-        EXPECT_NEAR(sprite->position().x, p.design.x * frame.scaleX, 1e-3);
-        EXPECT_NEAR(sprite->position().y, p.design.y, 1e-3);
-        EXPECT_FLOAT_EQ(sprite->scaleX(), frame.scaleX);
-        EXPECT_FLOAT_EQ(sprite->scaleY(), 1.f);
-        EXPECT_EQ(sprite->localZOrder(), p.zOrder);
+        scene_probe::expectPlaced(sprite, p.file, p.design, frame.scaleX, p.zOrder, 1e-3f);
         EXPECT_EQ(sprite->opacity(), p.opacity);
     }
     run(120);

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "engine/engine.hpp"
+#include "engine/sprite.hpp"
 #include "support/headless.hpp"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -28,6 +31,18 @@ inline std::vector<std::string> effects(const testkit::HeadlessEngine& game) {
         }
     }
     return out;
+}
+
+// A picture placed at a design point on a frame whose design scale is
+// (scaleX, 1): its file, centre, scale and z-order.
+inline void expectPlaced(const eng::Sprite* sprite, const char* file, eng::Vec2 design, float scaleX, int zOrder,
+                         float tolerance) {
+    EXPECT_EQ(sprite->fileName(), file);
+    EXPECT_NEAR(sprite->position().x, design.x * scaleX, tolerance);
+    EXPECT_NEAR(sprite->position().y, design.y, tolerance);
+    EXPECT_FLOAT_EQ(sprite->scaleX(), scaleX);
+    EXPECT_FLOAT_EQ(sprite->scaleY(), 1.f);
+    EXPECT_EQ(sprite->localZOrder(), zOrder);
 }
 
 }  // namespace scene_probe

@@ -47,14 +47,27 @@ const char* const kPictures[] = {
     "right.png", "home.png", "music_on.png", "Refresh.png",
 };
 
+// The body of the character picked: the first flag that is 1 wins; none
+// keeps the first character's body.
+const char* chosenBody() {
+    if (SELECTED_CHAR_1 == 1) {
+        return "dressup_main.png";
+    }
+    if (SELECTED_CHAR_2 == 1) {
+        return "dressup_black.png";
+    }
+    if (SELECTED_CHAR_3 == 1) {
+        return "dressup_white.png";
+    }
+    return nullptr;
+}
+
 // Decodes the studio's pictures on worker threads, so the build below finds
 // them all in the texture cache (a restart finds them there already).
 void preloadPictures() {
     std::vector<std::string> files(std::begin(kPictures), std::end(kPictures));
-    if (SELECTED_CHAR_1 != 1 && SELECTED_CHAR_2 == 1) {
-        files.emplace_back("dressup_black.png");
-    } else if (SELECTED_CHAR_1 != 1 && SELECTED_CHAR_3 == 1) {
-        files.emplace_back("dressup_white.png");
+    if (const char* body = chosenBody()) {
+        files.emplace_back(body);
     }
     if (MUSIC != 1) {
         files.emplace_back("music_off.png");
@@ -96,12 +109,8 @@ bool DressUpScene::init() {
     const float bodyX = 362.035675f, bodyY = 467.041016f;
     bodySprite = scene_kit::placePicture(*this, "dressup_main.png", bodyX, bodyY, scaleX, scaleY, 2);
     handSprite = scene_kit::placePicture(*this, "on_hand.png", bodyX, bodyY, scaleX, scaleY, 9);
-    if (SELECTED_CHAR_1 == 1) {
-        bodySprite->setTexture("dressup_main.png");
-    } else if (SELECTED_CHAR_2 == 1) {
-        bodySprite->setTexture("dressup_black.png");
-    } else if (SELECTED_CHAR_3 == 1) {
-        bodySprite->setTexture("dressup_white.png");
+    if (const char* body = chosenBody()) {
+        bodySprite->setTexture(body);
     }
 
     // Face and wardrobe layers; the order sets the drawing order within a z.
