@@ -92,7 +92,9 @@ DressUpScene* studioOf(eng::Scene* scene) {
     return nullptr;
 }
 
-DressUpScene* Studio::layer() const { return studioOf(headless_->engine().runningScene()); }
+DressUpScene* Studio::layer() const {
+    return studioOf(headless_->engine().runningScene());
+}
 
 eng::Vec2 Studio::viewPointOf(const eng::Node& node) const {
     const eng::Size s = node.contentSize();
@@ -100,7 +102,9 @@ eng::Vec2 Studio::viewPointOf(const eng::Node& node) const {
     return headless_->engine().view()->convertToView(world);
 }
 
-void Studio::tap(const eng::Node& node) { headless_->tap(viewPointOf(node)); }
+void Studio::tap(const eng::Node& node) {
+    headless_->tap(viewPointOf(node));
+}
 
 namespace {
 template <class Fn>
@@ -110,7 +114,7 @@ void walk(const eng::Node& node, Fn&& fn) {
         walk(*child, fn);
     }
 }
-}  // namespace
+} // namespace
 
 ParticleTally countParticles(const eng::Node& root) {
     ParticleTally t;
@@ -162,7 +166,9 @@ int DrawList::copies() const {
     return n;
 }
 
-int DrawList::geometryCalls() const { return static_cast<int>(calls.size()) - copies(); }
+int DrawList::geometryCalls() const {
+    return static_cast<int>(calls.size()) - copies();
+}
 
 std::size_t DrawList::quads() const {
     std::size_t n = 0;
@@ -291,6 +297,8 @@ std::size_t procStatusBytes(const char* key) {
     return kb * 1024;
 }
 
-double toMiB(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+double toMiB(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
 
-}  // namespace bench
+} // namespace bench

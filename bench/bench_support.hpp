@@ -69,10 +69,10 @@ std::size_t texturesInUseBytes(const eng::Node& root);
 struct DrawCall {
     bool geometry = false;
     SDL_Texture* texture = nullptr;
-    SDL_FRect dst{};             // copies
-    Uint8 alpha = 255;           // the texture's alpha mod at the call
+    SDL_FRect dst{};   // copies
+    Uint8 alpha = 255; // the texture's alpha mod at the call
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    std::vector<SDL_Vertex> vertices;  // geometry
+    std::vector<SDL_Vertex> vertices; // geometry
     std::vector<int> indices;
 };
 
@@ -80,7 +80,7 @@ struct DrawList {
     std::vector<DrawCall> calls;
     int copies() const;
     int geometryCalls() const;
-    std::size_t quads() const;  // geometry vertices / 4
+    std::size_t quads() const; // geometry vertices / 4
 };
 
 // Records every SDL_RenderCopyF and SDL_RenderGeometry call made while fn runs.
@@ -122,9 +122,13 @@ void runPaired(benchmark::State& state, const Paired& p);
 
 // A "VmXXX:" line of /proc/self/status in bytes (0 when absent).
 std::size_t procStatusBytes(const char* key);
-inline std::size_t residentBytes() { return procStatusBytes("VmRSS:"); }
-inline std::size_t peakResidentBytes() { return procStatusBytes("VmHWM:"); }
+inline std::size_t residentBytes() {
+    return procStatusBytes("VmRSS:");
+}
+inline std::size_t peakResidentBytes() {
+    return procStatusBytes("VmHWM:");
+}
 
 double toMiB(std::size_t bytes);
 
-}  // namespace bench
+} // namespace bench

@@ -83,11 +83,17 @@ void coldBuild(benchmark::State& state, SceneFactory factory, bool preloadFirst)
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-void BM_StudioBuildCold(benchmark::State& state) { coldBuild(state, &DressUpScene::createScene, false); }
+void BM_StudioBuildCold(benchmark::State& state) {
+    coldBuild(state, &DressUpScene::createScene, false);
+}
 
-void BM_StudioBuildColdPreload(benchmark::State& state) { coldBuild(state, &DressUpScene::createScene, true); }
+void BM_StudioBuildColdPreload(benchmark::State& state) {
+    coldBuild(state, &DressUpScene::createScene, true);
+}
 
-void BM_TitleBuildCold(benchmark::State& state) { coldBuild(state, &HelloWorld::createScene, false); }
+void BM_TitleBuildCold(benchmark::State& state) {
+    coldBuild(state, &HelloWorld::createScene, false);
+}
 
 // A restart: the running studio holds every picture the new one needs.
 // The floor here is the cold build of the same studio. It empties the cache
@@ -107,7 +113,7 @@ void BM_StudioBuildWarm(benchmark::State& state) {
                                  }});
 }
 
-}  // namespace
+} // namespace
 
 // Fixed iteration counts: the floor's time is not in the library's estimate.
 BENCHMARK(BM_StudioBuildCold)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);

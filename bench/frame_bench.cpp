@@ -72,7 +72,7 @@ void BM_SparkleFrame(benchmark::State& state) {
     state.counters["particles"] = static_cast<double>(live.particles);
 }
 
-}  // namespace
+} // namespace
 
 // Fixed iteration counts: each iteration also runs the floor, which the
 // library's manual-time estimate does not see.

@@ -110,7 +110,8 @@ Startup measureStartup() {
         std::fprintf(stderr, "bench: no launcher at %s; start-up not measured\n", launcher.c_str());
         return result;
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dressup-bench-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("dressup-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string shot = (dir / "title.png").string();
     const std::string script = (dir / "first-frame.script").string();
@@ -119,8 +120,8 @@ Startup measureStartup() {
     for (int i = 0; i < 9; ++i) {
         std::filesystem::remove(shot);
         const std::string writable = dir.string();
-        const char* argv[] = {launcher.c_str(), "--headless", "--writable-dir", writable.c_str(),
-                              "--script", script.c_str(), nullptr};
+        const char* argv[] = {launcher.c_str(), "--headless",   "--writable-dir", writable.c_str(),
+                              "--script",       script.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -138,7 +139,8 @@ Startup measureStartup() {
         toExit.push_back((nowSeconds(CLOCK_MONOTONIC) - start) * 1e3);
         struct stat st {};
         if (stat(shot.c_str(), &st) == 0) {
-            const double written = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+            const double written =
+                static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
             toFrame.push_back((written - startWall) * 1e3);
         }
     }
@@ -151,7 +153,9 @@ Startup measureStartup() {
 
 // --- the table --------------------------------------------------------------------
 
-void rule() { std::printf("%s\n", std::string(128, '-').c_str()); }
+void rule() {
+    std::printf("%s\n", std::string(128, '-').c_str());
+}
 
 std::string fmt(double v, const char* unit) {
     if (std::isnan(v)) {
@@ -235,10 +239,11 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
     }
     rule();
     if (!soak.empty()) {
-        std::printf("memory over time, RSS MiB: first build %.1f, 102 changes %.1f, 1,000 changes %.1f, 1,000 taps %.1f, "
-                    "10,000 taps %.1f (texture cache keeps up to %.1f MiB of unused pictures)\n",
-                    soak.at("first_rss_mib"), soak.at("changes100_rss_mib"), soak.at("changes_rss_mib"),
-                    soak.at("taps1000_rss_mib"), soak.at("taps_rss_mib"), bench::toMiB(eng::TextureCache::kUnusedBudget));
+        std::printf(
+            "memory over time, RSS MiB: first build %.1f, 102 changes %.1f, 1,000 changes %.1f, 1,000 taps %.1f, "
+            "10,000 taps %.1f (texture cache keeps up to %.1f MiB of unused pictures)\n",
+            soak.at("first_rss_mib"), soak.at("changes100_rss_mib"), soak.at("changes_rss_mib"),
+            soak.at("taps1000_rss_mib"), soak.at("taps_rss_mib"), bench::toMiB(eng::TextureCache::kUnusedBudget));
         std::printf("live after first build / 1,000 changes / 10,000 taps: nodes %.0f / %.0f / %.0f, textures %.0f / "
                     "%.0f / %.0f, particle systems %.0f / %.0f / %.0f, cache %.1f / %.1f / %.1f MiB\n",
                     soak.at("first_nodes"), soak.at("changes_nodes"), soak.at("taps_nodes"), soak.at("first_textures"),
@@ -259,7 +264,7 @@ bool hasFlag(const std::vector<std::string>& args, const std::string& prefix) {
     return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(prefix, 0) == 0; });
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

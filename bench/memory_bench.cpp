@@ -10,8 +10,8 @@
 #include "app/globals.hpp"
 #include "engine/engine.hpp"
 #include "engine/particles.hpp"
-#include "engine/texture.hpp"
 #include "engine/sprite.hpp"
+#include "engine/texture.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
 #include "scenes/title/HelloWorld.hpp"
@@ -21,7 +21,9 @@
 namespace bench {
 namespace {
 
-void put(const char* key, double value) { std::printf("%s %.6f\n", key, value); }
+void put(const char* key, double value) {
+    std::printf("%s %.6f\n", key, value);
+}
 
 // The ten category buttons in panel order: page 1, then page 2.
 std::vector<eng::Sprite*> categoryButtons(DressUpScene& s) {
@@ -88,8 +90,8 @@ int studioSession() {
     put("rss_mib", toMiB(residentBytes()));
     put("in_use_mib", toMiB(inUse));
     put("cache_mib", toMiB(studio.engine().textures().bytes()));
-    put("ratio", inUse > 0 ? (static_cast<double>(peak) - static_cast<double>(overhead)) / static_cast<double>(inUse)
-                           : 0.0);
+    put("ratio",
+        inUse > 0 ? (static_cast<double>(peak) - static_cast<double>(overhead)) / static_cast<double>(inUse) : 0.0);
     return 0;
 }
 
@@ -113,7 +115,7 @@ int soak() {
     };
     for (int i = 0; i < 1000; ++i) {
         change(loop[i % 3]);
-        if (i + 1 == 102) {  // the studio again, as at the start
+        if (i + 1 == 102) { // the studio again, as at the start
             studio.headless().seconds(1.0);
             put("changes100_rss_mib", toMiB(residentBytes()));
         }
@@ -134,7 +136,7 @@ int soak() {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int runMemoryFigure(const std::string& which) {
     useHeadlessDrivers();
@@ -148,4 +150,4 @@ int runMemoryFigure(const std::string& which) {
     return 2;
 }
 
-}  // namespace bench
+} // namespace bench

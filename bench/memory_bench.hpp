@@ -9,4 +9,4 @@ namespace bench {
 // standard output; returns the process exit status.
 int runMemoryFigure(const std::string& which);
 
-}  // namespace bench
+} // namespace bench

@@ -68,7 +68,7 @@ std::vector<unsigned char> pngPixels(const std::string& path, int* w, int* h) {
 struct PhotoStudio {
     PhotoStudio() : studio(768, 1024) {
         studio.tap(*studio.layer()->doneButton);
-        studio.headless().seconds(0.5);  // let the pop settle
+        studio.headless().seconds(0.5); // let the pop settle
         camera = studio.viewPointOf(*studio.layer()->cameraButton);
         photoPath = studio.engine().files().writableDir() + "/Image_Save.png";
     }
@@ -116,9 +116,7 @@ void BM_Photo(benchmark::State& state) {
         SDL_DestroyTexture(target);
         return;
     }
-    bench::runPaired(state, {.ours = [&] { photo.touch(); },
-                             .floor = bare,
-                             .afterOurs = [&] { photo.settle(); }});
+    bench::runPaired(state, {.ours = [&] { photo.touch(); }, .floor = bare, .afterOurs = [&] { photo.settle(); }});
     SDL_DestroyTexture(target);
     state.counters["copies"] = replay.list().copies();
 }
@@ -137,8 +135,7 @@ void BM_PngWriter(benchmark::State& state) {
         state.SkipWithError("no photo to encode");
         return;
     }
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(image.rgb.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.rgb.data(), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
     const std::string dir = photo.studio.engine().files().writableDir();
     const std::string oursPath = dir + "/ours.png", theirsPath = dir + "/img_save.png";
     bench::runPaired(state, {.ours = [&] { eng::savePng(image, oursPath); },
@@ -151,7 +148,7 @@ void BM_PngWriter(benchmark::State& state) {
     state.counters["size_ratio"] = static_cast<double>(oursBytes) / static_cast<double>(theirsBytes);
 }
 
-}  // namespace
+} // namespace
 
 // Fixed iteration counts: the floor's time is not in the library's estimate.
 BENCHMARK(BM_Photo)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -10,14 +10,13 @@
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    eng::setLogSink([](const std::string&) {});  // the log is expected to be busy
+    eng::setLogSink([](const std::string&) {}); // the log is expected to be busy
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    const auto config =
-        eng::ParticleConfig::parse(reinterpret_cast<const char*>(data), size, "fuzz.plist", &error);
+    const auto config = eng::ParticleConfig::parse(reinterpret_cast<const char*>(data), size, "fuzz.plist", &error);
     if (!config) {
         return 0;
     }

@@ -45,20 +45,28 @@ void ScaleTo::update(float t) {
     target_->setScale(startX_ + (endX_ - startX_) * t, startY_ + (endY_ - startY_) * t);
 }
 
-std::unique_ptr<FiniteTimeAction> ScaleTo::clone() const { return std::make_unique<ScaleTo>(duration_, endX_, endY_); }
+std::unique_ptr<FiniteTimeAction> ScaleTo::clone() const {
+    return std::make_unique<ScaleTo>(duration_, endX_, endY_);
+}
 
 MoveTo::MoveTo(float duration, Vec2 to) : FiniteTimeAction(duration), end_(to) {}
 
-std::unique_ptr<MoveTo> MoveTo::create(float duration, Vec2 to) { return std::make_unique<MoveTo>(duration, to); }
+std::unique_ptr<MoveTo> MoveTo::create(float duration, Vec2 to) {
+    return std::make_unique<MoveTo>(duration, to);
+}
 
 void MoveTo::start(Node* target) {
     FiniteTimeAction::start(target);
     start_ = target->position();
 }
 
-void MoveTo::update(float t) { target_->setPosition(start_ + (end_ - start_) * t); }
+void MoveTo::update(float t) {
+    target_->setPosition(start_ + (end_ - start_) * t);
+}
 
-std::unique_ptr<FiniteTimeAction> MoveTo::clone() const { return std::make_unique<MoveTo>(duration_, end_); }
+std::unique_ptr<FiniteTimeAction> MoveTo::clone() const {
+    return std::make_unique<MoveTo>(duration_, end_);
+}
 
 EaseBackOut::EaseBackOut(std::unique_ptr<FiniteTimeAction> inner)
     : FiniteTimeAction(inner ? inner->duration() : 0.f), inner_(std::move(inner)) {}
@@ -78,9 +86,13 @@ void EaseBackOut::start(Node* target) {
     inner_->start(target);
 }
 
-void EaseBackOut::update(float t) { inner_->update(t >= 1.f ? 1.f : curve(t)); }
+void EaseBackOut::update(float t) {
+    inner_->update(t >= 1.f ? 1.f : curve(t));
+}
 
-std::unique_ptr<FiniteTimeAction> EaseBackOut::clone() const { return std::make_unique<EaseBackOut>(inner_->clone()); }
+std::unique_ptr<FiniteTimeAction> EaseBackOut::clone() const {
+    return std::make_unique<EaseBackOut>(inner_->clone());
+}
 
 namespace {
 float totalDuration(const std::vector<std::unique_ptr<FiniteTimeAction>>& actions) {
@@ -90,7 +102,7 @@ float totalDuration(const std::vector<std::unique_ptr<FiniteTimeAction>>& action
     }
     return d;
 }
-}  // namespace
+} // namespace
 
 Sequence::Sequence(std::vector<std::unique_ptr<FiniteTimeAction>> actions)
     : FiniteTimeAction(totalDuration(actions)), actions_(std::move(actions)) {}
@@ -115,7 +127,7 @@ float Sequence::step(float dt) {
         }
         ++current_;
         if (current_ < actions_.size()) {
-            actions_[current_]->start(target_);  // starts from where the last one ended
+            actions_[current_]->start(target_); // starts from where the last one ended
         }
     }
     done_ = true;
@@ -180,4 +192,4 @@ float RepeatForever::step(float dt) {
     return 0.f;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -22,6 +22,8 @@ void Application::setAnimationInterval(float) {}
 
 void Application::initGLContextAttrs() {}
 
-Application* Application::instance() { return g_app; }
+Application* Application::instance() {
+    return g_app;
+}
 
-}  // namespace eng
+} // namespace eng

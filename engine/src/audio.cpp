@@ -15,12 +15,16 @@ namespace {
 
 constexpr int kChannels = 32;
 
-Mix_Music* asMusic(void* p) { return static_cast<Mix_Music*>(p); }
+Mix_Music* asMusic(void* p) {
+    return static_cast<Mix_Music*>(p);
+}
 
 // 0 and below (and NaN) silence, 1 and above is full.
-float unitClamp(float v) { return v > 0.f ? std::min(v, 1.f) : 0.f; }
+float unitClamp(float v) {
+    return v > 0.f ? std::min(v, 1.f) : 0.f;
+}
 
-}  // namespace
+} // namespace
 
 struct Audio::Chunk {
     Mix_Chunk* mix = nullptr;
@@ -39,7 +43,7 @@ Audio::~Audio() {
         Mix_HaltMusic();
     }
     freeMusic();
-    effects_.clear();  // chunks must go before the device does
+    effects_.clear(); // chunks must go before the device does
     if (open_) {
         Mix_CloseAudio();
         Mix_Quit();
@@ -176,7 +180,7 @@ Audio::Chunk* Audio::effect(const std::string& fileName) {
         return nullptr;
     }
     if (!open_) {
-        return nullptr;  // nothing to decode for; the file is there
+        return nullptr; // nothing to decode for; the file is there
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     Mix_Chunk* mix = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
@@ -209,14 +213,14 @@ int Audio::playEffect(const std::string& fileName, bool loop, float pitch, float
     // Pick the channel first so volume and pan are set before it sounds.
     const int channel = Mix_GroupAvailable(-1);
     if (channel < 0) {
-        return -1;  // every channel busy: the effect is dropped
+        return -1; // every channel busy: the effect is dropped
     }
     channelGain_[static_cast<std::size_t>(channel)] = gain;
     applyChannelVolume(channel);
     const float p = std::isnan(pan) ? 0.f : std::clamp(pan, -1.f, 1.f);
     const auto left = static_cast<Uint8>(std::lround(255.f * (p > 0.f ? 1.f - p : 1.f)));
     const auto right = static_cast<Uint8>(std::lround(255.f * (p < 0.f ? 1.f + p : 1.f)));
-    Mix_SetPanning(channel, left, right);  // 255/255 removes an earlier effect's panning
+    Mix_SetPanning(channel, left, right); // 255/255 removes an earlier effect's panning
     if (Mix_PlayChannel(channel, chunk->mix, loop ? -1 : 0) < 0) {
         log("audio: cannot play sound %s: %s", fileName.c_str(), Mix_GetError());
         return -1;
@@ -257,4 +261,4 @@ void Audio::stopAllEffects() {
     }
 }
 
-}  // namespace eng
+} // namespace eng

@@ -43,7 +43,9 @@ State saveState(SDL_Renderer* sdl, const Renderer& ours) {
     return s;
 }
 
-bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 
 void restoreState(SDL_Renderer* sdl, Renderer& ours, const State& s) {
     // Going back to the window restores SDL's own backups exactly; only what
@@ -77,7 +79,7 @@ void restoreState(SDL_Renderer* sdl, Renderer& ours, const State& s) {
     ours.setDesignMapping(s.designScale, s.designOffset, s.designW, s.designH);
 }
 
-}  // namespace
+} // namespace
 
 struct RenderTarget::Saved : State {};
 
@@ -186,7 +188,7 @@ std::optional<Image> RenderTarget::readImage() const {
         log("capture: cannot read the render target: %s", SDL_GetError());
         return std::nullopt;
     }
-    SDL_RenderSetViewport(sdl, nullptr);  // read the whole texture
+    SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
     Image image;
     image.width = width_;
     image.height = height_;
@@ -203,4 +205,4 @@ std::optional<Image> RenderTarget::readImage() const {
     return image;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -78,7 +78,9 @@ Engine::~Engine() {
     }
 }
 
-Engine* Engine::get() { return g_engine; }
+Engine* Engine::get() {
+    return g_engine;
+}
 
 void Engine::setView(std::unique_ptr<View> view) {
     if (!view) {
@@ -94,15 +96,25 @@ void Engine::setView(std::unique_ptr<View> view) {
     textures_ = std::make_unique<TextureCache>(view_->renderer(), files_);
 }
 
-Size Engine::visibleSize() const { return view_ ? view_->visibleSize() : Size(); }
+Size Engine::visibleSize() const {
+    return view_ ? view_->visibleSize() : Size();
+}
 
-Vec2 Engine::visibleOrigin() const { return view_ ? view_->visibleOrigin() : Vec2(); }
+Vec2 Engine::visibleOrigin() const {
+    return view_ ? view_->visibleOrigin() : Vec2();
+}
 
-Size Engine::winSize() const { return view_ ? view_->designSize() : Size(); }
+Size Engine::winSize() const {
+    return view_ ? view_->designSize() : Size();
+}
 
-Vec2 Engine::convertToGL(Vec2 viewPoint) const { return view_ ? view_->convertToGL(viewPoint) : viewPoint; }
+Vec2 Engine::convertToGL(Vec2 viewPoint) const {
+    return view_ ? view_->convertToGL(viewPoint) : viewPoint;
+}
 
-bool Engine::isInTransition() const { return dynamic_cast<FadeTransition*>(running_.get()) != nullptr; }
+bool Engine::isInTransition() const {
+    return dynamic_cast<FadeTransition*>(running_.get()) != nullptr;
+}
 
 void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     // At once and without a fade; a scene already running is released.
@@ -194,7 +206,9 @@ void Engine::drawStats() {
 
 // --- input ------------------------------------------------------------------------------
 
-bool Engine::inputBlocked() const { return !running_ || isInTransition() || !animating_; }
+bool Engine::inputBlocked() const {
+    return !running_ || isInTransition() || !animating_;
+}
 
 void Engine::collectListeners(Node& node, std::vector<EventListener*>& out) const {
     // Draw order: negative z children, the node, then the rest.
@@ -250,7 +264,7 @@ void Engine::touchMoved(int id, Vec2 viewPoint) {
         return;
     }
     Touch touch(id, viewPoint);
-    const auto listeners = it->second;  // a handler may change the map
+    const auto listeners = it->second; // a handler may change the map
     for (TouchListener* tl : listeners) {
         if (EventListener::isAlive(tl) && tl->isActive() && tl->onTouchMoved) {
             tl->onTouchMoved(touch);
@@ -331,4 +345,4 @@ void Engine::enterForeground() {
     }
 }
 
-}  // namespace eng
+} // namespace eng

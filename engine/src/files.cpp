@@ -42,7 +42,7 @@ std::optional<std::vector<unsigned char>> Files::readResource(const std::string&
     bool ok = true;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         data.insert(data.end(), chunk, chunk + n);
-        if (data.size() > (256u << 20)) {  // no resource of ours is anywhere near this
+        if (data.size() > (256u << 20)) { // no resource of ours is anywhere near this
             ok = false;
             break;
         }
@@ -77,4 +77,4 @@ std::string Files::writableDir() const {
     return dir.empty() ? "." : dir;
 }
 
-}  // namespace eng
+} // namespace eng

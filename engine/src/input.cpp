@@ -10,14 +10,22 @@ std::unordered_set<const EventListener*>& liveListeners() {
     static std::unordered_set<const EventListener*> set;
     return set;
 }
-}  // namespace
+} // namespace
 
-EventListener::EventListener() { liveListeners().insert(this); }
+EventListener::EventListener() {
+    liveListeners().insert(this);
+}
 
-EventListener::~EventListener() { liveListeners().erase(this); }
+EventListener::~EventListener() {
+    liveListeners().erase(this);
+}
 
-bool EventListener::isAlive(const EventListener* listener) { return liveListeners().count(listener) != 0; }
+bool EventListener::isAlive(const EventListener* listener) {
+    return liveListeners().count(listener) != 0;
+}
 
-bool EventListener::isActive() const { return enabled_ && owner_ != nullptr && !owner_->listenersPaused(); }
+bool EventListener::isActive() const {
+    return enabled_ && owner_ != nullptr && !owner_->listenersPaused();
+}
 
-}  // namespace eng
+} // namespace eng

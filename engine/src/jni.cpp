@@ -10,8 +10,8 @@ namespace eng::jni {
 namespace {
 
 JavaVM* gVm = nullptr;
-jobject gLoader = nullptr;         // global ref to the host's class loader
-jmethodID gLoadClass = nullptr;    // ClassLoader.loadClass(String)
+jobject gLoader = nullptr;      // global ref to the host's class loader
+jmethodID gLoadClass = nullptr; // ClassLoader.loadClass(String)
 
 std::mutex& reportedMutex() {
     static std::mutex m;
@@ -19,8 +19,7 @@ std::mutex& reportedMutex() {
 }
 
 // Missing host methods are reported once each, not on every call.
-void reportMissingOnce(const char* classPath, const char* methodName, const char* signature,
-                       const char* what) {
+void reportMissingOnce(const char* classPath, const char* methodName, const char* signature, const char* what) {
     std::string key = std::string(classPath) + "." + methodName + signature;
     {
         static std::set<std::string> reported;
@@ -60,7 +59,7 @@ jclass loadClass(JNIEnv* e, const char* classPath) {
     }
     jstring name = e->NewStringUTF(dotted.c_str());
     if (name == nullptr) {
-        dropException(e);  // OutOfMemoryError
+        dropException(e); // OutOfMemoryError
         return nullptr;
     }
     jobject cls = e->CallObjectMethod(gLoader, gLoadClass, name);
@@ -75,18 +74,22 @@ jclass loadClass(JNIEnv* e, const char* classPath) {
     return static_cast<jclass>(cls);
 }
 
-}  // namespace
+} // namespace
 
-void setJavaVM(JavaVM* vm) { gVm = vm; }
+void setJavaVM(JavaVM* vm) {
+    gVm = vm;
+}
 
-JavaVM* javaVM() { return gVm; }
+JavaVM* javaVM() {
+    return gVm;
+}
 
 void setClassLoaderFrom(JNIEnv* e, jclass appClass) {
     if (e == nullptr || appClass == nullptr) {
         return;
     }
     releaseClassLoader(e);
-    jclass classClass = e->GetObjectClass(appClass);  // java.lang.Class
+    jclass classClass = e->GetObjectClass(appClass); // java.lang.Class
     jmethodID getLoader = e->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;");
     if (dropException(e) || getLoader == nullptr) {
         e->DeleteLocalRef(classClass);
@@ -158,8 +161,7 @@ JNIEnv* env() {
     return e;
 }
 
-bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* methodName,
-                         const char* signature) {
+bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* methodName, const char* signature) {
     info = MethodInfo{};
     if (classPath == nullptr || methodName == nullptr || signature == nullptr) {
         return false;
@@ -190,7 +192,7 @@ bool clearPendingException(JNIEnv* e, const char* context) {
         return false;
     }
     jthrowable thrown = e->ExceptionOccurred();
-    e->ExceptionClear();  // toString below must run with nothing pending
+    e->ExceptionClear(); // toString below must run with nothing pending
     std::string text = "(no description)";
     if (thrown != nullptr) {
         jclass cls = e->GetObjectClass(thrown);
@@ -225,4 +227,4 @@ bool clearPendingException(JNIEnv* e, const char* context) {
     return true;
 }
 
-}  // namespace eng::jni
+} // namespace eng::jni

@@ -22,7 +22,7 @@ LogSink& currentSink() {
     return sink;
 }
 
-}  // namespace
+} // namespace
 
 void platformLog(int priority, const char* tag, const char* text) {
 #ifdef __ANDROID__
@@ -69,4 +69,4 @@ LogSink setLogSink(LogSink sink) {
     return old;
 }
 
-}  // namespace eng
+} // namespace eng

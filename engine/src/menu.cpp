@@ -134,4 +134,4 @@ MenuItemImage* Menu::itemAt(Vec2 worldPoint) const {
     return nullptr;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -14,15 +14,17 @@ namespace {
 std::size_t g_liveNodes = 0;
 unsigned long long g_arrivalCounter = 0;
 int g_walkDepth = 0;                  // > 0 while a tree is being advanced
-std::vector<Node*> g_pendingRemovals;  // removals asked for during a walk
+std::vector<Node*> g_pendingRemovals; // removals asked for during a walk
 
 struct WalkGuard {
     WalkGuard() { ++g_walkDepth; }
     ~WalkGuard() { --g_walkDepth; }
 };
-}  // namespace
+} // namespace
 
-Node::Node() { ++g_liveNodes; }
+Node::Node() {
+    ++g_liveNodes;
+}
 
 Node::~Node() {
     // Children go first (they may still look at their parent while dying).
@@ -33,7 +35,9 @@ Node::~Node() {
     --g_liveNodes;
 }
 
-std::size_t Node::liveCount() { return g_liveNodes; }
+std::size_t Node::liveCount() {
+    return g_liveNodes;
+}
 
 Node* Node::addChild(std::unique_ptr<Node> child, int zOrder) {
     assert(child && "addChild needs a node");
@@ -111,7 +115,9 @@ void Node::setScaleY(float s) {
     scaleY_ = s;
     transformDirty_ = true;
 }
-void Node::setScale(float s) { setScale(s, s); }
+void Node::setScale(float s) {
+    setScale(s, s);
+}
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
@@ -150,9 +156,13 @@ Transform Node::nodeToWorldTransform() const {
     return t;
 }
 
-Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return nodeToWorldTransform().inverse().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
+    return nodeToWorldTransform().inverse().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
+    return nodeToWorldTransform().apply(nodePoint);
+}
 
 Rect Node::boundingBox() const {
     return nodeToParentTransform().applyRect(Rect{0, 0, contentSize_.width, contentSize_.height});
@@ -166,15 +176,21 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     return raw;
 }
 
-void Node::stopAllActions() { actions_.clear(); }
+void Node::stopAllActions() {
+    actions_.clear();
+}
 
-std::size_t Node::runningActionCount() const { return actions_.size(); }
+std::size_t Node::runningActionCount() const {
+    return actions_.size();
+}
 
 void Node::scheduleOnce(std::function<void(float)> fn, float delay) {
     scheduled_.push_back(Scheduled{std::move(fn), delay, 0.0});
 }
 
-void Node::unscheduleAll() { scheduled_.clear(); }
+void Node::unscheduleAll() {
+    scheduled_.clear();
+}
 
 TouchListener* Node::addTouchListener(std::unique_ptr<TouchListener> listener) {
     TouchListener* raw = listener.get();
@@ -273,9 +289,13 @@ Scene::Scene() {
     }
 }
 
-std::unique_ptr<Scene> Scene::create() { return std::make_unique<Scene>(); }
+std::unique_ptr<Scene> Scene::create() {
+    return std::make_unique<Scene>();
+}
 
-Layer::Layer() { setAnchorPoint({0.f, 0.f}); }
+Layer::Layer() {
+    setAnchorPoint({0.f, 0.f});
+}
 
 bool Layer::init() {
     if (Engine* e = Engine::get(); e != nullptr) {
@@ -284,9 +304,11 @@ bool Layer::init() {
     return true;
 }
 
-bool Layer::onTouchBegan(Touch&) { return false; }
+bool Layer::onTouchBegan(Touch&) {
+    return false;
+}
 void Layer::onTouchMoved(Touch&) {}
 void Layer::onTouchEnded(Touch&) {}
 void Layer::onKeyReleased(int) {}
 
-}  // namespace eng
+} // namespace eng

@@ -24,9 +24,9 @@
 namespace eng {
 namespace {
 
-constexpr float kMaxMagnitude = 1e6f;  // speeds, angles, accelerations: beyond this is a typo
-constexpr float kMaxSize = 1024.f;     // particle diameter in points
-constexpr int kMaxLogLines = 16;       // per description; a broken file should not flood the log
+constexpr float kMaxMagnitude = 1e6f; // speeds, angles, accelerations: beyond this is a typo
+constexpr float kMaxSize = 1024.f;    // particle diameter in points
+constexpr int kMaxLogLines = 16;      // per description; a broken file should not flood the log
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -37,7 +37,7 @@ public:
 
     void problem(const char* key, const char* format, ...) __attribute__((format(printf, 3, 4))) {
         if (!reported_.insert(key).second) {
-            return;  // one line per key
+            return; // one line per key
         }
         if (++lines_ > kMaxLogLines) {
             if (lines_ == kMaxLogLines + 1) {
@@ -132,7 +132,7 @@ void sanitizeWith(ParticleConfig& c, Report& r) {
 
     within(r, "startParticleSize", c.startSize, 0.f, kMaxSize);
     within(r, "startParticleSizeVariance", c.startSizeVariance, 0.f, kMaxSize);
-    if (c.finishSize != -1.f) {  // -1 keeps the start size
+    if (c.finishSize != -1.f) { // -1 keeps the start size
         within(r, "finishParticleSize", c.finishSize, 0.f, kMaxSize);
     }
     within(r, "finishParticleSizeVariance", c.finishSizeVariance, 0.f, kMaxSize);
@@ -140,8 +140,7 @@ void sanitizeWith(ParticleConfig& c, Report& r) {
     static const char* const kStart[4] = {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha"};
     static const char* const kStartVar[4] = {"startColorVarianceRed", "startColorVarianceGreen",
                                              "startColorVarianceBlue", "startColorVarianceAlpha"};
-    static const char* const kFinish[4] = {"finishColorRed", "finishColorGreen", "finishColorBlue",
-                                           "finishColorAlpha"};
+    static const char* const kFinish[4] = {"finishColorRed", "finishColorGreen", "finishColorBlue", "finishColorAlpha"};
     static const char* const kFinishVar[4] = {"finishColorVarianceRed", "finishColorVarianceGreen",
                                               "finishColorVarianceBlue", "finishColorVarianceAlpha"};
     for (int i = 0; i < 4; ++i) {
@@ -223,11 +222,16 @@ const char* stringOf(const pugi::xml_node& value, const char* key, Report& r) {
 // --- embedded picture ----------------------------------------------------------------
 
 int base64Value(unsigned char ch) {
-    if (ch >= 'A' && ch <= 'Z') return ch - 'A';
-    if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
-    if (ch >= '0' && ch <= '9') return ch - '0' + 52;
-    if (ch == '+' || ch == '-') return 62;  // '-' and '_': the URL-safe alphabet
-    if (ch == '/' || ch == '_') return 63;
+    if (ch >= 'A' && ch <= 'Z')
+        return ch - 'A';
+    if (ch >= 'a' && ch <= 'z')
+        return ch - 'a' + 26;
+    if (ch >= '0' && ch <= '9')
+        return ch - '0' + 52;
+    if (ch == '+' || ch == '-')
+        return 62; // '-' and '_': the URL-safe alphabet
+    if (ch == '/' || ch == '_')
+        return 63;
     return -1;
 }
 
@@ -240,7 +244,7 @@ bool decodeBase64(std::string_view text, std::vector<unsigned char>& out) {
     for (const char c : text) {
         const auto ch = static_cast<unsigned char>(c);
         if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
-            continue;  // editors wrap long lines
+            continue; // editors wrap long lines
         }
         if (ch == '=') {
             padding = true;
@@ -257,7 +261,7 @@ bool decodeBase64(std::string_view text, std::vector<unsigned char>& out) {
             out.push_back(static_cast<unsigned char>((bits >> held) & 0xffu));
         }
     }
-    return held < 6;  // a lone 6-bit group is not a byte
+    return held < 6; // a lone 6-bit group is not a byte
 }
 
 bool isPng(const std::vector<unsigned char>& data) {
@@ -268,7 +272,7 @@ bool isPng(const std::vector<unsigned char>& data) {
 // grow past the limit (a small file must not expand into gigabytes).
 bool inflateBounded(const std::vector<unsigned char>& in, std::vector<unsigned char>& out, const char** why) {
     z_stream s{};
-    if (inflateInit2(&s, 15 + 32) != Z_OK) {  // +32: detect gzip or zlib headers
+    if (inflateInit2(&s, 15 + 32) != Z_OK) { // +32: detect gzip or zlib headers
         *why = "cannot start the decompressor";
         return false;
     }
@@ -297,7 +301,7 @@ bool inflateBounded(const std::vector<unsigned char>& in, std::vector<unsigned c
             continue;
         }
         if (rc == Z_BUF_ERROR && s.avail_out == 0) {
-            continue;  // output full: grow and go on
+            continue; // output full: grow and go on
         }
         *why = rc == Z_BUF_ERROR ? "is cut short" : "is not valid compressed data";
         break;
@@ -316,7 +320,7 @@ void readImageData(const char* text, ParticleConfig& c, Report& r) {
         r.problem("textureImageData", "is not base64; ignored");
         return;
     }
-    if (isPng(packed)) {  // stored without compression
+    if (isPng(packed)) { // stored without compression
         c.textureImageData = std::move(packed);
         return;
     }
@@ -344,12 +348,18 @@ struct KeyRule {
     int* (*intRef)(ParticleConfig&);
 };
 
-#define FLOAT_KEY(key, expr) \
-    KeyRule { key, Kind::Float, [](ParticleConfig& c) { return &(expr); }, nullptr }
-#define INT_KEY(key, expr) \
-    KeyRule { key, Kind::Int, nullptr, [](ParticleConfig& c) { return &(expr); } }
-#define TEXT_KEY(key) \
-    KeyRule { key, Kind::Text, nullptr, nullptr }
+#define FLOAT_KEY(key, expr)                                                                                           \
+    KeyRule {                                                                                                          \
+        key, Kind::Float, [](ParticleConfig& c) { return &(expr); }, nullptr                                           \
+    }
+#define INT_KEY(key, expr)                                                                                             \
+    KeyRule {                                                                                                          \
+        key, Kind::Int, nullptr, [](ParticleConfig& c) { return &(expr); }                                             \
+    }
+#define TEXT_KEY(key)                                                                                                  \
+    KeyRule {                                                                                                          \
+        key, Kind::Text, nullptr, nullptr                                                                              \
+    }
 
 const KeyRule kKeys[] = {
     INT_KEY("maxParticles", c.maxParticles),
@@ -414,7 +424,7 @@ const KeyRule* findKey(std::string_view name) {
             return &k;
         }
     }
-    return nullptr;  // configName, sourcePositionx and the like: not ours to use
+    return nullptr; // configName, sourcePositionx and the like: not ours to use
 }
 
 void readValue(const KeyRule& k, const pugi::xml_node& value, ParticleConfig& c, Report& r) {
@@ -452,7 +462,7 @@ void readValue(const KeyRule& k, const pugi::xml_node& value, ParticleConfig& c,
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t length, const std::string& sourceName,
                                                     std::string* error) {
@@ -489,7 +499,7 @@ std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t
     Report report(sourceName);
     for (pugi::xml_node node = dict.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element || std::string_view(node.name()) != "key") {
-            continue;  // stray text or values without a key
+            continue; // stray text or values without a key
         }
         const std::string_view keyName = trimmed(node.child_value());
         pugi::xml_node value = node.next_sibling();
@@ -503,7 +513,7 @@ std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t
             }
             continue;
         }
-        node = value;  // the value is consumed with its key
+        node = value; // the value is consumed with its key
         if (rule != nullptr) {
             readValue(*rule, value, c, report);
         }
@@ -530,4 +540,4 @@ BlendMode ParticleConfig::blendMode() const {
     return BlendMode::Alpha;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -31,7 +31,7 @@ struct KnownDescription {
     bool present = false;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written{};
-    std::optional<ParticleConfig> config;  // nullopt: unusable, already logged
+    std::optional<ParticleConfig> config; // nullopt: unusable, already logged
 
     bool sameFile(const KnownDescription& o) const {
         return present == o.present && size == o.size && written == o.written;
@@ -90,27 +90,33 @@ std::optional<ParticleConfig> readDescription(const Files& files, const std::str
     return config;
 }
 
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
-float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
 
-}  // namespace
+} // namespace
 
 struct ParticleSystem::Particle {
-    Vec2 pos;  // relative to the system node
+    Vec2 pos; // relative to the system node
     Vec2 velocity;
     float radialAccel = 0.f, tangentialAccel = 0.f;
     float color[4] = {}, colorDelta[4] = {};
     float size = 0.f, sizeDelta = 0.f;
-    float rotation = 0.f, rotationDelta = 0.f;  // degrees
-    float life = 0.f;                           // seconds left
+    float rotation = 0.f, rotationDelta = 0.f; // degrees
+    float life = 0.f;                          // seconds left
     // radius mode: an orbit around `centre`
     Vec2 centre;
-    float orbitAngle = 0.f, orbitSpeed = 0.f;  // radians, radians per second
+    float orbitAngle = 0.f, orbitSpeed = 0.f; // radians, radians per second
     float radius = 0.f, radiusDelta = 0.f;
 };
 
-std::size_t ParticleSystem::liveCount() { return g_liveSystems.load(); }
+std::size_t ParticleSystem::liveCount() {
+    return g_liveSystems.load();
+}
 
 ParticleSystem::ParticleSystem(const ParticleConfig& config, TexturePtr texture)
     : config_(config), texture_(std::move(texture)) {
@@ -135,7 +141,9 @@ ParticleSystem::ParticleSystem(const ParticleConfig& config, TexturePtr texture)
     emitting_ = config_.maxParticles > 0 && config_.lifespan > 0.f && config_.duration > 0.f;
 }
 
-ParticleSystem::~ParticleSystem() { --g_liveSystems; }
+ParticleSystem::~ParticleSystem() {
+    --g_liveSystems;
+}
 
 std::unique_ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleConfig& config, TexturePtr texture) {
     return std::unique_ptr<ParticleSystem>(new ParticleSystem(config, std::move(texture)));
@@ -172,8 +180,8 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
         // With a picture embedded, a named file that is absent is expected,
         // not an error worth a log line.
         std::error_code ec;
-        const bool fileThere = !name.empty() && (!hasEmbedded || std::filesystem::exists(
-                                                                     engine->files().resourcePath(name), ec));
+        const bool fileThere =
+            !name.empty() && (!hasEmbedded || std::filesystem::exists(engine->files().resourcePath(name), ec));
         if (fileThere) {
             texture = cache.get(name);
         }
@@ -190,7 +198,9 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     return createWithConfig(*config, std::move(texture));
 }
 
-void ParticleSystem::setRandomSeed(std::uint32_t seed) { rng_ = seed != 0 ? seed : 0x6D2B79F5u; }
+void ParticleSystem::setRandomSeed(std::uint32_t seed) {
+    rng_ = seed != 0 ? seed : 0x6D2B79F5u;
+}
 
 float ParticleSystem::random11() {
     // xorshift32: small, fast, and the same sequence on every platform.
@@ -200,7 +210,9 @@ float ParticleSystem::random11() {
     return static_cast<float>(rng_ >> 8) * (2.f / 16777216.f) - 1.f;
 }
 
-void ParticleSystem::stopSystem() { emitting_ = false; }
+void ParticleSystem::stopSystem() {
+    emitting_ = false;
+}
 
 void ParticleSystem::spawn(Particle& p) {
     const ParticleConfig& c = config_;
@@ -284,7 +296,7 @@ void ParticleSystem::update(float dt) {
     for (std::size_t i = 0; i < count_;) {
         Particle& p = particles_[i];
         p.life -= dt;
-        if (p.life <= 1e-6f) {  // a hair of slack: 30 frames of 1/60 s make 0.5 s
+        if (p.life <= 1e-6f) { // a hair of slack: 30 frames of 1/60 s make 0.5 s
             p = particles_[--count_];
             continue;
         }
@@ -312,7 +324,7 @@ void ParticleSystem::update(float dt) {
     if (!emitting_ && count_ == 0) {
         finished_ = true;
         if (autoRemove_) {
-            removeFromParent();  // may destroy this at once outside a tree walk: nothing after it
+            removeFromParent(); // may destroy this at once outside a tree walk: nothing after it
         }
     }
 }
@@ -360,4 +372,4 @@ void ParticleSystem::draw(Renderer& renderer, const Transform& world, std::uint8
                           static_cast<int>(quads * 6), config_.blendMode());
 }
 
-}  // namespace eng
+} // namespace eng

@@ -31,7 +31,7 @@ namespace {
 constexpr int kMaxFrameSide = 8192;
 constexpr int kHeadlessWidth = 768;
 constexpr int kHeadlessHeight = 1024;
-constexpr double kMaxStep = 0.25;  // a long stall (debugger, suspend) is not replayed in one frame
+constexpr double kMaxStep = 0.25; // a long stall (debugger, suspend) is not replayed in one frame
 constexpr float kScriptDt = 1.f / 60.f;
 
 // --- command line ---------------------------------------------------------------
@@ -156,7 +156,7 @@ public:
                     handle(ev);
                 }
                 pollAll();
-                last = SDL_GetPerformanceCounter();  // no catch-up after a pause
+                last = SDL_GetPerformanceCounter(); // no catch-up after a pause
                 continue;
             }
             const Uint64 frameStart = SDL_GetPerformanceCounter();
@@ -339,7 +339,7 @@ public:
                 break;
             }
             if (!perform(s)) {
-                status = 1;  // the rest still plays; the run as a whole failed
+                status = 1; // the rest still plays; the run as a whole failed
             }
         }
         presentPending();
@@ -351,7 +351,7 @@ private:
     // can still read the frame just drawn.
     void frame() {
         if (!engine_.isAnimating()) {
-            engine_.step(kScriptDt);  // stopped: nothing runs, nothing new to show
+            engine_.step(kScriptDt); // stopped: nothing runs, nothing new to show
             return;
         }
         presentPending();
@@ -419,7 +419,7 @@ private:
             return false;
         }
         if (engine_.frameCount() == 0 && engine_.isAnimating()) {
-            frame();  // nothing drawn yet: show the first frame
+            frame(); // nothing drawn yet: show the first frame
         }
         const auto image = readFrame(*engine_.view());
         std::string error;
@@ -436,7 +436,7 @@ private:
     bool drawn_ = false;
 };
 
-}  // namespace
+} // namespace
 
 bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::string* error) {
     RunOptions opts;
@@ -505,7 +505,7 @@ int runApplication(Application& app, const RunOptions& options) {
     }
 
     if (options.headless) {
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound device needed
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0); // no sound device needed
     }
     SdlSession session;
     Uint32 flags = SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
@@ -562,8 +562,8 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         status = scripted ? ScriptLoop(engine, steps).run() : RealTimeLoop(engine).run();
-    }  // the engine goes before the audio device and SDL
+    } // the engine goes before the audio device and SDL
     return status;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -74,7 +74,7 @@ bool fail(const std::string& path, const char* what, int err, std::string* error
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
     std::vector<std::uint8_t> out;
@@ -128,4 +128,4 @@ bool savePng(const Image& image, const std::string& path, std::string* error) {
     return true;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -10,10 +10,14 @@ namespace eng {
 namespace {
 SDL_BlendMode toSdl(BlendMode b) {
     switch (b) {
-        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
-        case BlendMode::Multiply: return SDL_BLENDMODE_MOD;
-        case BlendMode::None: return SDL_BLENDMODE_NONE;
-        case BlendMode::Alpha: break;
+        case BlendMode::Additive:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply:
+            return SDL_BLENDMODE_MOD;
+        case BlendMode::None:
+            return SDL_BLENDMODE_NONE;
+        case BlendMode::Alpha:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
@@ -22,7 +26,7 @@ bool hasAlphaChannel(SDL_Texture* tex) {
     Uint32 format = 0;
     return SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_ISPIXELFORMAT_ALPHA(format);
 }
-}  // namespace
+} // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {}
 
@@ -100,4 +104,4 @@ void Renderer::drawGeometry(const Texture* texture, const SDL_Vertex* vertices, 
     ++drawCalls_;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -9,10 +9,12 @@
 namespace eng {
 namespace {
 
-constexpr double kMaxWaitSeconds = 3600.0;  // an hour of game time is plenty
-constexpr double kMaxCoordinate = 1.0e6;    // far beyond any screen, still exact in a float
+constexpr double kMaxWaitSeconds = 3600.0; // an hour of game time is plenty
+constexpr double kMaxCoordinate = 1.0e6;   // far beyond any screen, still exact in a float
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Whitespace-separated words of one line; a word starting with '#' ends it.
 std::vector<std::string_view> splitWords(std::string_view line) {
@@ -57,7 +59,7 @@ bool parseNumber(std::string_view word, double& out) {
     const char* first = word.data();
     const char* last = word.data() + word.size();
     if (first != last && *first == '+') {
-        ++first;  // from_chars takes no plus sign, people write one
+        ++first; // from_chars takes no plus sign, people write one
     }
     double value = 0.0;
     const auto result = std::from_chars(first, last, value);
@@ -67,7 +69,6 @@ bool parseNumber(std::string_view word, double& out) {
     out = value;
     return true;
 }
-
 
 // Parses one non-empty line into a step; false with `error` filled.
 bool parseLine(const std::vector<std::string_view>& w, ScriptStep& step, std::string& error) {
@@ -155,7 +156,7 @@ bool parseLine(const std::vector<std::string_view>& w, ScriptStep& step, std::st
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::string* error) {
     std::vector<ScriptStep> steps;
@@ -187,4 +188,4 @@ std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::s
     return steps;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -23,7 +23,7 @@ bool Sprite::setTexture(const std::string& fileName) {
     Engine* engine = Engine::get();
     TexturePtr tex = (engine != nullptr && engine->hasView()) ? engine->textures().get(fileName) : nullptr;
     if (!tex) {
-        return false;  // the cache logged it; keep what we show
+        return false; // the cache logged it; keep what we show
     }
     setTexture(std::move(tex));
     fileName_ = fileName;
@@ -45,4 +45,4 @@ void Sprite::draw(Renderer& renderer, const Transform& world, std::uint8_t opaci
     renderer.drawTexture(*texture_, world.applyRect(Rect{0, 0, s.width, s.height}), opacity);
 }
 
-}  // namespace eng
+} // namespace eng

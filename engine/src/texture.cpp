@@ -11,9 +11,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -58,7 +58,9 @@ void returnFreedMemory() {
 
 // libpng reports through these; a failure leaves by longjmp to the reader's
 // clean-up, and the general path then loads (and reports) the file.
-void quietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void quietPngWarning(png_structp, png_const_charp) {}
 
 // Decodes a PNG file straight into a new texture, a band of rows at a time,
@@ -139,7 +141,7 @@ SDL_Texture* decodePngIntoTexture(SDL_Renderer* renderer, const char* path, int*
     *height = static_cast<int>(h);
     return texture;
 }
-}  // namespace
+} // namespace
 
 Texture::Texture(SDL_Texture* texture, int width, int height, std::string name)
     : texture_(texture), width_(width), height_(height), name_(std::move(name)) {
@@ -153,7 +155,9 @@ Texture::~Texture() {
     --g_liveTextures;
 }
 
-std::size_t Texture::liveCount() { return g_liveTextures.load(); }
+std::size_t Texture::liveCount() {
+    return g_liveTextures.load();
+}
 
 // --- which cached textures are in use ---------------------------------------------
 //
@@ -164,11 +168,11 @@ std::size_t Texture::liveCount() { return g_liveTextures.load(); }
 // outlive the cache: its handle then finds no book and just lets go.
 struct TextureCache::Book {
     struct Use {
-        std::weak_ptr<Texture> handle;  // expired while nothing uses the texture
-        std::uint64_t releasedAt = 0;   // when the last user let it go
-        bool handedOut = false;         // preloaded pictures wait for their sprites
+        std::weak_ptr<Texture> handle; // expired while nothing uses the texture
+        std::uint64_t releasedAt = 0;  // when the last user let it go
+        bool handedOut = false;        // preloaded pictures wait for their sprites
     };
-    TextureCache* cache = nullptr;  // null once the cache is gone
+    TextureCache* cache = nullptr; // null once the cache is gone
     std::unordered_map<const Texture*, Use> uses;
     std::uint64_t clock = 0;
 
@@ -180,7 +184,7 @@ struct TextureCache::Book {
     void released(const Texture* t) {
         auto it = uses.find(t);
         if (it == uses.end() || cache == nullptr) {
-            return;  // dropped from the cache meanwhile
+            return; // dropped from the cache meanwhile
         }
         it->second.releasedAt = ++clock;
         trim();
@@ -224,7 +228,9 @@ TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
     useGameAllocatorPolicy();
 }
 
-TextureCache::~TextureCache() { book_->cache = nullptr; }
+TextureCache::~TextureCache() {
+    book_->cache = nullptr;
+}
 
 TexturePtr TextureCache::handOut(const TexturePtr& cached) {
     Book::Use& use = book_->uses[cached.get()];
@@ -237,7 +243,7 @@ TexturePtr TextureCache::handOut(const TexturePtr& cached) {
         if (auto b = book.lock()) {
             b->released(keep.get());
         }
-        keep.reset();  // frees the texture when the cache dropped it too
+        keep.reset(); // frees the texture when the cache dropped it too
     });
     use.handle = handle;
     use.handedOut = true;
@@ -263,9 +269,8 @@ TexturePtr TextureCache::get(const std::string& fileName) {
     }
     const std::string path = files_.resourcePath(fileName);
     int w = 0, h = 0;
-    if (SDL_Texture* direct = path.empty() || renderer_ == nullptr
-                                  ? nullptr
-                                  : decodePngIntoTexture(renderer_, path.c_str(), &w, &h)) {
+    if (SDL_Texture* direct =
+            path.empty() || renderer_ == nullptr ? nullptr : decodePngIntoTexture(renderer_, path.c_str(), &w, &h)) {
         SDL_SetTextureBlendMode(direct, SDL_BLENDMODE_BLEND);
         return handOut(cache_.emplace(fileName, std::make_shared<Texture>(direct, w, h, fileName)).first->second);
     }
@@ -370,7 +375,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
             }
         } else {
             if (TexturePtr tex = makeTexture(s, todo[i])) {
-                book_->uses[tex.get()];  // waits, unhanded, for its sprite
+                book_->uses[tex.get()]; // waits, unhanded, for its sprite
                 cache_.emplace(todo[i], std::move(tex));
             }
             SDL_FreeSurface(s);
@@ -402,7 +407,9 @@ void TextureCache::clear() {
     book_->uses.clear();
 }
 
-bool TextureCache::contains(const std::string& fileName) const { return cache_.count(fileName) != 0; }
+bool TextureCache::contains(const std::string& fileName) const {
+    return cache_.count(fileName) != 0;
+}
 
 std::size_t TextureCache::bytes() const {
     std::size_t total = 0;
@@ -412,4 +419,4 @@ std::size_t TextureCache::bytes() const {
     return total;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -22,15 +22,17 @@ void View::setSurfaceAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
 }
 
-SurfaceAttributes View::surfaceAttributes() { return g_attributes; }
+SurfaceAttributes View::surfaceAttributes() {
+    return g_attributes;
+}
 
 std::unique_ptr<View> View::createWindowed(const std::string& title, int width, int height) {
     if ((SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) || width <= 0 || height <= 0) {
         log("view: no display for a window: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         log("view: cannot open a window: %s", SDL_GetError());
         return nullptr;
@@ -156,9 +158,13 @@ void View::updateScale() {
     viewport_ = Vec2((frame_.width - design_.width * scaleX_) / 2.f, (frame_.height - design_.height * scaleY_) / 2.f);
 }
 
-Size View::visibleSize() const { return design_; }
+Size View::visibleSize() const {
+    return design_;
+}
 
-Vec2 View::visibleOrigin() const { return {0.f, 0.f}; }
+Vec2 View::visibleOrigin() const {
+    return {0.f, 0.f};
+}
 
 Vec2 View::convertToGL(Vec2 p) const {
     return {(p.x - viewport_.x) / scaleX_, (frame_.height - p.y - viewport_.y) / scaleY_};
@@ -174,4 +180,4 @@ void View::present() {
     }
 }
 
-}  // namespace eng
+} // namespace eng

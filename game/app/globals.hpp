@@ -2,7 +2,7 @@
 // fixed starting values. Nothing saves them; every launch starts afresh.
 #pragma once
 
-extern int MUSIC;  // 1: sound on, 0: sound off (only exactly 1 means on)
+extern int MUSIC; // 1: sound on, 0: sound off (only exactly 1 means on)
 
 // The character picked in the carousel; a pick writes all three.
 extern int SELECTED_CHAR_1;
@@ -20,7 +20,7 @@ extern int BRIDGE_LIPS;
 extern int BRIDGE_BLUZER;
 extern int BRIDGE_EARINGS;
 extern int BRIDGE_NECKLACE;
-extern int BRIDGE_DRESS;  // picks the cap's picture
+extern int BRIDGE_DRESS; // picks the cap's picture
 
 // Puts every global back to its starting value (tests start each case fresh).
 void resetGameGlobals();

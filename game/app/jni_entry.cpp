@@ -36,7 +36,7 @@ std::vector<std::string> toStrings(JNIEnv* env, jobjectArray args) {
             out.emplace_back(utf);
             env->ReleaseStringUTFChars(s, utf);
         } else {
-            env->ExceptionClear();  // out of memory: the argument is lost, the rest still counts
+            env->ExceptionClear(); // out of memory: the argument is lost, the rest still counts
             out.emplace_back();
         }
         env->DeleteLocalRef(s);
@@ -44,7 +44,7 @@ std::vector<std::string> toStrings(JNIEnv* env, jobjectArray args) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -67,8 +67,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     return JNI_VERSION_1_6;
 }
 
-JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, jclass /*cls*/,
-                                                                    jobjectArray args) {
+JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, jclass /*cls*/, jobjectArray args) {
     std::vector<std::string> words = toStrings(env, args);
     words.insert(words.begin(), "dressup");
     std::vector<const char*> argv;
@@ -105,4 +104,4 @@ JNIEXPORT jstring JNICALL Java_org_twirltwinkle_game_GameHost_writableDir(JNIEnv
     return env->NewStringUTF(dir.c_str());
 }
 
-}  // extern "C"
+} // extern "C"

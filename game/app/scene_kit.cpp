@@ -27,8 +27,8 @@ void takeVisibleSize(eng::Size& visibleSize, float& scaleX, float& scaleY) {
     scaleY = visibleSize.height / kDesignHeight;
 }
 
-eng::Sprite* placePicture(eng::Layer& layer, const char* file, float x, float y, float scaleX,
-                          float scaleY, int zOrder) {
+eng::Sprite* placePicture(eng::Layer& layer, const char* file, float x, float y, float scaleX, float scaleY,
+                          int zOrder) {
     auto sprite = eng::Sprite::create(file);
     sprite->setPosition(x * scaleX, y * scaleY);
     sprite->setScaleX(scaleX);
@@ -65,4 +65,4 @@ void changeScene(std::unique_ptr<eng::Scene> scene) {
     eng::Engine::get()->replaceScene(eng::FadeTransition::create(kFadeSeconds, std::move(scene)));
 }
 
-}  // namespace scene_kit
+} // namespace scene_kit

@@ -48,8 +48,8 @@ void takeVisibleSize(eng::Size& visibleSize, float& scaleX, float& scaleY);
 
 // A sprite of `file` centred at design point (x, y), scaled by the design
 // scale factors, added to the layer with a z-order.
-eng::Sprite* placePicture(eng::Layer& layer, const char* file, float x, float y, float scaleX,
-                          float scaleY, int zOrder = 0);
+eng::Sprite* placePicture(eng::Layer& layer, const char* file, float x, float y, float scaleX, float scaleY,
+                          int zOrder = 0);
 
 // View location -> GL coordinates -> the layer's node space, each step
 // stored in touchLocation, which ends holding the layer-space point.
@@ -70,4 +70,4 @@ void playEffect(const char* file);
 // Replaces the running scene through a 0.5 s fade.
 void changeScene(std::unique_ptr<eng::Scene> scene);
 
-}  // namespace scene_kit
+} // namespace scene_kit

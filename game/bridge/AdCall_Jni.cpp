@@ -35,17 +35,31 @@ void callFlag(const char* method, bool flag) {
     info.env->DeleteLocalRef(info.classID);
 }
 
-}  // namespace
+} // namespace
 
-void AdCall_Jni::showFullScreenAd() { callVoid("showInterstitial"); }
-void AdCall_Jni::SaveImageToJNI(bool flag) { callFlag("SaveImageAndroidJNI", flag); }
-void AdCall_Jni::ShareImageToJNI(bool flag) { callFlag("shareGame", flag); }
-void AdCall_Jni::MoreGame() { callVoid("OpenMoreGame"); }
-void AdCall_Jni::RateGame() { callVoid("openRateGame"); }
-void AdCall_Jni::BackButtonClicked() { callVoid("BackButtonClicked"); }
+void AdCall_Jni::showFullScreenAd() {
+    callVoid("showInterstitial");
+}
+void AdCall_Jni::SaveImageToJNI(bool flag) {
+    callFlag("SaveImageAndroidJNI", flag);
+}
+void AdCall_Jni::ShareImageToJNI(bool flag) {
+    callFlag("shareGame", flag);
+}
+void AdCall_Jni::MoreGame() {
+    callVoid("OpenMoreGame");
+}
+void AdCall_Jni::RateGame() {
+    callVoid("openRateGame");
+}
+void AdCall_Jni::BackButtonClicked() {
+    callVoid("BackButtonClicked");
+}
 
 void AdCall_Jni::setHostClassPath(const char* classPath) {
     hostPath() = (classPath != nullptr && *classPath != '\0') ? classPath : kDefaultHost;
 }
 
-const char* AdCall_Jni::hostClassPath() { return hostPath().c_str(); }
+const char* AdCall_Jni::hostClassPath() {
+    return hostPath().c_str();
+}

@@ -15,7 +15,7 @@ TEST(Actions, ScaleToReachesItsTargetOnTimeLinearly) {
     eng::Node n;
     n.setScale(1.f, 2.f);
     n.runAction(eng::ScaleTo::create(0.5f, 3.f, 1.f));
-    frames(n, 15);  // half way
+    frames(n, 15); // half way
     EXPECT_NEAR(n.scaleX(), 2.f, 1e-4);
     EXPECT_NEAR(n.scaleY(), 1.5f, 1e-4);
     frames(n, 15);
@@ -35,7 +35,7 @@ TEST(Actions, EaseBackOutOvershootsThenSettles) {
         frames(n, 1);
         peak = std::max(peak, n.position().x);
     }
-    EXPECT_GT(peak, 105.f);  // overshoots by about 10 %
+    EXPECT_GT(peak, 105.f); // overshoots by about 10 %
     EXPECT_LT(peak, 112.f);
     EXPECT_FLOAT_EQ(n.position().x, 100.f);
     EXPECT_EQ(n.runningActionCount(), 0u);
@@ -66,18 +66,18 @@ TEST(Actions, SequenceBesideRepeatForeverBothApply) {
     EXPECT_NEAR(n.scaleX(), 1.1f, 1e-3);
     frames(n, 60);
     EXPECT_NEAR(n.scaleX(), 1.f, 1e-3);
-    frames(n, 30);  // the third second is the first half again
+    frames(n, 30); // the third second is the first half again
     EXPECT_NEAR(n.scaleX(), 1.05f, 1e-3);
-    EXPECT_EQ(n.runningActionCount(), 1u);  // the move finished, the pulse never does
+    EXPECT_EQ(n.runningActionCount(), 1u); // the move finished, the pulse never does
 }
 
 TEST(Actions, ActionsGoWithTheirNode) {
     eng::Node parent;
     auto* child = parent.add(std::make_unique<eng::Node>());
     child->runAction(eng::RepeatForever::create(eng::MoveTo::create(1.f, {5, 5})));
-    child->removeFromParent();  // not in a walk: immediate
+    child->removeFromParent(); // not in a walk: immediate
     EXPECT_TRUE(parent.children().empty());
-    frames(parent, 10);  // nothing left to step
+    frames(parent, 10); // nothing left to step
 }
 
-}  // namespace
+} // namespace

@@ -128,11 +128,19 @@ TEST_P(AudioModes, EveryCallIsReportedToTheObserver) {
     audio().pauseAllEffects();
     audio().resumeAllEffects();
     audio().stopAllEffects();
-    const std::vector<std::string> expected = {
-        "playMusic music.mp3 loop", "pauseMusic",        "resumeMusic",        "stopMusic",
-        "playMusic tone.mp3 once",  "playEffect tone.wav", "playEffect missing.mp3", "effectsVolume 5.0",
-        "effectsVolume 0.0",        "effectsVolume 0.5", "pauseEffects",       "resumeEffects",
-        "stopEffects"};
+    const std::vector<std::string> expected = {"playMusic music.mp3 loop",
+                                               "pauseMusic",
+                                               "resumeMusic",
+                                               "stopMusic",
+                                               "playMusic tone.mp3 once",
+                                               "playEffect tone.wav",
+                                               "playEffect missing.mp3",
+                                               "effectsVolume 5.0",
+                                               "effectsVolume 0.0",
+                                               "effectsVolume 0.5",
+                                               "pauseEffects",
+                                               "resumeEffects",
+                                               "stopEffects"};
     EXPECT_EQ(rig().events, expected);
 }
 
@@ -260,7 +268,7 @@ TEST_F(AudioDevice, EffectsAreDecodedOncePerFile) {
 TEST_F(AudioDevice, EffectVolumeIsGainTimesEffectsVolumeAndReachesPlayingChannels) {
     const int half = audio().playEffect("tone.wav", true, 1.f, 0.f, 0.5f);
     const int full = audio().playEffect("tone.wav", true, 1.f, 0.f, 1.f);
-    const int loud = audio().playEffect("tone.wav", true, 1.f, 0.f, 3.f);  // gain above 1 is full
+    const int loud = audio().playEffect("tone.wav", true, 1.f, 0.f, 3.f); // gain above 1 is full
     ASSERT_GE(half, 0);
     ASSERT_GE(full, 0);
     ASSERT_GE(loud, 0);
@@ -272,8 +280,8 @@ TEST_F(AudioDevice, EffectVolumeIsGainTimesEffectsVolumeAndReachesPlayingChannel
         int half, full;
     };
     // 5.0 is what the game sets for sound on: full, not five times louder.
-    for (const Case& c : {Case{5.f, 64, 128}, Case{0.f, 0, 0}, Case{0.5f, 32, 64}, Case{1.f, 64, 128},
-                          Case{-2.f, 0, 0}, Case{0.25f, 16, 32}}) {
+    for (const Case& c : {Case{5.f, 64, 128}, Case{0.f, 0, 0}, Case{0.5f, 32, 64}, Case{1.f, 64, 128}, Case{-2.f, 0, 0},
+                          Case{0.25f, 16, 32}}) {
         SCOPED_TRACE(c.volume);
         audio().setEffectsVolume(c.volume);
         EXPECT_FLOAT_EQ(audio().effectsVolume(), c.volume);
@@ -361,9 +369,8 @@ TEST(AudioWithoutDevice, OpenFailsOnceLoggedAndEverythingStillWorks) {
 class AudioOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig = std::make_unique<AudioRig>(
-            "disk", std::vector<std::pair<std::string, std::string>>{{"SDL_DISKAUDIOFILE", file},
-                                                                     {"SDL_DISKAUDIODELAY", "0"}});
+        rig = std::make_unique<AudioRig>("disk", std::vector<std::pair<std::string, std::string>>{
+                                                     {"SDL_DISKAUDIOFILE", file}, {"SDL_DISKAUDIODELAY", "0"}});
         ASSERT_TRUE(rig->audio().open()) << "no disk audio driver";
     }
     void TearDown() override { rig.reset(); }
@@ -403,7 +410,7 @@ TEST_F(AudioOnDisk, PausedMusicIsSilentAndResumesWhereItStopped) {
     // What was mixed before the pause may still be on its way to the file
     // (the driver's buffer and stdio's): 1024 frames are 4 KB; allow far more.
     constexpr std::uintmax_t kInFlight = 64 * 1024;
-    constexpr std::uintmax_t kStretch = 128 * 1024;  // about 0.7 s of sound
+    constexpr std::uintmax_t kStretch = 128 * 1024; // about 0.7 s of sound
 
     rig->audio().playBackgroundMusic("music.mp3", true);
     waitForSize(kStretch);
@@ -426,12 +433,11 @@ TEST_F(AudioOnDisk, PausedMusicIsSilentAndResumesWhereItStopped) {
     ASSERT_EQ(pcm.size(), end);
     EXPECT_TRUE(anyNonZero(pcm, 0, atPause)) << "nothing was heard before the pause";
     EXPECT_FALSE(anyNonZero(pcm, atPause + kInFlight, atResume)) << "sound while paused";
-    EXPECT_TRUE(anyNonZero(pcm, atResume + kInFlight, end))
-        << "nothing was heard after the resume";
+    EXPECT_TRUE(anyNonZero(pcm, atResume + kInFlight, end)) << "nothing was heard after the resume";
     EXPECT_DOUBLE_EQ(stillAt, pausedAt);
     EXPECT_GT(pausedAt, 0.1);
     // It went on from where it paused rather than from the start (the music is 3 s).
     EXPECT_GT(resumedAt, pausedAt);
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,9 @@ struct Rgb {
     int r, g, b;
     bool operator==(const Rgb&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 Rgb at(const eng::Image& image, int x, int y) {
     const auto w = static_cast<std::size_t>(image.width);
@@ -114,7 +116,7 @@ TEST_F(Capture, PictureIsUprightRgbOfTheTargetSize) {
 
     EXPECT_EQ(at(*image, 0, 0), (Rgb{255, 0, 0}));
     EXPECT_EQ(at(*image, kW - 1, 3), (Rgb{255, 0, 0}));
-    EXPECT_EQ(at(*image, kW - 1, 4), (Rgb{0, 0, 0}));  // cleared: transparent black
+    EXPECT_EQ(at(*image, kW - 1, 4), (Rgb{0, 0, 0})); // cleared: transparent black
     EXPECT_EQ(at(*image, 0, kH - 1), (Rgb{0, 0, 255}));
     EXPECT_EQ(at(*image, 9, kH - 6), (Rgb{0, 0, 255}));
     EXPECT_EQ(at(*image, 10, kH - 1), (Rgb{0, 0, 0}));
@@ -206,7 +208,9 @@ struct ScreenSetup {
     std::function<void(SDL_Renderer*)> apply;
 };
 
-void PrintTo(const ScreenSetup& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const ScreenSetup& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class CaptureRestores : public Capture, public ::testing::WithParamInterface<ScreenSetup> {};
 
@@ -239,24 +243,24 @@ TEST_P(CaptureRestores, TheScreensTargetViewportClipScaleAndMapping) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screen, CaptureRestores,
-    ::testing::Values(ScreenSetup{"Plain", [](SDL_Renderer*) {}},
-                      ScreenSetup{"ViewportAndClip",
-                                  [](SDL_Renderer* r) {
-                                      SDL_Rect vp{5, 6, 50, 40};
-                                      SDL_RenderSetViewport(r, &vp);
-                                      SDL_Rect clip{1, 2, 30, 20};
-                                      SDL_RenderSetClipRect(r, &clip);
-                                  }},
-                      ScreenSetup{"Scaled",
-                                  [](SDL_Renderer* r) {
-                                      SDL_RenderSetScale(r, 2.f, 2.f);
-                                      SDL_Rect vp{2, 3, 20, 30};
-                                      SDL_RenderSetViewport(r, &vp);
-                                  }},
-                      ScreenSetup{"LogicalSize", [](SDL_Renderer* r) { SDL_RenderSetLogicalSize(r, 48, 48); }}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screen, CaptureRestores,
+                         ::testing::Values(ScreenSetup{"Plain", [](SDL_Renderer*) {}},
+                                           ScreenSetup{"ViewportAndClip",
+                                                       [](SDL_Renderer* r) {
+                                                           SDL_Rect vp{5, 6, 50, 40};
+                                                           SDL_RenderSetViewport(r, &vp);
+                                                           SDL_Rect clip{1, 2, 30, 20};
+                                                           SDL_RenderSetClipRect(r, &clip);
+                                                       }},
+                                           ScreenSetup{"Scaled",
+                                                       [](SDL_Renderer* r) {
+                                                           SDL_RenderSetScale(r, 2.f, 2.f);
+                                                           SDL_Rect vp{2, 3, 20, 30};
+                                                           SDL_RenderSetViewport(r, &vp);
+                                                       }},
+                                           ScreenSetup{"LogicalSize",
+                                                       [](SDL_Renderer* r) { SDL_RenderSetLogicalSize(r, 48, 48); }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Capture, ACaptureInsideACaptureGivesTheOuterTargetBack) {
     auto outer = eng::RenderTarget::create(16, 16);
@@ -317,9 +321,9 @@ TEST_F(Capture, MisuseIsLoggedAndHarmless) {
     ASSERT_NE(target, nullptr);
     eng::Node root;
     headless.logs.clear();
-    target->visitTree(root);  // before begin()
+    target->visitTree(root); // before begin()
     EXPECT_EQ(headless.logs.size(), 1u);
-    target->end();  // nothing to end
+    target->end(); // nothing to end
     EXPECT_EQ(SDL_GetRenderTarget(sdl()), nullptr);
 
     ASSERT_TRUE(target->begin());
@@ -425,8 +429,8 @@ TEST_F(Capture, ASavedCaptureIsTheUprightPictureWithoutAlpha) {
     EXPECT_EQ(d.bytesPerPixel, 3);
     EXPECT_EQ(d.alphaMask, 0u);
     ASSERT_EQ(d.rgb.size(), 32u * 24 * 3);
-    EXPECT_NE(d.rgb[0], 0);         // the strip is in the first row
-    EXPECT_EQ(d.rgb.back(), 0);     // the bottom row is empty
+    EXPECT_NE(d.rgb[0], 0);     // the strip is in the first row
+    EXPECT_EQ(d.rgb.back(), 0); // the bottom row is empty
     EXPECT_EQ(d.rgb, image->rgb);
     EXPECT_TRUE(leftovers(headless.writableDir()).empty());
 }
@@ -434,7 +438,7 @@ TEST_F(Capture, ASavedCaptureIsTheUprightPictureWithoutAlpha) {
 TEST(Png, SavingOverAFileReplacesItCompletely) {
     testkit::TempDir dir;
     const std::string path = dir.path() + "/Image_Save.png";
-    writeFile(path, std::vector<char>(300000, 'x'));  // longer than the new picture
+    writeFile(path, std::vector<char>(300000, 'x')); // longer than the new picture
     const eng::Image first = noise(20, 10, 1);
     ASSERT_TRUE(eng::savePng(first, path));
     const std::vector<std::uint8_t> expected = eng::encodePng(first);
@@ -457,8 +461,8 @@ struct Unwritable {
     // (with the reason in *skip).
     std::function<std::string(const std::string& dir, std::string* skip)> prepare;
     int expectedErrno;
-    const char* earlier;  // a file (under the directory) that must stay as it was
-    int side = 200;       // large pictures go past stdio's buffer, small ones fail only on flush
+    const char* earlier; // a file (under the directory) that must stay as it was
+    int side = 200;      // large pictures go past stdio's buffer, small ones fail only on flush
 };
 
 const std::vector<char> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -488,8 +492,8 @@ std::string diskFull(const std::string& dir, std::string* skip) {
 }
 
 const Unwritable kUnwritable[] = {
-    {"MissingDirectory", [](const std::string& dir, std::string*) { return dir + "/no/such/Image_Save.png"; },
-     ENOENT, nullptr},
+    {"MissingDirectory", [](const std::string& dir, std::string*) { return dir + "/no/such/Image_Save.png"; }, ENOENT,
+     nullptr},
     {"ParentIsAFile",
      [](const std::string& dir, std::string*) {
          writeFile(dir + "/plain", kEarlier);
@@ -520,7 +524,9 @@ const Unwritable kUnwritable[] = {
     {"DiskFullSmallPicture", diskFull, ENOSPC, "Image_Save.png", 8},
 };
 
-void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+void PrintTo(const Unwritable& u, std::ostream* os) {
+    *os << u.name;
+}
 
 class PngSaveFails : public ::testing::TestWithParam<Unwritable> {};
 
@@ -549,10 +555,10 @@ TEST_P(PngSaveFails, ReturnsFalseNamesThePathAndLeavesTheEarlierFile) {
     EXPECT_TRUE(leftovers(parent).empty());
     EXPECT_TRUE(leftovers(dir.path()).empty());
     std::error_code ec;
-    fs::permissions(parent, fs::perms::owner_all, fs::perm_options::add, ec);  // so the directory can go
+    fs::permissions(parent, fs::perms::owner_all, fs::perm_options::add, ec); // so the directory can go
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, PngSaveFails, ::testing::ValuesIn(kUnwritable),
                          [](const auto& p) { return std::string(p.param.name); });
 
-}  // namespace
+} // namespace

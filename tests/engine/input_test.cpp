@@ -90,7 +90,7 @@ TEST_F(InputTest, FadeSwallowsInputKeepsBothScenesPlayingAndDestroysTheOldOne) {
     newSprite->runAction(eng::MoveTo::create(10.f, {1000, 0}));
     const std::size_t nodesBefore = eng::Node::liveCount();
     h->replaceScene(eng::FadeTransition::create(0.5f, std::move(second)));
-    EXPECT_FALSE(h->isInTransition());  // takes effect next frame
+    EXPECT_FALSE(h->isInTransition()); // takes effect next frame
 
     h.frames(1);
     ASSERT_TRUE(h->isInTransition());
@@ -102,10 +102,10 @@ TEST_F(InputTest, FadeSwallowsInputKeepsBothScenesPlayingAndDestroysTheOldOne) {
     EXPECT_GT(oldSprite->position().x, oldX);
     EXPECT_GT(newSprite->position().x, newX);
 
-    h.frames(30 - 8);  // 0.5 s in all
+    h.frames(30 - 8); // 0.5 s in all
     EXPECT_FALSE(h->isInTransition());
     EXPECT_EQ(h->runningScene(), newLayer->parent());
-    EXPECT_EQ(eng::Node::liveCount(), nodesBefore - 3);  // old scene, layer, sprite
+    EXPECT_EQ(eng::Node::liveCount(), nodesBefore - 3); // old scene, layer, sprite
     h.tap({5, 5});
     EXPECT_EQ(record, (std::vector<std::string>{"new.began", "new.ended"}));
 }
@@ -124,7 +124,7 @@ TEST_F(InputTest, FadeGoesToBlackAtHalfTimeAndBackOut) {
     const int quarter = h.pixel(384, 512).r;
     EXPECT_GT(quarter, 40);
     EXPECT_LT(quarter, 215);
-    h.frames(7);  // 15 frames: half way, black
+    h.frames(7); // 15 frames: half way, black
     EXPECT_LT(h.pixel(384, 512).r, 20);
     h.frames(16);
     EXPECT_EQ(h.pixel(384, 512).r, 255);
@@ -135,7 +135,7 @@ TEST_F(InputTest, MenuTakesTouchesOnItsItemsAndShowsThePressedPicture) {
     auto* layer = scene->add(makeLayer(record, "layer"));
     int activated = 0;
     auto item = eng::MenuItemImage::create("red.png", "blue.png", [&](eng::MenuItemImage*) { ++activated; });
-    item->setPosition(-100, 0);  // offset from the menu's centre (384, 512)
+    item->setPosition(-100, 0); // offset from the menu's centre (384, 512)
     auto* itemRaw = item.get();
     layer->add(eng::Menu::createWith(std::move(item)), 1000);
     h->runWithScene(std::move(scene));
@@ -151,9 +151,9 @@ TEST_F(InputTest, MenuTakesTouchesOnItsItemsAndShowsThePressedPicture) {
     EXPECT_FALSE(itemRaw->isSelected());
     EXPECT_TRUE(record.empty()) << "the layer under the menu never sees that touch";
 
-    h.tap(h.toView({600, 100}));  // off the item: the layer gets it
+    h.tap(h.toView({600, 100})); // off the item: the layer gets it
     EXPECT_EQ(activated, 1);
     EXPECT_EQ(record, (std::vector<std::string>{"layer.began", "layer.ended"}));
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(NodeTest, BoundingBoxFollowsPositionScaleAndAnchor) {
-    auto* s = layer->add(eng::Sprite::create("red.png"));  // 40 x 20
+    auto* s = layer->add(eng::Sprite::create("red.png")); // 40 x 20
     s->setPosition(100, 200);
     s->setScale(0.5f, 2.f);
     eng::Rect box = s->boundingBox();
@@ -33,10 +33,10 @@ TEST_F(NodeTest, BoundingBoxFollowsPositionScaleAndAnchor) {
     EXPECT_FLOAT_EQ(box.maxX(), 110);
     EXPECT_FLOAT_EQ(box.minY(), 180);
     EXPECT_FLOAT_EQ(box.maxY(), 220);
-    EXPECT_TRUE(box.containsPoint({110, 220}));  // edges count
+    EXPECT_TRUE(box.containsPoint({110, 220})); // edges count
     EXPECT_FALSE(box.containsPoint({110.5f, 200}));
 
-    s->setAnchorPoint({0, 0});  // the cache must notice
+    s->setAnchorPoint({0, 0}); // the cache must notice
     box = s->boundingBox();
     EXPECT_FLOAT_EQ(box.minX(), 100);
     EXPECT_FLOAT_EQ(box.minY(), 200);
@@ -65,7 +65,7 @@ TEST_F(NodeTest, HigherZDrawsOnTopAndEqualZKeepsInsertionOrder) {
     h.frames(1);
     EXPECT_EQ(at(400, 500).r, 255) << "z 5 must be over z 1 although added first";
 
-    blue->setLocalZOrder(5);  // same z: the later-added blue wins
+    blue->setLocalZOrder(5); // same z: the later-added blue wins
     h.frames(1);
     EXPECT_EQ(at(400, 500).b, 255);
     EXPECT_EQ(at(400, 500).r, 0);
@@ -78,7 +78,7 @@ TEST_F(NodeTest, OpacityAndVisibilityShowInThePixels) {
     green->setOpacity(128);
     h.frames(1);
     const eng::Color4B c = at(100, 100);
-    EXPECT_NEAR(c.g, 128, 3);  // over black
+    EXPECT_NEAR(c.g, 128, 3); // over black
     green->setVisible(false);
     h.frames(1);
     EXPECT_EQ(at(100, 100).g, 0);
@@ -105,7 +105,12 @@ TEST_F(NodeTest, RemovalDuringAWalkWaitsForTheEndOfTheWalk) {
 TEST_F(NodeTest, ScheduledCallRunsOnceAfterItsDelayAndGoesWithItsNode) {
     int calls = 0;
     float elapsed = 0;
-    layer->scheduleOnce([&](float dt) { ++calls; elapsed = dt; }, 1.0f);
+    layer->scheduleOnce(
+        [&](float dt) {
+            ++calls;
+            elapsed = dt;
+        },
+        1.0f);
     h.frames(59);
     EXPECT_EQ(calls, 0);
     h.frames(1);
@@ -133,4 +138,4 @@ TEST_F(NodeTest, StoppedFrameLoopRunsNothing) {
     EXPECT_EQ(calls, 1);
 }
 
-}  // namespace
+} // namespace

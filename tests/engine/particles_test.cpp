@@ -23,8 +23,8 @@ const std::string kData = std::string(DRESSUP_TEST_DATA) + "/particles";
 constexpr float kFrame = 1.f / 60.f;
 
 // The same red 8x8 PNG three ways: gzip, zlib and stored as is.
-const char* const kRedGzip =
-    "H4sIAAAAAAACA+sM8HPn5ZLiYmBg4PX0cAkC0hwgzMEGJI/w7+sGUkKeLo4hFXOSf5w/8EFePk1Ckovh0PX6Rv3CB4xAWQZPVz+XdU4JTQBGtohfSwAAAA==";
+const char* const kRedGzip = "H4sIAAAAAAACA+sM8HPn5ZLiYmBg4PX0cAkC0hwgzMEGJI/w7+sGUkKeLo4hFXOSf5w/"
+                             "8EFePk1Ckovh0PX6Rv3CB4xAWQZPVz+XdU4JTQBGtohfSwAAAA==";
 const char* const kRedZlib =
     "eJzrDPBz5+WS4mJgYOD19HAJAtIcIMzBBiSP8O/rBlJCni6OIRVzkn+cP/BBXj5NQpKL4dD1+kb9wgeMQFkGT1c/l3VOCU0AUvsTJQ==";
 const char* const kRedRaw =
@@ -34,8 +34,12 @@ std::string plist(const std::string& dictBody) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>";
 }
 
-std::string entry(const std::string& key, const std::string& valueXml) { return "<key>" + key + "</key>" + valueXml; }
-std::string real(const std::string& key, const std::string& v) { return entry(key, "<real>" + v + "</real>"); }
+std::string entry(const std::string& key, const std::string& valueXml) {
+    return "<key>" + key + "</key>" + valueXml;
+}
+std::string real(const std::string& key, const std::string& v) {
+    return entry(key, "<real>" + v + "</real>");
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -115,8 +119,8 @@ TEST(ParticleConfigParse, ReadsAnEditorsDescription) {
 
 struct ValueCase {
     const char* name;
-    std::string body;          // dict entries, after a finite duration
-    const char* loggedKey;     // the one key a line must name; null: no line at all
+    std::string body;      // dict entries, after a finite duration
+    const char* loggedKey; // the one key a line must name; null: no line at all
     std::function<void(const ParticleConfig&)> check;
 };
 
@@ -129,7 +133,8 @@ TEST(ParticleConfigParse, ValuesAreTypeCheckedAndClamped) {
              EXPECT_EQ(c.gravity.y, -90.f);
              EXPECT_EQ(c.maxParticles, 60);
          }},
-        {"integer written as real, padded and signed", real("maxParticles", " +40.0 ") + real("angle", "\n 90 "), nullptr,
+        {"integer written as real, padded and signed", real("maxParticles", " +40.0 ") + real("angle", "\n 90 "),
+         nullptr,
          [](const ParticleConfig& c) {
              EXPECT_EQ(c.maxParticles, 40);
              EXPECT_EQ(c.angle, 90.f);
@@ -187,7 +192,7 @@ TEST(ParticleConfigParse, ValuesAreTypeCheckedAndClamped) {
         {"key followed by a key", entry("speed", "") + real("angle", "45"), "speed",
          [](const ParticleConfig& c) {
              EXPECT_EQ(c.speed, 0.f);
-             EXPECT_EQ(c.angle, 45.f);  // the next key still counts
+             EXPECT_EQ(c.angle, 45.f); // the next key still counts
          }},
         {"key without a value at the end", real("angle", "45") + "<key>speed</key>", "speed",
          [](const ParticleConfig& c) { EXPECT_EQ(c.angle, 45.f); }},
@@ -257,7 +262,7 @@ TEST(ParticleConfigParse, ACompressionBombIsRefusedNotInflated) {
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->textureImageData.empty());
     EXPECT_EQ(log.naming("bomb.plist", "textureImageData"), 1);
-    EXPECT_EQ(c->maxParticles, 60);  // the rest of the description still counts
+    EXPECT_EQ(c->maxParticles, 60); // the rest of the description still counts
 }
 
 TEST(ParticleConfigParse, AFloodOfBadValuesIsLoggedBriefly) {
@@ -304,10 +309,10 @@ TEST(ParticleConfigParse, BlendFactorsMapToBlendModes) {
         int src, dst;
         eng::BlendMode mode;
     } cases[] = {
-        {770, 1, eng::BlendMode::Additive},   {1, 1, eng::BlendMode::Additive},
-        {770, 771, eng::BlendMode::Alpha},    {1, 771, eng::BlendMode::Alpha},  // premultiplied
-        {774, 0, eng::BlendMode::Multiply},   {774, 771, eng::BlendMode::Multiply},
-        {0, 768, eng::BlendMode::Multiply},   {12345, -6, eng::BlendMode::Alpha},
+        {770, 1, eng::BlendMode::Additive}, {1, 1, eng::BlendMode::Additive},
+        {770, 771, eng::BlendMode::Alpha},  {1, 771, eng::BlendMode::Alpha}, // premultiplied
+        {774, 0, eng::BlendMode::Multiply}, {774, 771, eng::BlendMode::Multiply},
+        {0, 768, eng::BlendMode::Multiply}, {12345, -6, eng::BlendMode::Alpha},
     };
     for (const auto& tc : cases) {
         ParticleConfig c;
@@ -335,9 +340,7 @@ protected:
     LogCapture log;
     eng::Node parent;
 
-    ParticleSystem* add(const ParticleConfig& c) {
-        return parent.add(ParticleSystem::createWithConfig(c, nullptr));
-    }
+    ParticleSystem* add(const ParticleConfig& c) { return parent.add(ParticleSystem::createWithConfig(c, nullptr)); }
     // One engine frame for the tree: the walk, then the deferred removals.
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -354,10 +357,10 @@ TEST_F(ParticleSimulation, EmissionFollowsMaxParticlesOverLifespan) {
         int frames;
         int expected;
     } cases[] = {
-        {60, 1.f, 30, 30},    // 60 a second
-        {120, 2.f, 45, 45},   // 60 a second
-        {30, 0.25f, 12, 24},  // 120 a second: two a frame
-        {10, 1.f, 30, 5},     // one every six frames
+        {60, 1.f, 30, 30},   // 60 a second
+        {120, 2.f, 45, 45},  // 60 a second
+        {30, 0.25f, 12, 24}, // 120 a second: two a frame
+        {10, 1.f, 30, 5},    // one every six frames
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.maxParticles);
@@ -373,7 +376,7 @@ TEST_F(ParticleSimulation, EmissionFollowsMaxParticlesOverLifespan) {
 }
 
 TEST_F(ParticleSimulation, ParticlesDieWhenTheirLifespanIsOver) {
-    auto* s = add(stillConfig(30, 0.5f, 5.f));  // one a frame
+    auto* s = add(stillConfig(30, 0.5f, 5.f)); // one a frame
     s->setAutoRemoveOnFinish(false);
     frames(1);
     s->stopSystem();
@@ -387,7 +390,7 @@ TEST_F(ParticleSimulation, ParticlesDieWhenTheirLifespanIsOver) {
 
 TEST_F(ParticleSimulation, TheCountNeverExceedsMaxParticles) {
     ParticleConfig c = stillConfig(50, 1.f, 10.f);
-    c.lifespanVariance = 0.9f;  // the long-lived ones crowd the array
+    c.lifespanVariance = 0.9f; // the long-lived ones crowd the array
     auto* s = add(c);
     std::size_t peak = 0;
     for (int i = 0; i < 300; ++i) {
@@ -406,10 +409,10 @@ TEST_F(ParticleSimulation, AFiniteSystemRemovesItselfWhenDone) {
     auto* s = add(stillConfig(60, 0.5f, 0.5f));
     s->setTag(7);
     EXPECT_EQ(ParticleSystem::liveCount(), before + 1);
-    frames(30);  // duration over
+    frames(30); // duration over
     EXPECT_FALSE(s->isEmitting());
     EXPECT_GT(s->particleCount(), 0u);
-    frames(27);  // the last particle, born at 0.5 s, still lives
+    frames(27); // the last particle, born at 0.5 s, still lives
     ASSERT_EQ(parent.childByTag(7), s);
     frames(5);
     EXPECT_EQ(parent.childByTag(7), nullptr);
@@ -498,7 +501,7 @@ TEST_F(ParticleDrawing, AStillSystemLightsItsEmitterOnlyInOneDrawCall) {
     h.frames(20);
     EXPECT_EQ(h->renderer().drawCalls(), 1);
     EXPECT_TRUE(lit(100, 100));
-    EXPECT_TRUE(lit(94, 106));  // inside the 16-point quad
+    EXPECT_TRUE(lit(94, 106)); // inside the 16-point quad
     EXPECT_FALSE(lit(100, 120));
     EXPECT_FALSE(lit(10, 10));
 }
@@ -535,11 +538,11 @@ TEST_F(ParticleDrawing, WithoutAPictureParticlesAreColouredQuads) {
     place(ParticleSystem::create("no_texture.plist"), {60, 60});
     EXPECT_EQ(linesNaming("absent.png"), 1);
     ParticleConfig c = stillConfig(60, 1.f, 1.f);
-    c.startColor[1] = c.startColor[2] = 0.f;  // red
+    c.startColor[1] = c.startColor[2] = 0.f; // red
     c.finishColor[1] = c.finishColor[2] = 0.f;
     place(ParticleSystem::createWithConfig(c, nullptr), {140, 140});
     h.frames(5);
-    const eng::Color4B white = h.pixel(60, 140);  // design y up: pixel row 200 - 60
+    const eng::Color4B white = h.pixel(60, 140); // design y up: pixel row 200 - 60
     const eng::Color4B red = h.pixel(140, 60);
     EXPECT_GT(white.g, 200);
     EXPECT_GT(red.r, 200);
@@ -551,8 +554,8 @@ TEST_F(ParticleDrawing, NodeOpacityAndScaleReachTheParticles) {
     auto* s = place(ParticleSystem::create("steady.plist"), {100, 100});
     h.frames(3);
     EXPECT_TRUE(lit(100, 100));
-    EXPECT_FALSE(lit(100, 120));  // 20 px out: beyond an 8 px half-size
-    s->setScale(3.f);             // 48-point quads
+    EXPECT_FALSE(lit(100, 120)); // 20 px out: beyond an 8 px half-size
+    s->setScale(3.f);            // 48-point quads
     h.frames(1);
     EXPECT_TRUE(lit(100, 120));
     // One white particle at half opacity over black is half bright.
@@ -618,7 +621,8 @@ TEST_F(ParticleDrawing, UnusableDescriptionsGiveNullAndOneLine) {
 
 TEST_F(ParticleDrawing, TheGamesDescriptionsLoadCleanly) {
     h->files().setResourceDir(DRESSUP_RESOURCES);
-    for (const char* file : {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"}) {
+    for (const char* file :
+         {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"}) {
         SCOPED_TRACE(file);
         h.clearRecords();
         auto* s = place(ParticleSystem::create(file), {100, 100});
@@ -631,4 +635,4 @@ TEST_F(ParticleDrawing, TheGamesDescriptionsLoadCleanly) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -47,38 +47,40 @@ TEST_P(ValidScript, ParsesIntoSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ValidScript,
-    ::testing::Values(
-        ValidCase{"Empty", "", {}},
-        ValidCase{"OnlyCommentsAndBlanks", "# a playthrough\n\n   \n\t# indented\n", {}},
-        ValidCase{"EveryStep",
-                  "wait 1.5\ntap 10 20\ndown 1 2\nmove 3.5 4\nup 5 6\nkey back\nbackground\nforeground\n"
-                  "shot out/a.png\n",
-                  {{Kind::Wait, 1, 1.5},
-                   {Kind::Tap, 2, 0, 10, 20},
-                   {Kind::Down, 3, 0, 1, 2},
-                   {Kind::Move, 4, 0, 3.5f, 4},
-                   {Kind::Up, 5, 0, 5, 6},
-                   {Kind::KeyBack, 6},
-                   {Kind::Background, 7},
-                   {Kind::Foreground, 8},
-                   {Kind::Shot, 9, 0, 0, 0, "out/a.png"}}},
-        // Line numbers count the skipped lines too, so errors point at the file.
-        ValidCase{"LineNumbersCountSkippedLines",
-                  "# start\n\nwait 0\n  # again\ntap 1 1\n",
-                  {{Kind::Wait, 3, 0.0}, {Kind::Tap, 5, 0, 1, 1}}},
-        ValidCase{"WindowsLineEndingsAndNoFinalNewline", "wait 2\r\nkey back\r\nshot x.png",
-                  {{Kind::Wait, 1, 2.0}, {Kind::KeyBack, 2}, {Kind::Shot, 3, 0, 0, 0, "x.png"}}},
-        ValidCase{"TabsSpacesAndTrailingComment", "\t tap \t -4  +7.25   # near the corner\n",
-                  {{Kind::Tap, 1, 0, -4, 7.25f}}},
-        ValidCase{"WaitLimits", "wait 0\nwait 3600\nwait 1e-3\n",
-                  {{Kind::Wait, 1, 0.0}, {Kind::Wait, 2, 3600.0}, {Kind::Wait, 3, 0.001}}}),
+    ::testing::Values(ValidCase{"Empty", "", {}},
+                      ValidCase{"OnlyCommentsAndBlanks", "# a playthrough\n\n   \n\t# indented\n", {}},
+                      ValidCase{"EveryStep",
+                                "wait 1.5\ntap 10 20\ndown 1 2\nmove 3.5 4\nup 5 6\nkey back\nbackground\nforeground\n"
+                                "shot out/a.png\n",
+                                {{Kind::Wait, 1, 1.5},
+                                 {Kind::Tap, 2, 0, 10, 20},
+                                 {Kind::Down, 3, 0, 1, 2},
+                                 {Kind::Move, 4, 0, 3.5f, 4},
+                                 {Kind::Up, 5, 0, 5, 6},
+                                 {Kind::KeyBack, 6},
+                                 {Kind::Background, 7},
+                                 {Kind::Foreground, 8},
+                                 {Kind::Shot, 9, 0, 0, 0, "out/a.png"}}},
+                      // Line numbers count the skipped lines too, so errors point at the file.
+                      ValidCase{"LineNumbersCountSkippedLines",
+                                "# start\n\nwait 0\n  # again\ntap 1 1\n",
+                                {{Kind::Wait, 3, 0.0}, {Kind::Tap, 5, 0, 1, 1}}},
+                      ValidCase{"WindowsLineEndingsAndNoFinalNewline",
+                                "wait 2\r\nkey back\r\nshot x.png",
+                                {{Kind::Wait, 1, 2.0}, {Kind::KeyBack, 2}, {Kind::Shot, 3, 0, 0, 0, "x.png"}}},
+                      ValidCase{"TabsSpacesAndTrailingComment",
+                                "\t tap \t -4  +7.25   # near the corner\n",
+                                {{Kind::Tap, 1, 0, -4, 7.25f}}},
+                      ValidCase{"WaitLimits",
+                                "wait 0\nwait 3600\nwait 1e-3\n",
+                                {{Kind::Wait, 1, 0.0}, {Kind::Wait, 2, 3600.0}, {Kind::Wait, 3, 0.001}}}),
     [](const ::testing::TestParamInfo<ValidCase>& p) { return std::string(p.param.name); });
 
 struct InvalidCase {
     const char* name;
     std::string text;
-    std::string expectedPrefix;  // the error starts with the line
-    std::string mentions;        // and says what is wrong
+    std::string expectedPrefix; // the error starts with the line
+    std::string mentions;       // and says what is wrong
 };
 
 class InvalidScript : public ::testing::TestWithParam<InvalidCase> {};
@@ -94,31 +96,30 @@ TEST_P(InvalidScript, FailsNamingTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, InvalidScript,
-    ::testing::Values(
-        InvalidCase{"UnknownStep", "wait 1\njump 3 4\n", "line 2: ", "jump"},
-        InvalidCase{"KeywordsAreLowerCase", "WAIT 1\n", "line 1: ", "WAIT"},
-        InvalidCase{"WaitWithoutNumber", "wait\n", "line 1: ", "wait SECONDS"},
-        InvalidCase{"WaitNotANumber", "\n\nwait soon\n", "line 3: ", "soon"},
-        InvalidCase{"WaitTrailingJunk", "wait 1s\n", "line 1: ", "1s"},
-        InvalidCase{"WaitNegative", "wait -0.5\n", "line 1: ", "between 0 and 3600"},
-        InvalidCase{"WaitTooLong", "wait 3600.5\n", "line 1: ", "between 0 and 3600"},
-        InvalidCase{"WaitInfinite", "wait inf\n", "line 1: ", "inf"},
-        InvalidCase{"WaitNaN", "wait nan\n", "line 1: ", "nan"},
-        InvalidCase{"WaitHuge", "wait 1e400\n", "line 1: ", "1e400"},
-        InvalidCase{"TapMissingY", "tap 10\n", "line 1: ", "tap X Y"},
-        InvalidCase{"TapExtraWord", "tap 1 2 3\n", "line 1: ", "tap X Y"},
-        InvalidCase{"MoveNaN", "down 1 1\nmove nan 2\n", "line 2: ", "nan"},
-        InvalidCase{"UpInfinite", "up 1 -inf\n", "line 1: ", "-inf"},
-        InvalidCase{"CoordinateOutOfRange", "down 1e30 0\n", "line 1: ", "out of range"},
-        InvalidCase{"KeyOtherThanBack", "key home\n", "line 1: ", "home"},
-        InvalidCase{"KeyAlone", "key\n", "line 1: ", "key back"},
-        InvalidCase{"ShotWithoutFile", "shot\n", "line 1: ", "file"},
-        InvalidCase{"ShotWithCommentOnly", "shot # later\n", "line 1: ", "file"},
-        InvalidCase{"ShotTwoFiles", "shot a.png b.png\n", "line 1: ", "shot FILE"},
-        InvalidCase{"BackgroundWithArgument", "background now\n", "line 1: ", "background"},
-        // The first bad line is reported even when later ones are bad too.
-        InvalidCase{"FirstErrorWins", "wait 1\nfly\nswim\n", "line 2: ", "fly"},
-        InvalidCase{"NulByteInStep", std::string("wait 1\nta\0p 1 2\n", 15), "line 2: ", "\\x00"}),
+    ::testing::Values(InvalidCase{"UnknownStep", "wait 1\njump 3 4\n", "line 2: ", "jump"},
+                      InvalidCase{"KeywordsAreLowerCase", "WAIT 1\n", "line 1: ", "WAIT"},
+                      InvalidCase{"WaitWithoutNumber", "wait\n", "line 1: ", "wait SECONDS"},
+                      InvalidCase{"WaitNotANumber", "\n\nwait soon\n", "line 3: ", "soon"},
+                      InvalidCase{"WaitTrailingJunk", "wait 1s\n", "line 1: ", "1s"},
+                      InvalidCase{"WaitNegative", "wait -0.5\n", "line 1: ", "between 0 and 3600"},
+                      InvalidCase{"WaitTooLong", "wait 3600.5\n", "line 1: ", "between 0 and 3600"},
+                      InvalidCase{"WaitInfinite", "wait inf\n", "line 1: ", "inf"},
+                      InvalidCase{"WaitNaN", "wait nan\n", "line 1: ", "nan"},
+                      InvalidCase{"WaitHuge", "wait 1e400\n", "line 1: ", "1e400"},
+                      InvalidCase{"TapMissingY", "tap 10\n", "line 1: ", "tap X Y"},
+                      InvalidCase{"TapExtraWord", "tap 1 2 3\n", "line 1: ", "tap X Y"},
+                      InvalidCase{"MoveNaN", "down 1 1\nmove nan 2\n", "line 2: ", "nan"},
+                      InvalidCase{"UpInfinite", "up 1 -inf\n", "line 1: ", "-inf"},
+                      InvalidCase{"CoordinateOutOfRange", "down 1e30 0\n", "line 1: ", "out of range"},
+                      InvalidCase{"KeyOtherThanBack", "key home\n", "line 1: ", "home"},
+                      InvalidCase{"KeyAlone", "key\n", "line 1: ", "key back"},
+                      InvalidCase{"ShotWithoutFile", "shot\n", "line 1: ", "file"},
+                      InvalidCase{"ShotWithCommentOnly", "shot # later\n", "line 1: ", "file"},
+                      InvalidCase{"ShotTwoFiles", "shot a.png b.png\n", "line 1: ", "shot FILE"},
+                      InvalidCase{"BackgroundWithArgument", "background now\n", "line 1: ", "background"},
+                      // The first bad line is reported even when later ones are bad too.
+                      InvalidCase{"FirstErrorWins", "wait 1\nfly\nswim\n", "line 2: ", "fly"},
+                      InvalidCase{"NulByteInStep", std::string("wait 1\nta\0p 1 2\n", 15), "line 2: ", "\\x00"}),
     [](const ::testing::TestParamInfo<InvalidCase>& p) { return std::string(p.param.name); });
 
 TEST(ScriptErrors, LongOrBinaryWordsAreShownShortAndPrintable) {
@@ -138,8 +139,8 @@ TEST(ScriptErrors, NullErrorPointerIsAllowed) {
 
 // The launcher's command line, which says which script to play and how.
 TEST(RunOptions, ParsesEveryOption) {
-    const char* argv[] = {"dressup", "--headless", "--size", "360x640", "--writable-dir", "/tmp/w",
-                          "--script", "play.txt", "--resources", "res"};
+    const char* argv[] = {"dressup", "--headless", "--size",   "360x640",     "--writable-dir",
+                          "/tmp/w",  "--script",   "play.txt", "--resources", "res"};
     eng::RunOptions o;
     std::string error;
     ASSERT_TRUE(eng::parseRunOptions(10, argv, o, &error)) << error;
@@ -164,20 +165,13 @@ TEST(RunOptions, RejectsBadArguments) {
         const char* mentions;
     };
     const std::vector<Case> cases = {
-        {{"--fullscreen"}, "--fullscreen"},
-        {{"--size"}, "--size"},
-        {{"--size", "0x100"}, "--size"},
-        {{"--size", "100x0"}, "--size"},
-        {{"--size", "-5x100"}, "--size"},
-        {{"--size", "8193x100"}, "--size"},
-        {{"--size", "100"}, "--size"},
-        {{"--size", "100x200x3"}, "--size"},
-        {{"--size", "1e3x100"}, "--size"},
-        {{"--script"}, "--script"},
-        {{"--script", ""}, "--script"},
-        {{"--writable-dir"}, "--writable-dir"},
-        {{"--resources"}, "--resources"},
-        {{"--headless", "extra"}, "extra"},
+        {{"--fullscreen"}, "--fullscreen"}, {{"--size"}, "--size"},
+        {{"--size", "0x100"}, "--size"},    {{"--size", "100x0"}, "--size"},
+        {{"--size", "-5x100"}, "--size"},   {{"--size", "8193x100"}, "--size"},
+        {{"--size", "100"}, "--size"},      {{"--size", "100x200x3"}, "--size"},
+        {{"--size", "1e3x100"}, "--size"},  {{"--script"}, "--script"},
+        {{"--script", ""}, "--script"},     {{"--writable-dir"}, "--writable-dir"},
+        {{"--resources"}, "--resources"},   {{"--headless", "extra"}, "extra"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"dressup"};
@@ -196,4 +190,4 @@ TEST(RunOptions, RejectsBadArguments) {
     EXPECT_EQ(o.width, 8192);
 }
 
-}  // namespace
+} // namespace

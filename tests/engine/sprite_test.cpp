@@ -65,7 +65,7 @@ TEST_F(SpriteTest, CacheSharesTexturesAndPurgeKeepsThoseOnScreen) {
     EXPECT_FALSE(h->textures().contains("blue.png"));
     EXPECT_TRUE(h->textures().contains("red.png"));
     EXPECT_EQ(eng::Texture::liveCount(), live - 1);
-    h->textures().clear();  // even a full clear leaves sprites their pictures
+    h->textures().clear(); // even a full clear leaves sprites their pictures
     EXPECT_NE(a->texture(), nullptr);
     EXPECT_EQ(a->texture()->width(), 40);
 }
@@ -76,7 +76,7 @@ TEST_F(SpriteTest, PreloadDecodesInParallelIntoTheCache) {
     EXPECT_TRUE(h->textures().contains("green.png"));
     EXPECT_FALSE(h->textures().contains("missing.png"));
     EXPECT_EQ(linesNaming("missing.png"), 1);
-    auto s = eng::Sprite::create("missing.png");  // no second line
+    auto s = eng::Sprite::create("missing.png"); // no second line
     EXPECT_EQ(linesNaming("missing.png"), 1);
 }
 
@@ -90,4 +90,4 @@ TEST_F(SpriteTest, OffScreenSpritesCostNoDrawCall) {
     EXPECT_EQ(h->renderer().drawCalls(), 1);
 }
 
-}  // namespace
+} // namespace

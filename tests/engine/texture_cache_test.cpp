@@ -64,7 +64,7 @@ TEST_F(TextureCacheTest, UnusedPicturesBeyondTheBudgetGoLeastRecentlyReleasedFir
     for (int i : {0, 2, 3}) {
         EXPECT_FALSE(cache().contains(big(i))) << big(i);
     }
-    EXPECT_TRUE(cache().contains("small.png"));  // still on screen
+    EXPECT_TRUE(cache().contains("small.png")); // still on screen
     EXPECT_EQ(eng::Texture::liveCount(), liveBefore + 2);
     EXPECT_LE(cache().bytes() - small->texture()->bytes(), eng::TextureCache::kUnusedBudget);
 }
@@ -96,15 +96,15 @@ TEST_F(TextureCacheTest, SpritesKeepTheirPicturesThroughAClear) {
     auto s = eng::Sprite::create(big(0));
     cache().clear();
     EXPECT_EQ(s->texture()->width(), 512);
-    auto fresh = eng::Sprite::create(big(0));  // decoded anew after the clear
+    auto fresh = eng::Sprite::create(big(0)); // decoded anew after the clear
     EXPECT_NE(fresh->texture(), s->texture());
-    fresh.reset();  // within the budget: kept
-    s.reset();      // no longer cached: freed, and no stale entry is touched
+    fresh.reset(); // within the budget: kept
+    s.reset();     // no longer cached: freed, and no stale entry is touched
     EXPECT_TRUE(cache().contains(big(0)));
     EXPECT_EQ(eng::Texture::liveCount(), liveBefore + 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -169,4 +169,4 @@ TEST(TextureDecode, ABrokenPngIsLoggedOnceAndGivesNoTexture) {
     EXPECT_NE(h->textures().get("good.png"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -28,11 +28,10 @@ TEST_P(FixedHeightFit, VisibleSizeFollowsTheFrameAspect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FixedHeightFit,
-                         ::testing::Values(FitCase{1080, 1920, 576, 1024, 1.875f},  // 9:16 phone
-                                           FitCase{768, 1024, 768, 1024, 1.f},      // 3:4 tablet
-                                           FitCase{1536, 2048, 768, 1024, 2.f},
-                                           FitCase{1000, 1024, 1000, 1024, 1.f},
-                                           FitCase{1023, 2048, 512, 1024, 2.f}));  // 511.5 rounds up
+                         ::testing::Values(FitCase{1080, 1920, 576, 1024, 1.875f}, // 9:16 phone
+                                           FitCase{768, 1024, 768, 1024, 1.f},     // 3:4 tablet
+                                           FitCase{1536, 2048, 768, 1024, 2.f}, FitCase{1000, 1024, 1000, 1024, 1.f},
+                                           FitCase{1023, 2048, 512, 1024, 2.f})); // 511.5 rounds up
 
 TEST(ViewConversion, ViewPixelsToDesignPointsAndBack) {
     auto view = eng::View::createHeadless(1080, 1920);
@@ -53,4 +52,4 @@ TEST(ViewConversion, HeadlessWithoutSizeIsRefused) {
     EXPECT_EQ(eng::View::createHeadless(100, -1), nullptr);
 }
 
-}  // namespace
+} // namespace

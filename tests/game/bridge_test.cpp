@@ -15,8 +15,8 @@ namespace {
 struct Op {
     const char* name;
     void (*call)();
-    const char* method;    // the host's static method
-    const char* recorded;  // what RecordingHost notes
+    const char* method;   // the host's static method
+    const char* recorded; // what RecordingHost notes
 };
 
 const std::vector<Op>& ops() {
@@ -222,7 +222,7 @@ TEST_F(Bridge, WarningDetectorSeesLeaksAndUncheckedCalls) {
         jvmtest::OutputCapture capture;
         onFreshThread([](JNIEnv* e) {
             for (int i = 0; i < 40; ++i) {
-                e->FindClass(jvmtest::kRecordingHost);  // deliberately never deleted
+                e->FindClass(jvmtest::kRecordingHost); // deliberately never deleted
             }
         });
         leaked = capture.finish();
@@ -236,7 +236,7 @@ TEST_F(Bridge, WarningDetectorSeesLeaksAndUncheckedCalls) {
         jmethodID mid = env->GetStaticMethodID(cls, "OpenMoreGame", "()V");
         env->CallStaticVoidMethod(cls, mid);
         env->DeleteLocalRef(cls);
-        jclass again = env->FindClass(jvmtest::kRecordingHost);  // no ExceptionCheck first
+        jclass again = env->FindClass(jvmtest::kRecordingHost); // no ExceptionCheck first
         env->DeleteLocalRef(again);
         unchecked = capture.finish();
     }
@@ -262,8 +262,8 @@ TEST_F(Bridge, CallsFromAThreadTheVmHasNotSeen) {
 TEST_F(Bridge, HostIsFoundThroughTheKeptClassLoader) {
     constexpr const char* kIsolated = "org/twirltwinkle/test/IsolatedHost";
     jclass recording = env->FindClass(jvmtest::kRecordingHost);
-    jmethodID load = env->GetStaticMethodID(recording, "loadIsolated",
-                                            "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
+    jmethodID load =
+        env->GetStaticMethodID(recording, "loadIsolated", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
     jstring jar = env->NewStringUTF(DRESSUP_ISOLATED_JAR);
     jstring name = env->NewStringUTF("org.twirltwinkle.test.IsolatedHost");
     auto isolated = static_cast<jclass>(env->CallStaticObjectMethod(recording, load, jar, name));
@@ -297,4 +297,4 @@ TEST_F(Bridge, HostIsFoundThroughTheKeptClassLoader) {
     EXPECT_EQ(jvmtest::calls(), Calls{});
 }
 
-}  // namespace
+} // namespace

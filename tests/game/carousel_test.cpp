@@ -32,9 +32,11 @@ struct Frame {
     int width, height;
     float scaleX;
 };
-void PrintTo(const Frame& f, std::ostream* os) { *os << f.width << "x" << f.height; }
+void PrintTo(const Frame& f, std::ostream* os) {
+    *os << f.width << "x" << f.height;
+}
 const Frame kSquare{768, 1024, 1.f};   // 3:4 tablet
-const Frame kPhone{1080, 1920, 0.75f};  // 9:16 phone
+const Frame kPhone{1080, 1920, 0.75f}; // 9:16 phone
 
 std::string frameName(const testing::TestParamInfo<Frame>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
@@ -133,17 +135,17 @@ TEST_P(CarouselOnFrame, StepsKeepTheIndexInRangeAndSendCharactersToTheirPlaces) 
         Button button;
         int index;
         int prevOpacity, nextOpacity;
-        float x1, x2, x3;  // design x of the three characters
+        float x1, x2, x3; // design x of the three characters
     };
     const Step steps[] = {
-        {Prev, 0, 150, 255, 384, 1408, 1408},   // from the build: 100 -> 150
-        {Next, 1, 255, 255, -640, 384, 1408},   //
-        {Next, 2, 255, 150, -640, -640, 384},   //
-        {Next, 2, 255, 150, -640, -640, 384},   // past the end
-        {Prev, 1, 255, 255, -640, 384, 1408},   //
-        {Prev, 0, 150, 255, 384, 1408, 1408},   //
-        {Prev, 0, 150, 255, 384, 1408, 1408},   // past the start
-        {Next, 1, 255, 255, -640, 384, 1408},   //
+        {Prev, 0, 150, 255, 384, 1408, 1408}, // from the build: 100 -> 150
+        {Next, 1, 255, 255, -640, 384, 1408}, //
+        {Next, 2, 255, 150, -640, -640, 384}, //
+        {Next, 2, 255, 150, -640, -640, 384}, // past the end
+        {Prev, 1, 255, 255, -640, 384, 1408}, //
+        {Prev, 0, 150, 255, 384, 1408, 1408}, //
+        {Prev, 0, 150, 255, 384, 1408, 1408}, // past the start
+        {Next, 1, 255, 255, -640, 384, 1408}, //
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -156,12 +158,12 @@ TEST_P(CarouselOnFrame, StepsKeepTheIndexInRangeAndSendCharactersToTheirPlaces) 
         EXPECT_EQ(carousel->nextButton->opacity(), s.nextOpacity);
         EXPECT_EQ(effects(game), Calls{"playEffect Button.mp3"});
         EXPECT_TRUE(carousel->listenersPaused());
-        run(11);  // the pop's peak at 0.2 s
+        run(11); // the pop's peak at 0.2 s
         EXPECT_NEAR(button->scaleX(), 1.1 * frame.scaleX, 1e-3);
         EXPECT_NEAR(button->scaleY(), 1.1, 1e-3);
 
         game.up(game.toView(button->position()));
-        run(50);  // 1.0 s: slide over, listeners back
+        run(50); // 1.0 s: slide over, listeners back
         EXPECT_FALSE(carousel->listenersPaused());
         const std::vector<float> want{s.x1 * frame.scaleX, s.x2 * frame.scaleX, s.x3 * frame.scaleX};
         const std::vector<float> got = characterXs();
@@ -202,7 +204,7 @@ TEST_F(CarouselPhoneTest, SlideOvershootsAndSettlesInOneSecond) {
 
 // The listeners sleep for exactly the slide's second: taps and Back are lost.
 TEST_F(CarouselTest, InputDuringASlideIsLost) {
-    press(carousel->nextButton);  // frame 1
+    press(carousel->nextButton); // frame 1
     game.up(game.toView(carousel->nextButton->position()));
     run(18);
     game.clearRecords();
@@ -217,9 +219,9 @@ TEST_F(CarouselTest, InputDuringASlideIsLost) {
     EXPECT_FALSE(game->isInTransition());
     EXPECT_FALSE(game->hasPendingScene());
 
-    run(59 - 27);  // frame 59
+    run(59 - 27); // frame 59
     EXPECT_TRUE(carousel->listenersPaused());
-    run(1);  // frame 60: one second
+    run(1); // frame 60: one second
     EXPECT_FALSE(carousel->listenersPaused());
     press(carousel->nextButton);
     EXPECT_EQ(carousel->carouselIndex, 2);
@@ -256,7 +258,7 @@ TEST_F(CarouselTest, BackButtonClicksPopsAndFadesToTheTitle) {
     EXPECT_EQ(effects(game), Calls{"playEffect Button.mp3"});
     EXPECT_TRUE(game->isInTransition());
     run(11);
-    EXPECT_NEAR(carousel->backButton->scaleX(), 1.1, 1e-3);  // the pop plays on in the fade
+    EXPECT_NEAR(carousel->backButton->scaleX(), 1.1, 1e-3); // the pop plays on in the fade
     run(20);
     EXPECT_NE(runningLayer<HelloWorld>(game.engine()), nullptr);
     EXPECT_TRUE(jvmtest::calls().empty());
@@ -314,7 +316,9 @@ TEST_P(CarouselPick, CentredCharacterIsPickedAfterTheAd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCharacter, CarouselPick, testing::Values(0, 1, 2),
-                         [](const testing::TestParamInfo<int>& param) { return "character" + std::to_string(param.param + 1); });
+                         [](const testing::TestParamInfo<int>& param) {
+                             return "character" + std::to_string(param.param + 1);
+                         });
 
 TEST_F(CarouselTest, PickWithoutAnAdStillOpensTheStudio) {
     jvmtest::useHost(jvmtest::kBareHost);
@@ -352,4 +356,4 @@ TEST_F(CarouselTest, FadeToTheStudioSwallowsInput) {
     EXPECT_NE(runningLayer<DressUpScene>(game.engine()), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -83,7 +83,7 @@ inline JNIEnv* ensureJvm() {
         JavaVMOption options[3] = {};
         options[0].optionString = const_cast<char*>("-Xcheck:jni");
         options[1].optionString = classPath.data();
-        options[2].optionString = const_cast<char*>("-Xrs");  // leave SIGINT/SIGTERM to the test runner
+        options[2].optionString = const_cast<char*>("-Xrs"); // leave SIGINT/SIGTERM to the test runner
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_1_8;
         args.nOptions = 3;
@@ -120,7 +120,9 @@ inline JNIEnv* ensureJvm() {
 }
 
 // The host class the game's bridge calls.
-inline void useHost(const char* classPath) { AdCall_Jni::setHostClassPath(classPath); }
+inline void useHost(const char* classPath) {
+    AdCall_Jni::setHostClassPath(classPath);
+}
 
 // Calls a static String method with String arguments; "threw: ..." when it
 // throws, "missing" when there is no such method.
@@ -238,10 +240,14 @@ inline long long recordingLong(const char* method) {
 
 // Size in bytes of <writable dir>/Image_Save.png when SaveImageAndroidJNI or
 // shareGame last reached RecordingHost; -1 when the file was missing then.
-inline long long lastSavedFileSize() { return recordingLong("lastSavedFileSize"); }
+inline long long lastSavedFileSize() {
+    return recordingLong("lastSavedFileSize");
+}
 
 // The character flags at the last interstitial (empty when none since reset()).
-inline std::vector<int> flagsAtInterstitial() { return interstitialFlags(); }
+inline std::vector<int> flagsAtInterstitial() {
+    return interstitialFlags();
+}
 
 // Forgets the recorded calls, the picture size and the interstitial flags.
 inline void reset() {
@@ -322,8 +328,8 @@ private:
 // What -Xcheck:jni says about leaked local references, unchecked or pending
 // exceptions and other misuse.
 inline bool hasJniWarning(const std::string& text) {
-    for (const char* marker : {"WARNING", "exceeds capacity", "without checking exceptions", "FATAL ERROR",
-                               "exception pending"}) {
+    for (const char* marker :
+         {"WARNING", "exceeds capacity", "without checking exceptions", "FATAL ERROR", "exception pending"}) {
         if (text.find(marker) != std::string::npos) {
             return true;
         }
@@ -331,4 +337,4 @@ inline bool hasJniWarning(const std::string& text) {
     return false;
 }
 
-}  // namespace jvmtest
+} // namespace jvmtest

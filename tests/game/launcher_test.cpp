@@ -52,8 +52,8 @@ struct LaunchResult {
 // before it on the command line ("HOME=/x").
 LaunchResult launch(const Scratch& dir, const std::string& args, const std::string& env = "") {
     const fs::path out = dir.file("launcher.out");
-    const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" + kLauncher + "' " + args +
-                            " > '" + out.string() + "' 2>&1";
+    const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" + kLauncher + "' " + args + " > '" +
+                            out.string() + "' 2>&1";
     LaunchResult run;
     const int raw = std::system(cmd.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -65,8 +65,8 @@ LaunchResult launch(const Scratch& dir, const std::string& args, const std::stri
 }
 
 std::string headless(const Scratch& dir, const std::string& script, const std::string& extra = "") {
-    return "--headless --writable-dir '" + dir.file("data").string() + "' --script '" +
-           dir.file(script).string() + "'" + (extra.empty() ? "" : " " + extra);
+    return "--headless --writable-dir '" + dir.file("data").string() + "' --script '" + dir.file(script).string() +
+           "'" + (extra.empty() ? "" : " " + extra);
 }
 
 struct Picture {
@@ -129,8 +129,8 @@ TEST(Launcher, ScriptedHeadlessRunSavesScreenshots) {
 TEST(Launcher, BadInputExitsBeforeAnythingRuns) {
     struct Case {
         const char* name;
-        std::string script;  // written to bad.txt when not empty
-        std::string args;    // after the headless options
+        std::string script; // written to bad.txt when not empty
+        std::string args;   // after the headless options
         int status;
         std::string mentions;
     };
@@ -191,11 +191,11 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
     const fs::path home = dir.file("home");
     fs::create_directories(home);
     dir.write("photo.txt",
-              "wait 1\ntap 527 797\nwait 1.5\n"  // play
-              "tap 384 606\nwait 1.5\n"           // the centred character
-              "tap 68 964\nwait 1\n"              // finish
-              "tap 700 224\nwait 0.5\n"           // photo
-              "tap 700 344\nwait 0.5\n");         // share
+              "wait 1\ntap 527 797\nwait 1.5\n" // play
+              "tap 384 606\nwait 1.5\n"         // the centred character
+              "tap 68 964\nwait 1\n"            // finish
+              "tap 700 224\nwait 0.5\n"         // photo
+              "tap 700 344\nwait 0.5\n");       // share
     const LaunchResult run =
         launch(dir, headless(dir, "photo.txt"), "env -u XDG_CONFIG_HOME HOME='" + home.string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -240,8 +240,8 @@ protected:
 TEST_F(DesktopHost, PicturesFolderFollowsUserDirs) {
     struct Case {
         const char* name;
-        std::string userDirs;  // empty: no file
-        std::string expected;  // relative to home, or absolute
+        std::string userDirs; // empty: no file
+        std::string expected; // relative to home, or absolute
     };
     const std::vector<Case> cases = {
         {"no file", "", "Pictures"},
@@ -269,7 +269,7 @@ TEST_F(DesktopHost, PicturesFolderFollowsUserDirs) {
 
 TEST_F(DesktopHost, SavedPicturesGetNewNamesAndNeverOverwrite) {
     dir.write("Image_Save.png", "picture bytes");
-    const fs::path pictures = dir.file("Pictures/deeper");  // made when missing
+    const fs::path pictures = dir.file("Pictures/deeper"); // made when missing
     const std::vector<std::string> args = {dir.file("Image_Save.png").string(), pictures.string(),
                                            "2024-01-02T03:04:05"};
     EXPECT_EQ(call("saveCopy", args), "TwirlAndTwinkle-20240102-030405.png");
@@ -289,7 +289,7 @@ TEST_F(DesktopHost, SavedPicturesGetNewNamesAndNeverOverwrite) {
 TEST_F(DesktopHost, PageAddressesMustBeWebAddresses) {
     struct Case {
         const char* name;
-        std::string settings;  // empty: no file
+        std::string settings; // empty: no file
         std::string expected;
     };
     const std::vector<Case> cases = {
@@ -314,4 +314,4 @@ TEST_F(DesktopHost, PageAddressesMustBeWebAddresses) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,20 +26,20 @@ void addNumbered(std::vector<std::string>& out, const char* pattern, int count) 
 }
 
 std::vector<std::string> gamePictures() {
-    std::vector<std::string> p = {
-        // title
-        "mainscreen_bg.png", "mainscreen_charector.png", "mainscreen_title.png", "mainscreen_play_btn.png",
-        "more.png", "star.png",
-        // carousel
-        "select_character_bg.png", "back.png", "select_character_titl.png", "table.png", "main.png", "black.png",
-        "white.png", "next_btn.png", "prev_btn.png",
-        // studio
-        "dressup_bg.png", "dressup_main.png", "dressup_black.png", "dressup_white.png", "on_hand.png",
-        "dressup_eyeback.png", "dressup_pnl.png", "dressup_down.png", "dressup_up.png", "dressup_hairstyles_btn.png",
-        "dressup_dress_btn.png", "dressup_top_03.png", "DressupBtb_Topbottom_04.png", "dressup_capBtn.png",
-        "dressup_necklace_btn.png", "dressup_erring.png", "dressup_bag_btn.png", "dressup_bottomBtn_04.png",
-        "dressup_shoes_btn.png", "camera.png", "share.png", "right.png", "home.png", "music_on.png",
-        "music_off.png", "Refresh.png"};
+    std::vector<std::string> p = {// title
+                                  "mainscreen_bg.png", "mainscreen_charector.png", "mainscreen_title.png",
+                                  "mainscreen_play_btn.png", "more.png", "star.png",
+                                  // carousel
+                                  "select_character_bg.png", "back.png", "select_character_titl.png", "table.png",
+                                  "main.png", "black.png", "white.png", "next_btn.png", "prev_btn.png",
+                                  // studio
+                                  "dressup_bg.png", "dressup_main.png", "dressup_black.png", "dressup_white.png",
+                                  "on_hand.png", "dressup_eyeback.png", "dressup_pnl.png", "dressup_down.png",
+                                  "dressup_up.png", "dressup_hairstyles_btn.png", "dressup_dress_btn.png",
+                                  "dressup_top_03.png", "DressupBtb_Topbottom_04.png", "dressup_capBtn.png",
+                                  "dressup_necklace_btn.png", "dressup_erring.png", "dressup_bag_btn.png",
+                                  "dressup_bottomBtn_04.png", "dressup_shoes_btn.png", "camera.png", "share.png",
+                                  "right.png", "home.png", "music_on.png", "music_off.png", "Refresh.png"};
     for (const char* face : {"dressup_eye_shadow_%02d.png", "dressup_lips_%02d.png", "dressup_eye_%02d.png",
                              "dressup_blusher_%02d.png", "dressup_eyebrow_%02d.png", "dressup_eyelash_%02d.png"}) {
         addNumbered(p, face, 9);
@@ -57,8 +57,8 @@ std::vector<std::string> gamePictures() {
     return p;
 }
 
-const char* const kEffects[] = {"Button.mp3", "Click_1.mp3", "Click_2.mp3", "Tap_Sound.mp3", "MakeUp_Items.mp3",
-                                "Camera.mp3"};
+const char* const kEffects[] = {"Button.mp3",    "Click_1.mp3",      "Click_2.mp3",
+                                "Tap_Sound.mp3", "MakeUp_Items.mp3", "Camera.mp3"};
 const char* const kDescriptions[] = {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist",
                                      "star_earring.plist"};
 
@@ -77,7 +77,7 @@ TEST(GameResources, EveryPictureIsThereAndDecodes) {
 }
 
 TEST(GameResources, EverySoundDecodes) {
-    testkit::HeadlessEngine h;  // dummy audio device: decoding is real
+    testkit::HeadlessEngine h; // dummy audio device: decoding is real
     ASSERT_TRUE(h->audio().isOpen());
     for (const char* name : kEffects) {
         SCOPED_TRACE(name);
@@ -118,4 +118,4 @@ TEST(GameResources, TheResourceFolderStaysWithinItsBudget) {
     EXPECT_LT(total, 15u * 1024 * 1024);
 }
 
-}  // namespace
+} // namespace

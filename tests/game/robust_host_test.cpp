@@ -14,10 +14,12 @@ struct HostCase {
     const char* name;
     const char* host;
     Calls reached;  // what RecordingHost saw the host be asked, in order
-    int threwLines;  // log lines telling of a thrown exception
+    int threwLines; // log lines telling of a thrown exception
 };
 
-void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnhelpfulHost : public ::testing::TestWithParam<HostCase> {
 protected:
@@ -44,7 +46,8 @@ TEST_P(UnhelpfulHost, EveryButtonStillWorksAndJniStaysSilent) {
         progress = playThrough(p);
         jvmSaid = out.finish();
     }
-    EXPECT_TRUE(progress.finished) << "stopped after " << (progress.reached.empty() ? "nothing" : progress.reached.back());
+    EXPECT_TRUE(progress.finished) << "stopped after "
+                                   << (progress.reached.empty() ? "nothing" : progress.reached.back());
     EXPECT_FALSE(jvmtest::hasJniWarning(jvmSaid)) << jvmSaid;
     EXPECT_EQ(jvmtest::calls(), c.reached);
     EXPECT_EQ(linesNaming(h.logs, " threw: "), c.threwLines);
@@ -61,16 +64,16 @@ TEST_P(UnhelpfulHost, EveryButtonStillWorksAndJniStaysSilent) {
 // The playthrough asks the host, in order: more games, rating, Back on the
 // title, an ad for the pick, an ad for the finish, save, share, and an ad
 // for the second pick.
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, UnhelpfulHost,
-    ::testing::Values(HostCase{"WithoutTheMethods", jvmtest::kEmptyHost, {}, 0},
-                      HostCase{"NoSuchClass", "org/twirltwinkle/test/NoSuchHost", {}, 0},
-                      HostCase{"ThrowingFromEveryMethod",
-                               jvmtest::kThrowingHost,
-                               {"OpenMoreGame", "openRateGame", "BackButtonClicked", "showInterstitial",
-                                "showInterstitial", "SaveImageAndroidJNI true", "shareGame true", "showInterstitial"},
-                               8}),
-    [](const ::testing::TestParamInfo<HostCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, UnhelpfulHost,
+                         ::testing::Values(HostCase{"WithoutTheMethods", jvmtest::kEmptyHost, {}, 0},
+                                           HostCase{"NoSuchClass", "org/twirltwinkle/test/NoSuchHost", {}, 0},
+                                           HostCase{"ThrowingFromEveryMethod",
+                                                    jvmtest::kThrowingHost,
+                                                    {"OpenMoreGame", "openRateGame", "BackButtonClicked",
+                                                     "showInterstitial", "showInterstitial", "SaveImageAndroidJNI true",
+                                                     "shareGame true", "showInterstitial"},
+                                                    8}),
+                         [](const ::testing::TestParamInfo<HostCase>& param) { return std::string(param.param.name); });
 
-}  // namespace
-}  // namespace robust
+} // namespace
+} // namespace robust

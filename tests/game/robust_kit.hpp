@@ -37,7 +37,9 @@ struct Live {
     bool operator==(const Live&) const = default;
 };
 
-inline Live live() { return {eng::Node::liveCount(), eng::ParticleSystem::liveCount(), eng::Texture::liveCount()}; }
+inline Live live() {
+    return {eng::Node::liveCount(), eng::ParticleSystem::liveCount(), eng::Texture::liveCount()};
+}
 
 inline std::ostream& operator<<(std::ostream& os, const Live& l) {
     return os << "{nodes " << l.nodes << ", systems " << l.systems << ", textures " << l.textures << "}";
@@ -168,7 +170,9 @@ public:
         ASSERT_GT(r.size.width * r.size.height, 0.f) << "nothing there to touch";
         tap(r);
     }
-    void tap(const eng::Rect& r) { tap(viewOf(eng::Vec2{r.origin.x + r.size.width * 0.6f, r.origin.y + r.size.height * 0.4f})); }
+    void tap(const eng::Rect& r) {
+        tap(viewOf(eng::Vec2{r.origin.x + r.size.width * 0.6f, r.origin.y + r.size.height * 0.4f}));
+    }
     void back() {
         engine().keyPressed(eng::KeyCode::Back);
         engine().keyReleased(eng::KeyCode::Back);
@@ -331,4 +335,4 @@ inline int linesNaming(const std::vector<std::string>& logs, const std::string& 
     return n;
 }
 
-}  // namespace robust
+} // namespace robust

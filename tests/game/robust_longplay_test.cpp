@@ -117,7 +117,7 @@ TEST_F(LongPlay, AThousandSceneChangesAndTenThousandTapsLeaveNothingBehind) {
         const int roundsLeft = std::max(1, (kSceneChanges - (changes - changesBefore)) * 2 / 9);
         ASSERT_TRUE(round(std::max(0, left / (2 * roundsLeft)), home)) << "after " << changes << " changes";
         if (changes % 90 == 0) {
-            jvmtest::reset();  // RecordingHost's own list of calls
+            jvmtest::reset(); // RecordingHost's own list of calls
             h.clearRecords();
         }
     }
@@ -146,9 +146,10 @@ TEST_F(LongPlay, AThousandSceneChangesAndTenThousandTapsLeaveNothingBehind) {
     // memory grows by design there; the counts above still hold.
     std::printf("long play: resident memory not judged under AddressSanitizer\n");
 #else
-    EXPECT_LT(rssAfter - rssBefore, kFlatKb) << "resident memory grew from " << rssBefore << " kB to " << rssAfter << " kB";
+    EXPECT_LT(rssAfter - rssBefore, kFlatKb)
+        << "resident memory grew from " << rssBefore << " kB to " << rssAfter << " kB";
 #endif
 }
 
-}  // namespace
-}  // namespace robust
+} // namespace
+} // namespace robust

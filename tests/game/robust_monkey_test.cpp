@@ -36,13 +36,13 @@ std::vector<const eng::Node*> targets(eng::Engine& e) {
     if (auto* t = layerOf<HelloWorld>(e)) {
         out = {t->playButton, t->moreButton, t->rateButton, t->titleSprite, t->characterSprite};
     } else if (auto* c = layerOf<SelectCharacter>(e)) {
-        out = {c->backButton, c->nextButton, c->prevButton, c->character1Sprite, c->character2Sprite,
-               c->character3Sprite};
+        out = {c->backButton,       c->nextButton,       c->prevButton,
+               c->character1Sprite, c->character2Sprite, c->character3Sprite};
     } else if (auto* s = layerOf<DressUpScene>(e)) {
-        out = {s->hairButton,   s->dressButton,   s->coatButton,  s->topBottomButton, s->capButton,
-               s->necklaceButton, s->earringButton, s->bagButton, s->bottomButton,    s->shoesButton,
-               s->downButton,   s->upButton,      s->doneButton,  s->cameraButton,    s->shareButton,
-               s->homeItem,     s->musicItem,     s->restartItem, s->hairLayer,       s->bodySprite};
+        out = {s->hairButton,     s->dressButton,   s->coatButton,  s->topBottomButton, s->capButton,
+               s->necklaceButton, s->earringButton, s->bagButton,   s->bottomButton,    s->shoesButton,
+               s->downButton,     s->upButton,      s->doneButton,  s->cameraButton,    s->shareButton,
+               s->homeItem,       s->musicItem,     s->restartItem, s->hairLayer,       s->bodySprite};
     }
     const eng::Rect screen{0, 0, e.visibleSize().width, e.visibleSize().height};
     std::erase_if(out, [&](const eng::Node* n) {
@@ -65,9 +65,9 @@ std::string brokenInvariant(eng::Engine& e) {
         if (fade->inScene() == nullptr || dynamic_cast<eng::FadeTransition*>(fade->inScene()) != nullptr) {
             return "a fade without one scene to fade to";
         }
-    } else if (running->children().size() != 1 || (layerOf<HelloWorld>(e) == nullptr &&
-                                                    layerOf<SelectCharacter>(e) == nullptr &&
-                                                    layerOf<DressUpScene>(e) == nullptr)) {
+    } else if (running->children().size() != 1 ||
+               (layerOf<HelloWorld>(e) == nullptr && layerOf<SelectCharacter>(e) == nullptr &&
+                layerOf<DressUpScene>(e) == nullptr)) {
         return "the running scene does not hold exactly one game layer";
     }
     if (auto* s = layerOf<DressUpScene>(e)) {
@@ -77,11 +77,16 @@ std::string brokenInvariant(eng::Engine& e) {
         const struct {
             const char* name;
             int value, low, high;
-        } counters[] = {{"hair", s->hairIndex, 1, 9},         {"dress", s->dressIndex, 1, 10},
-                        {"bag", s->bagIndex, 1, 10},          {"cap", s->capIndex, 0, 11},
-                        {"bottom", s->bottomIndex, 0, 9},     {"coat", s->coatIndex, 1, 9},
-                        {"topBottom", s->topBottomIndex, 1, 9}, {"necklace", s->necklaceIndex, 1, 9},
-                        {"earring", s->earringIndex, 1, 9},   {"shoes", s->shoesIndex, 1, 9}};
+        } counters[] = {{"hair", s->hairIndex, 1, 9},
+                        {"dress", s->dressIndex, 1, 10},
+                        {"bag", s->bagIndex, 1, 10},
+                        {"cap", s->capIndex, 0, 11},
+                        {"bottom", s->bottomIndex, 0, 9},
+                        {"coat", s->coatIndex, 1, 9},
+                        {"topBottom", s->topBottomIndex, 1, 9},
+                        {"necklace", s->necklaceIndex, 1, 9},
+                        {"earring", s->earringIndex, 1, 9},
+                        {"shoes", s->shoesIndex, 1, 9}};
         for (const auto& c : counters) {
             if (c.value < c.low || c.value > c.high) {
                 return std::string(c.name) + "Index " + std::to_string(c.value);
@@ -106,7 +111,7 @@ std::string brokenInvariant(eng::Engine& e) {
 class Monkey {
 public:
     enum Kind { Tap, TapAnywhere, LongPress, Drag, Across, Back, Away, Interrupted, Idle, kKinds };
-    static constexpr const char* kNames[kKinds] = {"tap",  "tap anywhere", "long press", "drag", "across",
+    static constexpr const char* kNames[kKinds] = {"tap",  "tap anywhere",  "long press",  "drag", "across",
                                                    "back", "away and back", "interrupted", "idle"};
 
     Monkey(Player& p, unsigned seed) : p_(p), rng_(seed) {}
@@ -193,7 +198,7 @@ private:
     }
     void away() {
         p_.engine().enterBackground();
-        p_.frames(between(1, 30));  // nothing runs while away
+        p_.frames(between(1, 30)); // nothing runs while away
         if (coin(0.5)) {
             p_.engine().touchBegan(7, anywhere());
             p_.engine().keyReleased(eng::KeyCode::Back);
@@ -249,7 +254,7 @@ TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
             sceneChanges += lastLayer != nullptr ? 1 : 0;
             lastLayer = layer;
         }
-        if (i % 1000 == 999 || i + 1 == events) {  // what the test itself records must not grow either
+        if (i % 1000 == 999 || i + 1 == events) { // what the test itself records must not grow either
             hostCalls += static_cast<long>(jvmtest::calls().size());
             h.clearRecords();
             jvmtest::reset();
@@ -257,11 +262,11 @@ TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
     }
     std::string summary;
     for (int k = 0; k < Monkey::kKinds; ++k) {
-        summary += std::string(" ") + Monkey::kNames[k] + " " + std::to_string(monkey.count(static_cast<Monkey::Kind>(k)));
+        summary +=
+            std::string(" ") + Monkey::kNames[k] + " " + std::to_string(monkey.count(static_cast<Monkey::Kind>(k)));
     }
     std::printf("monkey: %ld events in %llu frames (%.0f s of play), %ld scene changes, %ld host calls:%s\n", events,
-                h->frameCount(), static_cast<double>(h->frameCount()) / 60.0, sceneChanges, hostCalls,
-                summary.c_str());
+                h->frameCount(), static_cast<double>(h->frameCount()) / 60.0, sceneChanges, hostCalls, summary.c_str());
     EXPECT_EQ(scenesSeen.size(), 3u) << "the monkey did not reach every scene";
 
     // Played out and back on a fresh title, everything made is gone again.
@@ -276,5 +281,5 @@ TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
     resetGameGlobals();
 }
 
-}  // namespace
-}  // namespace robust
+} // namespace
+} // namespace robust

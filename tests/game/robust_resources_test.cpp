@@ -15,15 +15,17 @@ namespace {
 enum class Damage { Missing, Empty, Truncated, OtherFormat, Text };
 
 struct Broken {
-    std::string name;     // test name
-    const char* file;     // the resource that is broken
+    std::string name; // test name
+    const char* file; // the resource that is broken
     Damage damage;
-    std::string text;     // Damage::Text: what the file holds instead
-    std::string named;    // what the log line names ("" = the file itself)
-    int lines = 1;        // lines naming it: one per problem, from the first load only
+    std::string text;  // Damage::Text: what the file holds instead
+    std::string named; // what the log line names ("" = the file itself)
+    int lines = 1;     // lines naming it: one per problem, from the first load only
 };
 
-void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Broken& b, std::ostream* os) {
+    *os << b.name;
+}
 
 std::string damaged(const Broken& b) {
     const std::string real = ResourceFolder::original(b.file);
@@ -102,7 +104,7 @@ std::vector<Broken> cases() {
     text("EndlessHugeAndLongLived", hair,
          plistWith(hair, "<key>duration</key><real>-1</real><key>maxParticles</key><integer>99999999</integer>"
                          "<key>particleLifespan</key><real>1e9</real>"),
-         "", 4);  // duration, count, lifespan and the variance that no longer fits
+         "", 4); // duration, count, lifespan and the variance that no longer fits
     text("MissingTexture", star, plistWith(star, "<key>textureFileName</key><string>no_such_star.png</string>"),
          "no_such_star.png");
     text("TextureOutsideTheFolder", star,
@@ -137,7 +139,8 @@ TEST_P(BrokenResource, PlaythroughReachesItsEndNamesTheFileOnceAndLeavesNothingB
         testkit::HeadlessEngine h(768, 1024, true, folder.path());
         Player p(h);
         const Progress progress = playThrough(p);
-        EXPECT_TRUE(progress.finished) << "stopped after " << (progress.reached.empty() ? "nothing" : progress.reached.back());
+        EXPECT_TRUE(progress.finished) << "stopped after "
+                                       << (progress.reached.empty() ? "nothing" : progress.reached.back());
 
         // Back on the title, sparkles over, nothing cached that nothing shows.
         EXPECT_EQ(eng::ParticleSystem::liveCount(), 0u);
@@ -236,5 +239,5 @@ TEST(MendedDescription, IsReadAfreshOnTheNextTap) {
     EXPECT_EQ(linesNaming(h.logs, hair), 1);
 }
 
-}  // namespace
-}  // namespace robust
+} // namespace
+} // namespace robust

@@ -15,25 +15,28 @@ namespace robust {
 namespace {
 
 const std::string kLauncher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
-const std::string kMore = "https://example.org/twirltwinkle/more";  // the host's defaults
+const std::string kMore = "https://example.org/twirltwinkle/more"; // the host's defaults
 const std::string kRate = "https://example.org/twirltwinkle/rate";
 
 struct SettingsCase {
     const char* name;
-    std::string settings;  // host.properties; empty: no file at all
-    std::string more, rate;  // what the browser must be given
-    int settingsLines;       // host lines that name the settings file
+    std::string settings;   // host.properties; empty: no file at all
+    std::string more, rate; // what the browser must be given
+    int settingsLines;      // host lines that name the settings file
 };
 
-void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostSettings : public ::testing::TestWithParam<SettingsCase> {
 protected:
     void SetUp() override {
         fs::create_directories(dir() / "bin");
         fs::create_directories(dir() / "config/twirltwinkle");
-        std::ofstream(dir() / "bin/xdg-open") << "#!/bin/sh\n"
-                                                 "{ echo \"argc=$#\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done; } >> \"$OPENED\"\n";
+        std::ofstream(dir() / "bin/xdg-open")
+            << "#!/bin/sh\n"
+               "{ echo \"argc=$#\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done; } >> \"$OPENED\"\n";
         fs::permissions(dir() / "bin/xdg-open", fs::perms::owner_all);
         // On the title screen, 768 x 1024: more games at (70, 70), rating at (700, 70).
         std::ofstream(dir() / "play.txt") << "wait 1\ntap 70 954\nwait 0.5\ntap 700 954\nwait 0.5\n";
@@ -42,11 +45,11 @@ protected:
 
     // Runs the launcher; returns its output.
     std::string run() {
-        const std::string cmd = "cd '" + dir().string() + "' && env DISPLAY=:97 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
-                                " PATH='" + (dir() / "bin").string() + "':\"$PATH\" OPENED='" +
-                                (dir() / "opened.txt").string() + "' XDG_CONFIG_HOME='" + (dir() / "config").string() +
-                                "' HOME='" + dir().string() + "' '" + kLauncher + "' --size 768x1024 --writable-dir '" +
-                                (dir() / "data").string() + "' --script play.txt > out.txt 2>&1";
+        const std::string cmd =
+            "cd '" + dir().string() + "' && env DISPLAY=:97 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" + " PATH='" +
+            (dir() / "bin").string() + "':\"$PATH\" OPENED='" + (dir() / "opened.txt").string() +
+            "' XDG_CONFIG_HOME='" + (dir() / "config").string() + "' HOME='" + dir().string() + "' '" + kLauncher +
+            "' --size 768x1024 --writable-dir '" + (dir() / "data").string() + "' --script play.txt > out.txt 2>&1";
         status = std::system(cmd.c_str());
         return readFile(dir() / "out.txt");
     }
@@ -77,16 +80,16 @@ const std::string kShelly = "https://example.org/more?x=$(id)&y='a';z=1";
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, HostSettings,
-    ::testing::Values(
-        SettingsCase{"NoSettingsFile", "", kMore, kRate, 0},
-        SettingsCase{"WebAddressesWithShellCharacters",
-                     "moreGamesUrl=" + kShelly + "\nrateUrl = HTTP://Example.org/rate#stars\n", kShelly,
-                     "HTTP://Example.org/rate#stars", 0},
-        SettingsCase{"OtherSchemesAndOptions", "moreGamesUrl=--new-window\nrateUrl=file:///etc/passwd\n", kMore, kRate,
-                     2},
-        SettingsCase{"ScriptAndNoHost", "moreGamesUrl=javascript:alert(1)\nrateUrl=https:///rate\n", kMore, kRate, 2},
-        SettingsCase{"MalformedFile", "moreGamesUrl=https://example.org/\\uZZZZ\n", kMore, kRate, 2}),
+    ::testing::Values(SettingsCase{"NoSettingsFile", "", kMore, kRate, 0},
+                      SettingsCase{"WebAddressesWithShellCharacters",
+                                   "moreGamesUrl=" + kShelly + "\nrateUrl = HTTP://Example.org/rate#stars\n", kShelly,
+                                   "HTTP://Example.org/rate#stars", 0},
+                      SettingsCase{"OtherSchemesAndOptions", "moreGamesUrl=--new-window\nrateUrl=file:///etc/passwd\n",
+                                   kMore, kRate, 2},
+                      SettingsCase{"ScriptAndNoHost", "moreGamesUrl=javascript:alert(1)\nrateUrl=https:///rate\n",
+                                   kMore, kRate, 2},
+                      SettingsCase{"MalformedFile", "moreGamesUrl=https://example.org/\\uZZZZ\n", kMore, kRate, 2}),
     [](const ::testing::TestParamInfo<SettingsCase>& param) { return std::string(param.param.name); });
 
-}  // namespace
-}  // namespace robust
+} // namespace
+} // namespace robust

@@ -17,10 +17,12 @@ enum class Fault { Missing, UnderAFile, ReadOnly, Full };
 struct StorageCase {
     const char* name;
     Fault fault;
-    bool hasEarlierPicture;  // a picture from before the fault, to keep
+    bool hasEarlierPicture; // a picture from before the fault, to keep
 };
 
-void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StorageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrokenStorage : public ::testing::TestWithParam<StorageCase> {
 protected:
@@ -114,10 +116,10 @@ TEST_P(BrokenStorage, PhotoAndShareLogCallNoHostKeepTheEarlierPictureAndTheGameG
     }
 
     // The game goes on: the controls came back and everything still works.
-    for (const eng::Node* n : {static_cast<const eng::Node*>(studio->homeItem), static_cast<const eng::Node*>(studio->musicItem),
-                               static_cast<const eng::Node*>(studio->restartItem),
-                               static_cast<const eng::Node*>(studio->cameraButton),
-                               static_cast<const eng::Node*>(studio->shareButton)}) {
+    for (const eng::Node* n :
+         {static_cast<const eng::Node*>(studio->homeItem), static_cast<const eng::Node*>(studio->musicItem),
+          static_cast<const eng::Node*>(studio->restartItem), static_cast<const eng::Node*>(studio->cameraButton),
+          static_cast<const eng::Node*>(studio->shareButton)}) {
         EXPECT_TRUE(n->isVisible());
     }
     EXPECT_EQ(layerOf<DressUpScene>(h.engine()), studio);
@@ -140,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenStorage,
                                            StorageCase{"FolderUnderARegularFile", Fault::UnderAFile, false},
                                            StorageCase{"FolderReadOnly", Fault::ReadOnly, true},
                                            StorageCase{"DiskFull", Fault::Full, true}),
-                         [](const ::testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<StorageCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
-}  // namespace
-}  // namespace robust
+} // namespace
+} // namespace robust

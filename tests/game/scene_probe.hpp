@@ -45,4 +45,4 @@ inline void expectPlaced(const eng::Sprite* sprite, const char* file, eng::Vec2 
     EXPECT_EQ(sprite->localZOrder(), zOrder);
 }
 
-}  // namespace scene_probe
+} // namespace scene_probe

@@ -123,9 +123,10 @@ TEST_P(Lifecycle, BackgroundStopsFramesAndPausesAudioOnlyWithSoundOn) {
     EXPECT_EQ(h->frameCount(), frames + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sound, Lifecycle,
-                         ::testing::Values(LifecycleCase{1, {"pauseMusic", "pauseEffects"}, {"resumeMusic", "resumeEffects"}},
-                                           LifecycleCase{0, {}, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Sound, Lifecycle,
+    ::testing::Values(LifecycleCase{1, {"pauseMusic", "pauseEffects"}, {"resumeMusic", "resumeEffects"}},
+                      LifecycleCase{0, {}, {}}));
 
 TEST_F(ShellTest, SceneChangeFadesForHalfASecond) {
     testkit::HeadlessEngine h;
@@ -143,4 +144,4 @@ TEST_F(ShellTest, SceneChangeFadesForHalfASecond) {
     EXPECT_LE(inFade, 30);
 }
 
-}  // namespace
+} // namespace

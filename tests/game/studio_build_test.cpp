@@ -83,7 +83,7 @@ TEST_P(StudioLayout, EveryPictureInItsPlaceOrderAndVisibility) {
     EXPECT_EQ(studio->touchLocation, eng::Vec2(0, 0));
 
     const auto& children = studio->children();
-    ASSERT_GE(children.size(), std::size(kPictures) + 1);  // and the menu
+    ASSERT_GE(children.size(), std::size(kPictures) + 1); // and the menu
     for (std::size_t i = 0; i < std::size(kPictures); ++i) {
         const Picture& p = kPictures[i];
         SCOPED_TRACE(p.name);
@@ -99,8 +99,8 @@ TEST_P(StudioLayout, EveryPictureInItsPlaceOrderAndVisibility) {
               eng::Vec2(studio->visibleSize.width / 2, studio->visibleSize.height / 2));
 
     EXPECT_EQ(studio->panelPage, 1);
-    const int counters[] = {studio->hairIndex,  studio->dressIndex, studio->necklaceIndex, studio->earringIndex,
-                            studio->bagIndex,   studio->shoesIndex, studio->coatIndex,     studio->topBottomIndex};
+    const int counters[] = {studio->hairIndex, studio->dressIndex, studio->necklaceIndex, studio->earringIndex,
+                            studio->bagIndex,  studio->shoesIndex, studio->coatIndex,     studio->topBottomIndex};
     for (int c : counters) {
         EXPECT_EQ(c, 1);
     }
@@ -122,8 +122,7 @@ TEST_P(StudioLayout, ToolMenuHoldsRestartMusicHomeLeftOfCentre) {
     EXPECT_EQ(studio->toolMenu->parent(), studio);
     EXPECT_EQ(studio->toolMenu->localZOrder(), 1000);
     EXPECT_EQ(drawIndex(studio->toolMenu), static_cast<int>(studio->children().size()) - 1) << "drawn last";
-    EXPECT_EQ(studio->toolMenu->position(),
-              eng::Vec2(studio->visibleSize.width / 2, studio->visibleSize.height / 2));
+    EXPECT_EQ(studio->toolMenu->position(), eng::Vec2(studio->visibleSize.width / 2, studio->visibleSize.height / 2));
 
     struct Item {
         eng::MenuItemImage* item;
@@ -166,15 +165,14 @@ using StudioBuildTest = StudioTest;
 // Equal z-orders draw in the order they were added.
 TEST_F(StudioBuildTest, FaceLayersStackInBuildOrderOverTheBody) {
     openStudio();
-    const eng::Node* stack[] = {studio->backgroundSprite, studio->bodySprite,   studio->eyeShadowLayer,
-                                studio->eyeBackSprite,    studio->lipsLayer,    studio->eyeLayer,
-                                studio->blusherLayer,     studio->eyebrowLayer, studio->eyelashLayer,
-                                studio->bottomLayer,      studio->topBottomLayer, studio->shoesLayer,
-                                studio->dressLayer,       studio->coatLayer,    studio->necklaceLayer,
-                                studio->hairLayer,        studio->earringLayer, studio->capLayer,
-                                studio->bagLayer,         studio->handSprite,   studio->cameraButton,
-                                studio->shareButton,      studio->doneButton,   studio->panelSprite,
-                                studio->upButton,         studio->hairButton,   studio->downButton};
+    const eng::Node* stack[] = {
+        studio->backgroundSprite, studio->bodySprite,  studio->eyeShadowLayer, studio->eyeBackSprite,
+        studio->lipsLayer,        studio->eyeLayer,    studio->blusherLayer,   studio->eyebrowLayer,
+        studio->eyelashLayer,     studio->bottomLayer, studio->topBottomLayer, studio->shoesLayer,
+        studio->dressLayer,       studio->coatLayer,   studio->necklaceLayer,  studio->hairLayer,
+        studio->earringLayer,     studio->capLayer,    studio->bagLayer,       studio->handSprite,
+        studio->cameraButton,     studio->shareButton, studio->doneButton,     studio->panelSprite,
+        studio->upButton,         studio->hairButton,  studio->downButton};
     for (std::size_t i = 1; i < std::size(stack); ++i) {
         EXPECT_LT(drawIndex(stack[i - 1]), drawIndex(stack[i])) << "at " << i;
     }
@@ -212,7 +210,7 @@ struct Carried {
     int* global;
     eng::Sprite* DressUpScene::*layer;
     const char* pattern;
-    bool hiddenByBuild;  // step before the carried-over values
+    bool hiddenByBuild; // step before the carried-over values
 };
 
 const Carried kCarried[] = {
@@ -323,5 +321,5 @@ TEST_F(StudioBuildTest, WherePhotoAndShareWillStandNothingHappensYet) {
     EXPECT_FALSE(std::filesystem::exists(game.writableDir() + "/Image_Save.png"));
 }
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

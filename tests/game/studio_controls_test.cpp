@@ -155,8 +155,8 @@ TEST_F(ControlsTest, MovingAFingerChangesNothingOnScreen) {
 TEST_F(ControlsTest, SoundOffIsSilentEverywhere) {
     MUSIC = 0;
     openStudio();
-    for (eng::Sprite* b : {studio->hairButton, studio->dressButton, studio->coatButton, studio->topBottomButton,
-                           studio->capButton}) {
+    for (eng::Sprite* b :
+         {studio->hairButton, studio->dressButton, studio->coatButton, studio->topBottomButton, studio->capButton}) {
         tapNode(b);
     }
     toPage2();
@@ -181,5 +181,5 @@ TEST_F(ControlsTest, SoundOffIsSilentEverywhere) {
     EXPECT_NE(runningLayer<HelloWorld>(game.engine()), nullptr);
 }
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

@@ -42,7 +42,7 @@ struct Effect {
     int page;
     const char* plist;
     bool pair;               // earrings and shoes: left, then right
-    eng::Vec2 first, second;  // design positions (second only for a pair)
+    eng::Vec2 first, second; // design positions (second only for a pair)
 };
 
 const Effect kEffects[] = {
@@ -52,11 +52,21 @@ const Effect kEffects[] = {
     {"topbottom", &DressUpScene::topBottomButton, 1, "dress_change_part.plist", false, {333, 512}, {}},
     {"cap", &DressUpScene::capButton, 1, "star_blue.plist", false, {370, 904}, {}},
     {"necklace", &DressUpScene::necklaceButton, 2, "star_blue.plist", false, {378, 710}, {}},
-    {"earring", &DressUpScene::earringButton, 2, "star_earring.plist", true, {325.096344f, 803.521179f},
+    {"earring",
+     &DressUpScene::earringButton,
+     2,
+     "star_earring.plist",
+     true,
+     {325.096344f, 803.521179f},
      {420.938904f, 803.521179f}},
     {"bag", &DressUpScene::bagButton, 2, "star_blue.plist", false, {514.78479f, 761.590088f}, {}},
     {"bottom", &DressUpScene::bottomButton, 2, "Hair_partical.plist", false, {345, 256}, {}},
-    {"shoes", &DressUpScene::shoesButton, 2, "star_blue.plist", true, {356.045471f, 49.759239f},
+    {"shoes",
+     &DressUpScene::shoesButton,
+     2,
+     "star_blue.plist",
+     true,
+     {356.045471f, 49.759239f},
      {394.981567f, 47.762531f}},
 };
 
@@ -65,7 +75,9 @@ struct EffectOnFrame {
     Frame frame;
 };
 
-void PrintTo(const EffectOnFrame& e, std::ostream* os) { *os << e.effect.name << " on " << frameName(e.frame); }
+void PrintTo(const EffectOnFrame& e, std::ostream* os) {
+    *os << e.effect.name << " on " << frameName(e.frame);
+}
 
 std::vector<EffectOnFrame> allCases() {
     std::vector<EffectOnFrame> out;
@@ -159,8 +171,8 @@ TEST_F(EffectsTest, PiledUpEffectsAllPlayOutAndLeave) {
     for (const eng::ParticleSystem* p : effects) {
         EXPECT_EQ(p->position(), eng::Vec2(345, 870));
     }
-    EXPECT_EQ(studio->hairIndex, 2);  // 2..9, then 1, then 2
-    game.seconds(2);  // longer than any description emits plus a particle lives
+    EXPECT_EQ(studio->hairIndex, 2); // 2..9, then 1, then 2
+    game.seconds(2);                 // longer than any description emits plus a particle lives
     EXPECT_TRUE(effectsOf(*studio).empty());
     EXPECT_EQ(studio->children().size(), before);
 }
@@ -201,7 +213,7 @@ TEST_F(BrokenEffectsTest, TheItemStillChangesWithoutItsSparkle) {
     }
     EXPECT_TRUE(named) << "the broken file is named in the log";
 
-    tapNode(studio->capButton);  // its description is missing
+    tapNode(studio->capButton); // its description is missing
     EXPECT_TRUE(studio->capLayer->isVisible());
     EXPECT_EQ(studio->capLayer->fileName(), "dressup_cap_01.png");
     EXPECT_EQ(studio->itemEffect, nullptr);
@@ -211,7 +223,7 @@ TEST_F(BrokenEffectsTest, TheItemStillChangesWithoutItsSparkle) {
     ASSERT_NE(studio->itemEffect, nullptr);
     EXPECT_FLOAT_EQ(studio->itemEffect->position().x, 333.f);
     toPage2();
-    tapNode(studio->shoesButton);  // both shoes share the missing one
+    tapNode(studio->shoesButton); // both shoes share the missing one
     EXPECT_EQ(studio->leftEffect, nullptr);
     EXPECT_EQ(studio->rightEffect, nullptr);
     EXPECT_EQ(studio->shoesLayer->fileName(), "dressup_shoes_02.png");
@@ -223,5 +235,5 @@ TEST_F(BrokenEffectsTest, TheItemStillChangesWithoutItsSparkle) {
     EXPECT_EQ(runningLayer<DressUpScene>(game.engine()), studio);
 }
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

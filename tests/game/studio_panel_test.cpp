@@ -51,19 +51,16 @@ TEST_P(PagingTest, TurnsBothWaysAndTheNoOpTouches) {
     expectPanel(studio, {690, -690, 51, 255});
 
     struct Step {
-        const char* touch;  // "down" or "up"
+        const char* touch; // "down" or "up"
         const char* log;
         bool turns;
         int page;
         PanelState after;
     };
     const Step steps[] = {
-        {"up", "Next : 0", false, 1, {690, -690, 51, 255}},
-        {"down", "Next : 2", true, 2, {-690, 690, 255, 100}},
-        {"down", "Next : 3", false, 2, {-690, 690, 255, 100}},
-        {"up", "Next : 1", true, 1, {690, 1500, 100, 255}},
-        {"up", "Next : 0", false, 1, {690, 1500, 100, 255}},
-        {"down", "Next : 2", true, 2, {-690, 690, 255, 100}},
+        {"up", "Next : 0", false, 1, {690, -690, 51, 255}},    {"down", "Next : 2", true, 2, {-690, 690, 255, 100}},
+        {"down", "Next : 3", false, 2, {-690, 690, 255, 100}}, {"up", "Next : 1", true, 1, {690, 1500, 100, 255}},
+        {"up", "Next : 0", false, 1, {690, 1500, 100, 255}},   {"down", "Next : 2", true, 2, {-690, 690, 255, 100}},
         {"up", "Next : 1", true, 1, {690, 1500, 100, 255}},
     };
     int n = 0;
@@ -168,8 +165,7 @@ private:
         ASSERT_NE(env, nullptr);
         jclass host = env->FindClass(jvmtest::kRecordingHost);
         ASSERT_NE(host, nullptr);
-        JNINativeMethod m{const_cast<char*>("noteInterstitial"), const_cast<char*>("()V"),
-                          reinterpret_cast<void*>(fn)};
+        JNINativeMethod m{const_cast<char*>("noteInterstitial"), const_cast<char*>("()V"), reinterpret_cast<void*>(fn)};
         EXPECT_EQ(env->RegisterNatives(host, &m, 1), JNI_OK);
         env->DeleteLocalRef(host);
     }
@@ -184,7 +180,7 @@ protected:
 
 TEST_P(FinishTest, AsksForTheAdThenClearsThePanel) {
     openStudio();
-    toPage2();  // the finish takes both pages away, wherever they are
+    toPage2(); // the finish takes both pages away, wherever they are
     game.clearRecords();
     const eng::Vec2 hairAt = studio->hairLayer->position();
     const eng::Vec2 doneAt = studio->doneButton->position();
@@ -196,11 +192,10 @@ TEST_P(FinishTest, AsksForTheAdThenClearsThePanel) {
     EXPECT_EQ(jvmtest::calls(), Lines{"showInterstitial"});
     EXPECT_EQ(game.audioEvents, Lines{"playEffect Click_2.mp3"});
     const eng::Vec2 away{50000 * studio->scaleX, 50000 * studio->scaleY};
-    const eng::Sprite* gone[] = {studio->hairButton,    studio->dressButton,    studio->coatButton,
-                                 studio->topBottomButton, studio->capButton,    studio->necklaceButton,
-                                 studio->earringButton, studio->bagButton,      studio->bottomButton,
-                                 studio->shoesButton,   studio->panelSprite,    studio->doneButton,
-                                 studio->downButton,    studio->upButton};
+    const eng::Sprite* gone[] = {
+        studio->hairButton,     studio->dressButton,   studio->coatButton, studio->topBottomButton, studio->capButton,
+        studio->necklaceButton, studio->earringButton, studio->bagButton,  studio->bottomButton,    studio->shoesButton,
+        studio->panelSprite,    studio->doneButton,    studio->downButton, studio->upButton};
     for (const eng::Sprite* s : gone) {
         EXPECT_EQ(s->position(), away) << s->fileName();
     }
@@ -236,5 +231,5 @@ TEST_F(PanelTest, FinishWithoutAnAdInTheHostGoesOn) {
     EXPECT_EQ(studio->doneButton->position(), eng::Vec2(50000, 50000));
 }
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

@@ -94,7 +94,9 @@ struct Shot {
     int photoWidth, photoHeight;
 };
 
-void PrintTo(const Shot& s, std::ostream* os) { *os << frameName(s.frame); }
+void PrintTo(const Shot& s, std::ostream* os) {
+    *os << frameName(s.frame);
+}
 
 class PhotoFileTest : public testing::TestWithParam<Shot> {
 protected:
@@ -187,8 +189,10 @@ TEST_F(PhotoTest, PhotoShowsTheCharacterAndNoControls) {
     ASSERT_GT(body.size.width, 20.f);
     int differing = 0, total = 0;
     // The body's box may reach past the frame's edge: sample only inside it.
-    const int y0 = std::max(0, static_cast<int>(body.minY()) + 2), y1 = std::min(1023, static_cast<int>(body.maxY()) - 2);
-    const int x0 = std::max(0, static_cast<int>(body.minX()) + 2), x1 = std::min(767, static_cast<int>(body.maxX()) - 2);
+    const int y0 = std::max(0, static_cast<int>(body.minY()) + 2),
+              y1 = std::min(1023, static_cast<int>(body.maxY()) - 2);
+    const int x0 = std::max(0, static_cast<int>(body.minX()) + 2),
+              x1 = std::min(767, static_cast<int>(body.maxX()) - 2);
     for (int y = y0; y < y1; y += 8) {
         for (int x = x0; x < x1; x += 8) {
             ++total;
@@ -217,8 +221,8 @@ TEST_F(PhotoTest, SecondPhotoReplacesTheFirst) {
     ASSERT_NE(first, nullptr);
 
     // Change what is on screen, then take the second.
-    for (eng::Sprite* s : {studio->bodySprite, studio->dressLayer, studio->handSprite, studio->eyeBackSprite,
-                           studio->bagLayer}) {
+    for (eng::Sprite* s :
+         {studio->bodySprite, studio->dressLayer, studio->handSprite, studio->eyeBackSprite, studio->bagLayer}) {
         s->setVisible(false);
     }
     game.seconds(0.5);
@@ -266,8 +270,12 @@ TEST_F(PhotoTest, SoundOffStillSavesAndCallsTheHost) {
 // A writable directory that can't take the file: one log line, the controls
 // back, no host call, and the game goes on.
 enum class Unwritable { MissingDirectory, UnderARegularFile };
-const char* nameOf(Unwritable u) { return u == Unwritable::MissingDirectory ? "MissingDirectory" : "UnderARegularFile"; }
-void PrintTo(Unwritable u, std::ostream* os) { *os << nameOf(u); }
+const char* nameOf(Unwritable u) {
+    return u == Unwritable::MissingDirectory ? "MissingDirectory" : "UnderARegularFile";
+}
+void PrintTo(Unwritable u, std::ostream* os) {
+    *os << nameOf(u);
+}
 
 class UnwritableTest : public PhotoTest, public testing::WithParamInterface<Unwritable> {};
 
@@ -315,5 +323,5 @@ INSTANTIATE_TEST_SUITE_P(Dirs, UnwritableTest,
                          testing::Values(Unwritable::MissingDirectory, Unwritable::UnderARegularFile),
                          [](const auto& p) { return std::string(nameOf(p.param)); });
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

@@ -73,7 +73,7 @@ TEST_F(JourneyTest, ManyPhotosLeaveNoJniWarnings) {
         output = capture.finish();
     }
     EXPECT_FALSE(jvmtest::hasJniWarning(output)) << output;
-    Lines expected{"showInterstitial"};  // the finish's
+    Lines expected{"showInterstitial"}; // the finish's
     for (int i = 0; i < 4; ++i) {
         expected.insert(expected.end(), {"SaveImageAndroidJNI true", "shareGame true"});
     }
@@ -82,5 +82,5 @@ TEST_F(JourneyTest, ManyPhotosLeaveNoJniWarnings) {
               static_cast<long long>(std::filesystem::file_size(game.writableDir() + "/Image_Save.png")));
 }
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

@@ -67,8 +67,12 @@ struct Frame {
     int width, height;
     float scaleX;
 };
-inline std::string frameName(const Frame& f) { return std::to_string(f.width) + "x" + std::to_string(f.height); }
-inline void PrintTo(const Frame& f, std::ostream* os) { *os << frameName(f); }
+inline std::string frameName(const Frame& f) {
+    return std::to_string(f.width) + "x" + std::to_string(f.height);
+}
+inline void PrintTo(const Frame& f, std::ostream* os) {
+    *os << frameName(f);
+}
 
 class Studio {
 public:
@@ -133,4 +137,4 @@ protected:
     StudioTallTest() : StudioTest(1080, 1920) {}
 };
 
-}  // namespace studiotest
+} // namespace studiotest

@@ -15,7 +15,7 @@ struct Category {
     int DressUpScene::*counter;
     const char* pattern;
     int variants;
-    int firstShown;  // what the first tap in a new studio shows
+    int firstShown; // what the first tap in a new studio shows
     int page;
 };
 
@@ -42,7 +42,9 @@ const Category kCategories[] = {
      "dressup_shoes_%02d.png", 9, 2, 2},
 };
 
-void PrintTo(const Category& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Category& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string picture(const char* pattern, int n) {
     char file[64];
@@ -62,7 +64,7 @@ TEST_P(CategoryCycle, TapsStepThroughEveryPictureAndWrap) {
     }
     eng::Sprite* button = studio->*c.button;
     eng::Sprite* layer = studio->*c.layer;
-    const int taps = c.variants - c.firstShown + 3;  // past the wrap and one more
+    const int taps = c.variants - c.firstShown + 3; // past the wrap and one more
 
     int expected = c.firstShown;
     for (int tap = 1; tap <= taps; ++tap) {
@@ -178,7 +180,7 @@ protected:
     eng::Vec2 freeSpot() const {
         const eng::Vec2 p{200, 980};
         for (const eng::Node* n : std::initializer_list<const eng::Node*>{studio->hairButton, studio->downButton,
-                                                                         studio->upButton, studio->doneButton}) {
+                                                                          studio->upButton, studio->doneButton}) {
             EXPECT_FALSE(n->boundingBox().containsPoint(p)) << "pick another free spot for this art";
         }
         EXPECT_EQ(studio->toolMenu->itemAt(p), nullptr);
@@ -235,8 +237,8 @@ TEST_F(TouchEndTest, EveryTouchEndIsLoggedBeforeItsEffects) {
 TEST_F(WardrobeTest, StackedButtonsAllStepInTestOrder) {
     openStudio();
     const eng::Vec2 spot = studio->coatButton->position();
-    eng::Sprite* all[] = {studio->hairButton,     studio->dressButton,   studio->coatButton, studio->topBottomButton,
-                          studio->necklaceButton, studio->bagButton,     studio->earringButton, studio->capButton,
+    eng::Sprite* all[] = {studio->hairButton,     studio->dressButton, studio->coatButton,    studio->topBottomButton,
+                          studio->necklaceButton, studio->bagButton,   studio->earringButton, studio->capButton,
                           studio->shoesButton,    studio->bottomButton};
     for (eng::Sprite* b : all) {
         b->setPosition(spot);
@@ -315,5 +317,5 @@ TEST_F(WardrobeTest, AfterTheFinishTheOldButtonPlacesDoNothing) {
     EXPECT_EQ(game.logs.size(), 4u) << "each touch end still logged";
 }
 
-}  // namespace
-}  // namespace studiotest
+} // namespace
+} // namespace studiotest

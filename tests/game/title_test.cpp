@@ -80,7 +80,9 @@ struct Frame {
     int width, height;
     float scaleX;
 };
-void PrintTo(const Frame& f, std::ostream* os) { *os << f.width << "x" << f.height; }
+void PrintTo(const Frame& f, std::ostream* os) {
+    *os << f.width << "x" << f.height;
+}
 
 class TitleLayout : public testing::TestWithParam<Frame> {};
 
@@ -109,8 +111,7 @@ TEST_P(TitleLayout, PicturesSitAtTheirDesignPlacesInBuildOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, TitleLayout,
-                         testing::Values(Frame{768, 1024, 1.f}, Frame{1080, 1920, 0.75f}),
+INSTANTIATE_TEST_SUITE_P(Frames, TitleLayout, testing::Values(Frame{768, 1024, 1.f}, Frame{1080, 1920, 0.75f}),
                          [](const testing::TestParamInfo<Frame>& param) {
                              return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
                          });
@@ -119,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Frames, TitleLayout,
 TEST_F(TitleTallTest, TitleAndPlayPulseForEver) {
     struct Sample {
         int frame;
-        double title, play;  // factor on the layer's scale
+        double title, play; // factor on the layer's scale
     };
     const Sample samples[] = {
-        {30, 1.025, 1.05}, {60, 1.05, 1.1},   {90, 1.075, 1.05},  {120, 1.1, 1.0},
+        {30, 1.025, 1.05},  {60, 1.05, 1.1}, {90, 1.075, 1.05},  {120, 1.1, 1.0},
         {210, 1.025, 1.05}, {240, 1.0, 1.0}, {270, 1.025, 1.05}, {480, 1.0, 1.0},
     };
     int now = 0;
@@ -143,7 +144,7 @@ TEST_F(TitleTallTest, TitleAndPlayPulseForEver) {
 // Six 0.1 s steps, played over the pulse and on into the fade.
 TEST_F(TitleTallTest, PlaySquashesOverThePulseAndFadesToTheCarousel) {
     run(10);
-    press(title->playButton);  // one frame
+    press(title->playButton); // one frame
     EXPECT_TRUE(game->isInTransition());
     EXPECT_EQ(effects(game), Calls{"playEffect Button.mp3"});
 
@@ -157,7 +158,7 @@ TEST_F(TitleTallTest, PlaySquashesOverThePulseAndFadesToTheCarousel) {
         run(s.frame - now);
         now = s.frame;
         SCOPED_TRACE("frame " + std::to_string(s.frame));
-        ASSERT_TRUE(game->isInTransition());  // the old title is still alive
+        ASSERT_TRUE(game->isInTransition()); // the old title is still alive
         EXPECT_NEAR(title->playButton->scaleX(), s.x, 1e-3);
         EXPECT_NEAR(title->playButton->scaleY(), s.y, 1e-3);
     }
@@ -173,7 +174,8 @@ TEST_F(TitleTallTest, CornerButtonsShrinkAndCallTheHost) {
         eng::Sprite* HelloWorld::*button;
         const char* hostMethod;
     };
-    for (const Case c : {Case{&HelloWorld::moreButton, "OpenMoreGame"}, Case{&HelloWorld::rateButton, "openRateGame"}}) {
+    for (const Case c :
+         {Case{&HelloWorld::moreButton, "OpenMoreGame"}, Case{&HelloWorld::rateButton, "openRateGame"}}) {
         SCOPED_TRACE(c.hostMethod);
         jvmtest::reset();
         game.clearRecords();
@@ -182,11 +184,11 @@ TEST_F(TitleTallTest, CornerButtonsShrinkAndCallTheHost) {
         press(button);
         EXPECT_EQ(jvmtest::calls(), Calls{c.hostMethod});
         EXPECT_EQ(effects(game), Calls{"playEffect Click_1.mp3"});
-        run(11);  // 0.2 s
+        run(11); // 0.2 s
         EXPECT_NEAR(button->scaleX(), 0.6, 1e-3);
         EXPECT_NEAR(button->scaleY(), 0.8, 1e-3);
         game.up(game.toView(button->position()));
-        run(11);  // 0.4 s
+        run(11); // 0.4 s
         EXPECT_NEAR(button->scaleX(), 0.75, 1e-3);
         EXPECT_NEAR(button->scaleY(), 1.0, 1e-3);
         EXPECT_EQ(button->runningActionCount(), 0u);
@@ -202,8 +204,7 @@ TEST_F(TitleTest, OneTouchSetsOffEveryButtonUnderIt) {
     title->moreButton->setPosition(title->playButton->position());
     title->rateButton->setPosition(title->playButton->position());
     press(title->playButton);
-    EXPECT_EQ(effects(game),
-              (Calls{"playEffect Button.mp3", "playEffect Click_1.mp3", "playEffect Click_1.mp3"}));
+    EXPECT_EQ(effects(game), (Calls{"playEffect Button.mp3", "playEffect Click_1.mp3", "playEffect Click_1.mp3"}));
     EXPECT_EQ(jvmtest::calls(), (Calls{"OpenMoreGame", "openRateGame"}));
     EXPECT_TRUE(game->isInTransition());
 }
@@ -214,7 +215,7 @@ TEST_F(TitleTest, TouchOnNoButtonOnlyLogsWhereItEnded) {
         ASSERT_FALSE(b->boundingBox().containsPoint(spot)) << "pick a free spot for this art";
     }
     game.down(game.toView({384, 990}));
-    game.up(game.toView(spot));  // the line tells where the finger left
+    game.up(game.toView(spot)); // the line tells where the finger left
     EXPECT_TRUE(game.logged("x==>384.000000,y==>1000.000000"));
     EXPECT_TRUE(effects(game).empty());
     EXPECT_TRUE(jvmtest::calls().empty());
@@ -282,4 +283,4 @@ TEST_F(TitleTest, FadeToTheCarouselSwallowsInput) {
     EXPECT_EQ(effects(game), Calls{"playEffect Button.mp3"});
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ TempDir& sharedWritableRoot() {
     static TempDir dir;
     return dir;
 }
-}  // namespace
+} // namespace
 
 HeadlessEngine::HeadlessEngine(int width, int height, bool fixedHeight, std::string resourceDir) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -72,7 +72,9 @@ void HeadlessEngine::frames(int count) {
     }
 }
 
-void HeadlessEngine::seconds(double s) { frames(static_cast<int>(std::lround(s * 60.0))); }
+void HeadlessEngine::seconds(double s) {
+    frames(static_cast<int>(std::lround(s * 60.0)));
+}
 
 void HeadlessEngine::down(eng::Vec2 px, int id) {
     engine_->touchBegan(id, px);
@@ -100,7 +102,9 @@ void HeadlessEngine::back() {
     frames(1);
 }
 
-eng::Vec2 HeadlessEngine::toView(eng::Vec2 designPoint) const { return engine_->view()->convertToView(designPoint); }
+eng::Vec2 HeadlessEngine::toView(eng::Vec2 designPoint) const {
+    return engine_->view()->convertToView(designPoint);
+}
 
 void HeadlessEngine::clearRecords() {
     logs.clear();
@@ -133,4 +137,4 @@ eng::Color4B HeadlessEngine::pixel(int x, int y) const {
                         static_cast<std::uint8_t>(value & 0xff), static_cast<std::uint8_t>((value >> 24) & 0xff)};
 }
 
-}  // namespace testkit
+} // namespace testkit

@@ -25,14 +25,14 @@ public:
 
     // Advances whole 1/60 s frames (update + draw).
     void frames(int count);
-    void seconds(double s);  // round(s * 60) frames
+    void seconds(double s); // round(s * 60) frames
 
     // Input in view pixels (origin top left, y down), each followed by one frame.
     void down(eng::Vec2 px, int id = 0);
     void move(eng::Vec2 px, int id = 0);
     void up(eng::Vec2 px, int id = 0);
-    void tap(eng::Vec2 px, int id = 0);  // down, frame, up, frame
-    void back();                         // Back key released, then one frame
+    void tap(eng::Vec2 px, int id = 0); // down, frame, up, frame
+    void back();                        // Back key released, then one frame
     // The view pixel that shows a design point.
     eng::Vec2 toView(eng::Vec2 designPoint) const;
     void tapDesign(eng::Vec2 designPoint) { tap(toView(designPoint)); }
@@ -65,4 +65,4 @@ private:
     std::string path_;
 };
 
-}  // namespace testkit
+} // namespace testkit

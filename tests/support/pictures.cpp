@@ -27,4 +27,4 @@ TestPictures::TestPictures() {
     writeBytes(dir() + "/empty.png", "");
 }
 
-}  // namespace testkit
+} // namespace testkit

@@ -26,4 +26,4 @@ private:
     TempDir dir_;
 };
 
-}  // namespace testkit
+} // namespace testkit

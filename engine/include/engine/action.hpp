@@ -77,7 +77,7 @@ class EaseBackOut : public FiniteTimeAction {
 public:
     explicit EaseBackOut(std::unique_ptr<FiniteTimeAction> inner);
     static std::unique_ptr<EaseBackOut> create(std::unique_ptr<FiniteTimeAction> inner);
-    static float curve(float t);  // 0 -> 0, 1 -> 1, peaks about 1.1 near t = 0.7
+    static float curve(float t); // 0 -> 0, 1 -> 1, peaks about 1.1 near t = 0.7
     void start(Node* target) override;
     void update(float t) override;
     std::unique_ptr<FiniteTimeAction> clone() const override;
@@ -98,7 +98,7 @@ public:
     }
     void start(Node* target) override;
     float step(float dt) override;
-    void update(float t) override;  // jumps to fraction t (used under easings)
+    void update(float t) override; // jumps to fraction t (used under easings)
     std::unique_ptr<FiniteTimeAction> clone() const override;
 
 private:
@@ -120,4 +120,4 @@ private:
     std::unique_ptr<FiniteTimeAction> current_;
 };
 
-}  // namespace eng
+} // namespace eng

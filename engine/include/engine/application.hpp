@@ -25,4 +25,4 @@ public:
     static Application* instance();
 };
 
-}  // namespace eng
+} // namespace eng

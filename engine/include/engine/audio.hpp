@@ -29,7 +29,7 @@ public:
     void pauseBackgroundMusic();
     // Goes on from where the music paused.
     void resumeBackgroundMusic();
-    bool isBackgroundMusicPlaying() const;  // started and not paused
+    bool isBackgroundMusicPlaying() const; // started and not paused
     const std::string& backgroundMusic() const { return musicFile_; }
 
     // Plays an effect; returns its id (-1 when it could not play).
@@ -63,14 +63,14 @@ private:
     bool musicPaused_ = false;
     bool musicStarted_ = false;
     std::string musicFile_;
-    void* music_ = nullptr;                  // Mix_Music*
-    std::vector<unsigned char> musicBytes_;  // the mixer streams from these while music plays
+    void* music_ = nullptr;                 // Mix_Music*
+    std::vector<unsigned char> musicBytes_; // the mixer streams from these while music plays
     float effectsVolume_ = 1.f;
-    std::unordered_map<std::string, std::unique_ptr<Chunk>> effects_;  // decoded only
-    std::unordered_set<std::string> failedEffects_;                  // logged once, never retried
+    std::unordered_map<std::string, std::unique_ptr<Chunk>> effects_; // decoded only
+    std::unordered_set<std::string> failedEffects_;                   // logged once, never retried
     std::vector<float> channelGain_;                                  // gain of each channel's effect
     int silentIds_ = 0;
     Observer observer_;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -53,12 +53,12 @@ private:
     struct Saved;
     RenderTarget(SDL_Renderer* owner, SDL_Texture* texture, int w, int h);
     static SDL_Renderer* currentRenderer();
-    SDL_Renderer* owner_;  // the texture belongs to this renderer
+    SDL_Renderer* owner_; // the texture belongs to this renderer
     SDL_Texture* texture_;
     int width_, height_;
     bool drawing_ = false;
-    bool blank_ = false;            // known to hold transparent black, so begin() need not clear
-    std::unique_ptr<Saved> saved_;  // what begin() found, for end()
+    bool blank_ = false;           // known to hold transparent black, so begin() need not clear
+    std::unique_ptr<Saved> saved_; // what begin() found, for end()
 };
 
-}  // namespace eng
+} // namespace eng

@@ -126,7 +126,7 @@ private:
     bool ended_ = false;
     unsigned long long frames_ = 0;
     float lastDt_ = 0.f;
-    std::map<int, std::vector<TouchListener*>> claimed_;  // touch id -> listeners
+    std::map<int, std::vector<TouchListener*>> claimed_; // touch id -> listeners
 };
 
-}  // namespace eng
+} // namespace eng

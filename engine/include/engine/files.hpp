@@ -34,4 +34,4 @@ private:
     std::string writableDir_;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -30,7 +30,7 @@ struct Size {
 };
 
 struct Rect {
-    Vec2 origin;  // lower-left corner (y up)
+    Vec2 origin; // lower-left corner (y up)
     Size size;
 
     constexpr Rect() = default;
@@ -57,8 +57,8 @@ struct Color4B {
 // Scale then translate, per axis. Nodes never rotate, so this is all a scene
 // graph transform needs; it composes and inverts exactly.
 struct Transform {
-    float sx = 1.f, sy = 1.f;  // scale
-    float tx = 0.f, ty = 0.f;  // translation
+    float sx = 1.f, sy = 1.f; // scale
+    float tx = 0.f, ty = 0.f; // translation
 
     constexpr Vec2 apply(Vec2 p) const { return {sx * p.x + tx, sy * p.y + ty}; }
 
@@ -83,4 +83,4 @@ struct Transform {
     }
 };
 
-}  // namespace eng
+} // namespace eng

@@ -15,7 +15,7 @@ class Node;
 namespace KeyCode {
 constexpr int Back = 6;
 constexpr int Unknown = 0;
-}  // namespace KeyCode
+} // namespace KeyCode
 
 class Touch {
 public:
@@ -67,4 +67,4 @@ public:
     std::function<void(int keyCode)> onKeyReleased;
 };
 
-}  // namespace eng
+} // namespace eng

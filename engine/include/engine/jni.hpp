@@ -7,7 +7,7 @@ namespace eng::jni {
 
 struct MethodInfo {
     JNIEnv* env = nullptr;
-    jclass classID = nullptr;  // local reference; the caller deletes it
+    jclass classID = nullptr; // local reference; the caller deletes it
     jmethodID methodID = nullptr;
 };
 
@@ -26,11 +26,10 @@ JNIEnv* env();
 // Looks up a static method by slash-separated class path, name and
 // signature. On failure any pending Java exception (ClassNotFound,
 // NoSuchMethodError) is cleared and false returned.
-bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* methodName,
-                         const char* signature);
+bool getStaticMethodInfo(MethodInfo& info, const char* classPath, const char* methodName, const char* signature);
 
 // If a Java exception is pending: describe it once in the log, clear it, and
 // return true.
 bool clearPendingException(JNIEnv* env, const char* context);
 
-}  // namespace eng::jni
+} // namespace eng::jni

@@ -20,4 +20,4 @@ LogSink setLogSink(LogSink sink);
 // (3 is debug, as on Android). On desktop it goes to standard error.
 void platformLog(int priority, const char* tag, const char* text);
 
-}  // namespace eng
+} // namespace eng

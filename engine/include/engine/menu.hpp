@@ -16,8 +16,8 @@ class Sprite;
 class MenuItemImage : public Node {
 public:
     using Callback = std::function<void(MenuItemImage*)>;
-    static std::unique_ptr<MenuItemImage> create(const std::string& normalFile,
-                                                 const std::string& selectedFile, Callback callback);
+    static std::unique_ptr<MenuItemImage> create(const std::string& normalFile, const std::string& selectedFile,
+                                                 Callback callback);
 
     // Replaces the normal picture; the content size follows it.
     void setNormalImage(std::unique_ptr<Sprite> sprite);
@@ -58,4 +58,4 @@ private:
     MenuItemImage* tracking_ = nullptr;
 };
 
-}  // namespace eng
+} // namespace eng

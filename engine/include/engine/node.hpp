@@ -56,7 +56,7 @@ public:
     Vec2 position() const { return position_; }
     void setScaleX(float s);
     void setScaleY(float s);
-    void setScale(float s);  // both axes
+    void setScale(float s); // both axes
     void setScale(float sx, float sy);
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
@@ -183,4 +183,4 @@ public:
     virtual void onKeyReleased(int keyCode);
 };
 
-}  // namespace eng
+} // namespace eng

@@ -19,8 +19,8 @@ namespace eng {
 // The parsed description. Defaults are the neutral values of a missing key.
 struct ParticleConfig {
     int maxParticles = 0;
-    float duration = -1.f;  // seconds of emission; -1 emits for ever
-    int emitterType = 0;    // 0 gravity, 1 radius
+    float duration = -1.f; // seconds of emission; -1 emits for ever
+    int emitterType = 0;   // 0 gravity, 1 radius
     float lifespan = 0.f, lifespanVariance = 0.f;
     float angle = 0.f, angleVariance = 0.f;
     float speed = 0.f, speedVariance = 0.f;
@@ -29,7 +29,7 @@ struct ParticleConfig {
     float tangentialAccel = 0.f, tangentialAccelVariance = 0.f;
     Vec2 sourcePositionVariance;
     float startSize = 0.f, startSizeVariance = 0.f;
-    float finishSize = -1.f, finishSizeVariance = 0.f;  // -1: same as start
+    float finishSize = -1.f, finishSizeVariance = 0.f; // -1: same as start
     float startColor[4] = {1, 1, 1, 1}, startColorVariance[4] = {0, 0, 0, 0};
     float finishColor[4] = {1, 1, 1, 0}, finishColorVariance[4] = {0, 0, 0, 0};
     float rotationStart = 0.f, rotationStartVariance = 0.f;
@@ -38,7 +38,7 @@ struct ParticleConfig {
     float rotatePerSecond = 0.f, rotatePerSecondVariance = 0.f;
     int blendSource = 770, blendDestination = 771;
     std::string textureFileName;
-    std::vector<unsigned char> textureImageData;  // decoded PNG bytes, if embedded
+    std::vector<unsigned char> textureImageData; // decoded PNG bytes, if embedded
 
     // The most particles one system may hold, whatever a description asks.
     static constexpr int kMaxParticlesCap = 2000;
@@ -53,8 +53,8 @@ struct ParticleConfig {
     // Parses plist XML. Values of a wrong type or out of range are clamped or
     // rejected with one log line naming `sourceName`; nullopt (with `error`
     // set) when the text is not a plist dictionary at all.
-    static std::optional<ParticleConfig> parse(const char* xml, std::size_t length,
-                                               const std::string& sourceName, std::string* error);
+    static std::optional<ParticleConfig> parse(const char* xml, std::size_t length, const std::string& sourceName,
+                                               std::string* error);
     BlendMode blendMode() const;
 
     // Brings a hand-made or parsed config into the accepted ranges (the same
@@ -99,14 +99,14 @@ private:
     void emit(int count);
     void spawn(Particle& p);
     void step(Particle& p, float dt) const;
-    float random11();  // uniform in [-1, 1]
+    float random11(); // uniform in [-1, 1]
 
     ParticleConfig config_;
     TexturePtr texture_;
-    std::vector<Particle> particles_;  // flat array, first count_ alive
+    std::vector<Particle> particles_; // flat array, first count_ alive
     std::size_t count_ = 0;
-    double emitCounter_ = 0.0;  // particles emitted (or dropped while full) so far
-    double elapsed_ = 0.0;      // seconds of emission so far
+    double emitCounter_ = 0.0; // particles emitted (or dropped while full) so far
+    double elapsed_ = 0.0;     // seconds of emission so far
     bool emitting_ = true;
     bool autoRemove_ = true;
     bool finished_ = false;
@@ -115,4 +115,4 @@ private:
     std::vector<int> indexScratch_;
 };
 
-}  // namespace eng
+} // namespace eng

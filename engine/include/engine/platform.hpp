@@ -11,11 +11,11 @@ class Application;
 
 struct RunOptions {
     bool headless = false;
-    int width = 0;   // frame size in pixels; 0 picks the default
-    int height = 0;  // (headless 768 x 1024; windowed a 9:16 frame that fits)
-    std::string resourceDir;  // where pictures, descriptions and sounds are
-    std::string writableDir;  // empty: the per-user data folder
-    std::string scriptFile;   // empty: play interactively
+    int width = 0;           // frame size in pixels; 0 picks the default
+    int height = 0;          // (headless 768 x 1024; windowed a 9:16 frame that fits)
+    std::string resourceDir; // where pictures, descriptions and sounds are
+    std::string writableDir; // empty: the per-user data folder
+    std::string scriptFile;  // empty: play interactively
 };
 
 // Parses the launcher's command line (--headless, --size WxH,
@@ -29,4 +29,4 @@ bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::st
 // ran to its end or the window was closed, non-zero on failure.
 int runApplication(Application& app, const RunOptions& options);
 
-}  // namespace eng
+} // namespace eng

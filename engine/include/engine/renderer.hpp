@@ -42,8 +42,8 @@ public:
     // Fills the whole current target.
     void fillTarget(Color4B color);
     // One batched triangle list; vertices are already in target pixels.
-    void drawGeometry(const Texture* texture, const SDL_Vertex* vertices, int vertexCount,
-                      const int* indices, int indexCount, BlendMode blend);
+    void drawGeometry(const Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                      int indexCount, BlendMode blend);
 
     // Draw calls made since the last resetStats (for the statistics display).
     int drawCalls() const { return drawCalls_; }
@@ -58,4 +58,4 @@ private:
     int drawCalls_ = 0;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -36,4 +36,4 @@ private:
     std::string fileName_;
 };
 
-}  // namespace eng
+} // namespace eng

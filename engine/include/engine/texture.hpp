@@ -82,7 +82,7 @@ public:
     TexturePtr makeTexture(SDL_Surface* surface, const std::string& name);
 
 private:
-    struct Book;  // which cached textures sprites hold (texture.cpp)
+    struct Book; // which cached textures sprites hold (texture.cpp)
     TexturePtr handOut(const TexturePtr& cached);
 
     SDL_Renderer* renderer_;
@@ -92,4 +92,4 @@ private:
     std::shared_ptr<Book> book_;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -14,9 +14,9 @@ struct SDL_Surface;
 namespace eng {
 
 enum class FitPolicy {
-    ExactFit,     // stretch both axes
-    FixedHeight,  // scale = frame height / design height; design width follows
-    FixedWidth,   // scale = frame width / design width; design height follows
+    ExactFit,    // stretch both axes
+    FixedHeight, // scale = frame height / design height; design width follows
+    FixedWidth,  // scale = frame width / design width; design height follows
 };
 
 // Colour, depth and stencil bits asked of the drawing surface.
@@ -88,4 +88,4 @@ private:
     Vec2 viewport_;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -22,7 +22,7 @@ class MenuItemImage;
 class ParticleSystem;
 class Sprite;
 class Touch;
-}  // namespace eng
+} // namespace eng
 
 class DressUpScene : public eng::Layer {
 public:
@@ -37,7 +37,7 @@ public:
     eng::MenuItemImage* restartItem = nullptr;
     eng::Menu* toolMenu = nullptr;
 
-    int panelPage = 0;  // 1 or 2 between touches
+    int panelPage = 0; // 1 or 2 between touches
 
     eng::Sprite* doneButton = nullptr;
     eng::Sprite* shareButton = nullptr;

@@ -36,15 +36,45 @@ const CarriedVariant kCarriedVariants[] = {
 
 // The pictures every studio shows; the body and the sound item follow the globals.
 const char* const kPictures[] = {
-    "dressup_bg.png", "dressup_main.png", "on_hand.png", "dressup_eye_shadow_01.png", "dressup_eyeback.png",
-    "dressup_lips_01.png", "dressup_eye_01.png", "dressup_blusher_01.png", "dressup_eyebrow_01.png",
-    "dressup_eyelash_01.png", "dressup_hair_01.png", "dressup_erring_01.png", "dressup_cap_01.png",
-    "dressup_saree_01.png", "dressup_necklace_01.png", "dressup_bag_01.png", "dressup_bottom_01.png",
-    "dressup_shoes_01.png", "dressup_cot_01.png", "dressup_topbottom_01.png", "dressup_pnl.png", "dressup_down.png",
-    "dressup_up.png", "dressup_hairstyles_btn.png", "dressup_dress_btn.png", "dressup_top_03.png",
-    "DressupBtb_Topbottom_04.png", "dressup_capBtn.png", "dressup_necklace_btn.png", "dressup_erring.png",
-    "dressup_bag_btn.png", "dressup_bottomBtn_04.png", "dressup_shoes_btn.png", "camera.png", "share.png",
-    "right.png", "home.png", "music_on.png", "Refresh.png",
+    "dressup_bg.png",
+    "dressup_main.png",
+    "on_hand.png",
+    "dressup_eye_shadow_01.png",
+    "dressup_eyeback.png",
+    "dressup_lips_01.png",
+    "dressup_eye_01.png",
+    "dressup_blusher_01.png",
+    "dressup_eyebrow_01.png",
+    "dressup_eyelash_01.png",
+    "dressup_hair_01.png",
+    "dressup_erring_01.png",
+    "dressup_cap_01.png",
+    "dressup_saree_01.png",
+    "dressup_necklace_01.png",
+    "dressup_bag_01.png",
+    "dressup_bottom_01.png",
+    "dressup_shoes_01.png",
+    "dressup_cot_01.png",
+    "dressup_topbottom_01.png",
+    "dressup_pnl.png",
+    "dressup_down.png",
+    "dressup_up.png",
+    "dressup_hairstyles_btn.png",
+    "dressup_dress_btn.png",
+    "dressup_top_03.png",
+    "DressupBtb_Topbottom_04.png",
+    "dressup_capBtn.png",
+    "dressup_necklace_btn.png",
+    "dressup_erring.png",
+    "dressup_bag_btn.png",
+    "dressup_bottomBtn_04.png",
+    "dressup_shoes_btn.png",
+    "camera.png",
+    "share.png",
+    "right.png",
+    "home.png",
+    "music_on.png",
+    "Refresh.png",
 };
 
 // The body of the character picked: the first flag that is 1 wins; none
@@ -75,11 +105,15 @@ void preloadPictures() {
     eng::Engine::get()->textures().preload(files);
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<DressUpScene> DressUpScene::create() { return scene_kit::createLayer<DressUpScene>(); }
+std::unique_ptr<DressUpScene> DressUpScene::create() {
+    return scene_kit::createLayer<DressUpScene>();
+}
 
-std::unique_ptr<eng::Scene> DressUpScene::createScene() { return scene_kit::createScene<DressUpScene>(); }
+std::unique_ptr<eng::Scene> DressUpScene::createScene() {
+    return scene_kit::createScene<DressUpScene>();
+}
 
 DressUpScene::~DressUpScene() = default;
 
@@ -172,10 +206,10 @@ bool DressUpScene::init() {
     shareButton = scene_kit::placePicture(*this, "share.png", 50000, 50000, scaleX, scaleY, 10);
     doneButton = scene_kit::placePicture(*this, "right.png", 68, 60, scaleX, scaleY, 10);
 
-    auto item = [this](const char* file, void (DressUpScene::*callback)(eng::MenuItemImage*), float dx,
-                       float dy, int tag) {
-        auto it = eng::MenuItemImage::create(file, file,
-                                             [this, callback](eng::MenuItemImage* sender) { (this->*callback)(sender); });
+    auto item = [this](const char* file, void (DressUpScene::*callback)(eng::MenuItemImage*), float dx, float dy,
+                       int tag) {
+        auto it = eng::MenuItemImage::create(
+            file, file, [this, callback](eng::MenuItemImage* sender) { (this->*callback)(sender); });
         it->setPosition(dx * scaleX, dy * scaleY);
         it->setScaleX(scaleX);
         it->setScaleY(scaleY);
@@ -205,8 +239,14 @@ bool DressUpScene::init() {
     return true;
 }
 
-void DressUpScene::TapSound2() { scene_kit::playEffect("Tap_Sound.mp3"); }
+void DressUpScene::TapSound2() {
+    scene_kit::playEffect("Tap_Sound.mp3");
+}
 
-void DressUpScene::Item_Sound() { scene_kit::playEffect("MakeUp_Items.mp3"); }
+void DressUpScene::Item_Sound() {
+    scene_kit::playEffect("MakeUp_Items.mp3");
+}
 
-void DressUpScene::Tool_Sound() { scene_kit::playEffect("Tap_Sound.mp3"); }
+void DressUpScene::Tool_Sound() {
+    scene_kit::playEffect("Tap_Sound.mp3");
+}

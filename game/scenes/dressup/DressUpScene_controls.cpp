@@ -11,11 +11,11 @@
 #include "scenes/title/HelloWorld.hpp"
 
 void DressUpScene::IsSound(eng::MenuItemImage*) {
-    TapSound2();  // before the switch: only switching off makes the tap heard
+    TapSound2(); // before the switch: only switching off makes the tap heard
     eng::Audio& audio = eng::Engine::get()->audio();
     if (MUSIC == 0) {
         musicItem->setNormalImage(eng::Sprite::create("music_on.png"));
-        audio.resumeBackgroundMusic();  // goes on from where it paused
+        audio.resumeBackgroundMusic(); // goes on from where it paused
         audio.setEffectsVolume(5.0f);
         MUSIC = 1;
     } else {
@@ -44,4 +44,6 @@ void DressUpScene::onKeyReleased(int keyCode) {
     }
 }
 
-void DressUpScene::onTouchMoved(eng::Touch& touch) { scene_kit::convertTouch(touchLocation, touch, *this); }
+void DressUpScene::onTouchMoved(eng::Touch& touch) {
+    scene_kit::convertTouch(touchLocation, touch, *this);
+}

@@ -11,31 +11,41 @@ constexpr int kEffectZ = 100;
 // Design coordinate -> layer coordinate for a quotient (visible / design).
 // Whole design numbers multiply in float; fractional ones in double and are
 // then narrowed, so every effect lands on the same pixel on every build.
-float place(int design, float quotient) { return static_cast<float>(design) * quotient; }
-float place(double design, float quotient) { return static_cast<float>(design * quotient); }
+float place(int design, float quotient) {
+    return static_cast<float>(design) * quotient;
+}
+float place(double design, float quotient) {
+    return static_cast<float>(design * quotient);
+}
 
 template <class X, class Y>
 eng::Vec2 at(X x, Y y, eng::Size visible) {
     return {place(x, visible.width / 768), place(y, visible.height / 1024)};
 }
 
-}  // namespace
+} // namespace
 
 eng::ParticleSystem* DressUpScene::startEffect(const char* plist, eng::Vec2 where) {
     auto system = eng::ParticleSystem::create(plist);
     if (!system) {
-        return nullptr;  // the engine has logged the broken description
+        return nullptr; // the engine has logged the broken description
     }
     system->setPosition(where);
-    system->setScale(scaleY);  // uniform: sparkles keep their shape on any screen
+    system->setScale(scaleY); // uniform: sparkles keep their shape on any screen
     return add(std::move(system), kEffectZ);
 }
 
-void DressUpScene::Particalhair() { itemEffect = startEffect("Hair_partical.plist", at(345, 870, visibleSize)); }
+void DressUpScene::Particalhair() {
+    itemEffect = startEffect("Hair_partical.plist", at(345, 870, visibleSize));
+}
 
-void DressUpScene::Particaldress() { itemEffect = startEffect("dress_change_part.plist", at(333, 512, visibleSize)); }
+void DressUpScene::Particaldress() {
+    itemEffect = startEffect("dress_change_part.plist", at(333, 512, visibleSize));
+}
 
-void DressUpScene::ParticalNeckless() { itemEffect = startEffect("star_blue.plist", at(378, 710, visibleSize)); }
+void DressUpScene::ParticalNeckless() {
+    itemEffect = startEffect("star_blue.plist", at(378, 710, visibleSize));
+}
 
 void DressUpScene::ParticalBag() {
     itemEffect = startEffect("star_blue.plist", at(514.78479, 761.590088, visibleSize));
@@ -46,11 +56,15 @@ void DressUpScene::Particalearring() {
     rightEffect = startEffect("star_earring.plist", at(420.938904, 803.521179, visibleSize));
 }
 
-void DressUpScene::ParticalCap() { itemEffect = startEffect("star_blue.plist", at(370, 904, visibleSize)); }
+void DressUpScene::ParticalCap() {
+    itemEffect = startEffect("star_blue.plist", at(370, 904, visibleSize));
+}
 
 void DressUpScene::ParticalShoe() {
     leftEffect = startEffect("star_blue.plist", at(356.045471, 49.759239, visibleSize));
     rightEffect = startEffect("star_blue.plist", at(394.981567, 47.762531, visibleSize));
 }
 
-void DressUpScene::ParticalBottom() { itemEffect = startEffect("Hair_partical.plist", at(345, 256, visibleSize)); }
+void DressUpScene::ParticalBottom() {
+    itemEffect = startEffect("Hair_partical.plist", at(345, 256, visibleSize));
+}

@@ -13,7 +13,7 @@ namespace {
 // each page.
 constexpr float kRowY[5] = {746, 626, 507, 383, 260};
 
-}  // namespace
+} // namespace
 
 bool DressUpScene::onTouchBegan(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
@@ -39,7 +39,7 @@ bool DressUpScene::onTouchBegan(eng::Touch& touch) {
         if (panelPage == 2) {
             showPage2();
         } else {
-            panelPage = 2;  // already on page 2
+            panelPage = 2; // already on page 2
         }
     }
     if (scene_kit::hitTest(upButton, touchLocation)) {
@@ -49,7 +49,7 @@ bool DressUpScene::onTouchBegan(eng::Touch& touch) {
         if (panelPage == 1) {
             showPage1();
         } else {
-            panelPage = 1;  // already on page 1
+            panelPage = 1; // already on page 1
         }
     }
     // Claim every touch so that its end reaches the category tests.

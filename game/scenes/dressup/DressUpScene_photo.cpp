@@ -16,13 +16,13 @@ namespace {
 // Far outside any screen.
 constexpr float kAway = 50000;
 
-}  // namespace
+} // namespace
 
 void DressUpScene::Done_Method() {
     scene_kit::playEffect("Click_2.mp3");
-    eng::Sprite* gone[] = {hairButton,   dressButton,    coatButton,    topBottomButton, capButton,
-                           necklaceButton, earringButton, bagButton,   bottomButton,    shoesButton,
-                           panelSprite,  doneButton,     downButton,    upButton};
+    eng::Sprite* gone[] = {hairButton,     dressButton,   coatButton, topBottomButton, capButton,
+                           necklaceButton, earringButton, bagButton,  bottomButton,    shoesButton,
+                           panelSprite,    doneButton,    downButton, upButton};
     for (eng::Sprite* s : gone) {
         s->setPosition(kAway * scaleX, kAway * scaleY);
     }
@@ -67,7 +67,7 @@ bool DressUpScene::savePicture() {
         target->setPosition(width / 2.0f, height / 2.0f);
         if (target->begin()) {
             target->visitTree(parent() != nullptr ? *parent() : *this);
-            target->end();  // flushes the drawing into the target
+            target->end(); // flushes the drawing into the target
             if (auto image = target->readImage()) {
                 saved = eng::savePng(*image, path);
             }

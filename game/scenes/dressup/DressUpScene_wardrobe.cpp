@@ -12,10 +12,10 @@ namespace {
 
 // What a tap shows or hides besides the category's own layer.
 enum class Shows {
-    Nothing,       // hair is never hidden
-    Dress,         // the dress, hiding coat and top-and-bottom
-    CoatOutfit,    // coat and top-and-bottom together, hiding the dress
-    OwnLayer,      // just the category's layer
+    Nothing,    // hair is never hidden
+    Dress,      // the dress, hiding coat and top-and-bottom
+    CoatOutfit, // coat and top-and-bottom together, hiding the dress
+    OwnLayer,   // just the category's layer
 };
 
 struct Category {
@@ -42,17 +42,17 @@ const Category kCategories[] = {
      "dressup_necklace_%02d.png", 9, &DressUpScene::ParticalNeckless, Shows::OwnLayer},
     {&DressUpScene::bagButton, &DressUpScene::bagLayer, &DressUpScene::bagIndex, "dressup_bag_%02d.png", 10,
      &DressUpScene::ParticalBag, Shows::OwnLayer},
-    {&DressUpScene::earringButton, &DressUpScene::earringLayer, &DressUpScene::earringIndex,
-     "dressup_erring_%02d.png", 9, &DressUpScene::Particalearring, Shows::OwnLayer},
+    {&DressUpScene::earringButton, &DressUpScene::earringLayer, &DressUpScene::earringIndex, "dressup_erring_%02d.png",
+     9, &DressUpScene::Particalearring, Shows::OwnLayer},
     {&DressUpScene::capButton, &DressUpScene::capLayer, &DressUpScene::capIndex, "dressup_cap_%02d.png", 11,
      &DressUpScene::ParticalCap, Shows::OwnLayer},
     {&DressUpScene::shoesButton, &DressUpScene::shoesLayer, &DressUpScene::shoesIndex, "dressup_shoes_%02d.png", 9,
      &DressUpScene::ParticalShoe, Shows::OwnLayer},
-    {&DressUpScene::bottomButton, &DressUpScene::bottomLayer, &DressUpScene::bottomIndex,
-     "dressup_bottom_%02d.png", 9, &DressUpScene::ParticalBottom, Shows::OwnLayer},
+    {&DressUpScene::bottomButton, &DressUpScene::bottomLayer, &DressUpScene::bottomIndex, "dressup_bottom_%02d.png", 9,
+     &DressUpScene::ParticalBottom, Shows::OwnLayer},
 };
 
-}  // namespace
+} // namespace
 
 void DressUpScene::onTouchEnded(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
@@ -68,22 +68,22 @@ void DressUpScene::onTouchEnded(eng::Touch& touch) {
 
         eng::Sprite* layer = this->*c.layer;
         switch (c.shows) {
-        case Shows::Nothing:
-            break;
-        case Shows::Dress:
-            dressLayer->setVisible(true);
-            coatLayer->setVisible(false);
-            topBottomLayer->setVisible(false);
-            break;
-        case Shows::CoatOutfit:
-            // One outfit: both pieces come back with the pictures they had.
-            coatLayer->setVisible(true);
-            topBottomLayer->setVisible(true);
-            dressLayer->setVisible(false);
-            break;
-        case Shows::OwnLayer:
-            layer->setVisible(true);
-            break;
+            case Shows::Nothing:
+                break;
+            case Shows::Dress:
+                dressLayer->setVisible(true);
+                coatLayer->setVisible(false);
+                topBottomLayer->setVisible(false);
+                break;
+            case Shows::CoatOutfit:
+                // One outfit: both pieces come back with the pictures they had.
+                coatLayer->setVisible(true);
+                topBottomLayer->setVisible(true);
+                dressLayer->setVisible(false);
+                break;
+            case Shows::OwnLayer:
+                layer->setVisible(true);
+                break;
         }
 
         int& counter = this->*c.counter;

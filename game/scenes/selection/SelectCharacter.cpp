@@ -14,17 +14,19 @@ namespace {
 
 constexpr float kRowY = 418.f;
 constexpr float kCentreX = 384.f;
-constexpr float kLeftX = -640.f;   // waiting off the left edge
-constexpr float kRightX = 1408.f;  // waiting off the right edge
+constexpr float kLeftX = -640.f;  // waiting off the left edge
+constexpr float kRightX = 1408.f; // waiting off the right edge
 constexpr float kSlideSeconds = 1.0f;
 constexpr float kPauseSeconds = 1.0f;
-constexpr std::uint8_t kDimmed = 150;  // a step button with nothing more that way
+constexpr std::uint8_t kDimmed = 150; // a step button with nothing more that way
 
-}  // namespace
+} // namespace
 
 SelectCharacter::~SelectCharacter() = default;
 
-std::unique_ptr<SelectCharacter> SelectCharacter::create() { return scene_kit::createLayer<SelectCharacter>(); }
+std::unique_ptr<SelectCharacter> SelectCharacter::create() {
+    return scene_kit::createLayer<SelectCharacter>();
+}
 
 std::unique_ptr<eng::Scene> SelectCharacter::createScene() {
     return scene_kit::createScene<SelectCharacter>();
@@ -88,7 +90,7 @@ bool SelectCharacter::onTouchBegan(eng::Touch& touch) {
 }
 
 void SelectCharacter::pick(eng::Sprite* character, int first, int second, int third) {
-    AdCall_Jni::showFullScreenAd();  // the host's ad comes before the choice counts
+    AdCall_Jni::showFullScreenAd(); // the host's ad comes before the choice counts
     ClickedSound();
     scene_kit::popButton(character, scaleX, scaleY);
     SELECTED_CHAR_1 = first;
@@ -97,7 +99,9 @@ void SelectCharacter::pick(eng::Sprite* character, int first, int second, int th
     scene_kit::changeScene(DressUpScene::createScene());
 }
 
-void SelectCharacter::onTouchMoved(eng::Touch& touch) { scene_kit::convertTouch(touchLocation, touch, *this); }
+void SelectCharacter::onTouchMoved(eng::Touch& touch) {
+    scene_kit::convertTouch(touchLocation, touch, *this);
+}
 
 void SelectCharacter::onTouchEnded(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
@@ -124,16 +128,16 @@ void SelectCharacter::Temp_Method() {
     ClickedSound();
 
     switch (carouselIndex) {
-    case 0:
-        prevButton->setOpacity(kDimmed);
-        break;
-    case 1:
-        prevButton->setOpacity(255);
-        nextButton->setOpacity(255);
-        break;
-    default:
-        nextButton->setOpacity(kDimmed);
-        break;
+        case 0:
+            prevButton->setOpacity(kDimmed);
+            break;
+        case 1:
+            prevButton->setOpacity(255);
+            nextButton->setOpacity(255);
+            break;
+        default:
+            nextButton->setOpacity(kDimmed);
+            break;
     }
 
     eng::Sprite* const characters[3] = {character1Sprite, character2Sprite, character3Sprite};
@@ -148,6 +152,10 @@ void SelectCharacter::touch_pause() {
     scheduleOnce([this](float elapsed) { touch_resume(elapsed); }, kPauseSeconds);
 }
 
-void SelectCharacter::touch_resume(float /*elapsed*/) { resumeListeners(); }
+void SelectCharacter::touch_resume(float /*elapsed*/) {
+    resumeListeners();
+}
 
-void SelectCharacter::ClickedSound() { scene_kit::playEffect("Button.mp3"); }
+void SelectCharacter::ClickedSound() {
+    scene_kit::playEffect("Button.mp3");
+}

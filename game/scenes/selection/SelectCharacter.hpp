@@ -25,7 +25,7 @@ public:
     eng::Sprite* character3Sprite = nullptr;
     eng::Sprite* nextButton = nullptr;
     eng::Sprite* prevButton = nullptr;
-    int carouselIndex = 0;  // the centred character: 0, 1 or 2
+    int carouselIndex = 0; // the centred character: 0, 1 or 2
 
     ~SelectCharacter() override;
 

@@ -9,9 +9,8 @@ namespace {
 
 // Grows to 1.1 times the design scale and back, for ever.
 void startPulse(eng::Node* node, float seconds, float scaleX, float scaleY) {
-    node->runAction(eng::RepeatForever::create(
-        eng::Sequence::create(eng::ScaleTo::create(seconds, scaleX * 1.1f, scaleY * 1.1f),
-                              eng::ScaleTo::create(seconds, scaleX, scaleY))));
+    node->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        eng::ScaleTo::create(seconds, scaleX * 1.1f, scaleY * 1.1f), eng::ScaleTo::create(seconds, scaleX, scaleY))));
 }
 
 // The corner buttons' press: down to 0.8 and back, 0.2 s each way.
@@ -20,13 +19,17 @@ void pressShrink(eng::Node* button, float scaleX, float scaleY) {
                                             eng::ScaleTo::create(0.2f, scaleX, scaleY)));
 }
 
-}  // namespace
+} // namespace
 
 HelloWorld::~HelloWorld() = default;
 
-std::unique_ptr<HelloWorld> HelloWorld::create() { return scene_kit::createLayer<HelloWorld>(); }
+std::unique_ptr<HelloWorld> HelloWorld::create() {
+    return scene_kit::createLayer<HelloWorld>();
+}
 
-std::unique_ptr<eng::Scene> HelloWorld::createScene() { return scene_kit::createScene<HelloWorld>(); }
+std::unique_ptr<eng::Scene> HelloWorld::createScene() {
+    return scene_kit::createScene<HelloWorld>();
+}
 
 bool HelloWorld::init() {
     if (!eng::Layer::init()) {
@@ -36,8 +39,8 @@ bool HelloWorld::init() {
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
 
     backgroundSprite = scene_kit::placePicture(*this, "mainscreen_bg.png", 384, 512, scaleX, scaleY);
-    characterSprite = scene_kit::placePicture(*this, "mainscreen_charector.png", 219.270157f,
-                                              347.270599f, scaleX, scaleY, 3);
+    characterSprite =
+        scene_kit::placePicture(*this, "mainscreen_charector.png", 219.270157f, 347.270599f, scaleX, scaleY, 3);
     titleSprite = scene_kit::placePicture(*this, "mainscreen_title.png", 384, 808, scaleX, scaleY, 4);
     startPulse(titleSprite, 2.0f, scaleX, scaleY);
 
@@ -77,7 +80,9 @@ bool HelloWorld::onTouchBegan(eng::Touch& touch) {
     return true;
 }
 
-void HelloWorld::onTouchMoved(eng::Touch& touch) { scene_kit::convertTouch(touchLocation, touch, *this); }
+void HelloWorld::onTouchMoved(eng::Touch& touch) {
+    scene_kit::convertTouch(touchLocation, touch, *this);
+}
 
 void HelloWorld::onTouchEnded(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
