@@ -2,12 +2,20 @@
 
 #include "engine/log.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <random>
 
 namespace eng {
 namespace {
@@ -74,6 +82,87 @@ bool fail(const std::string& path, const char* what, int err, std::string* error
     return false;
 }
 
+constexpr const char kTempMark[] = ".tmp-";
+
+const char* specialKind(mode_t mode) {
+    return S_ISLNK(mode)                    ? "a symbolic link"
+           : S_ISFIFO(mode)                 ? "a pipe"
+           : S_ISSOCK(mode)                 ? "a socket"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                            : "not a plain file";
+}
+
+// A name for the temporary file nobody can guess ahead of the save.
+std::string unguessableSuffix() {
+    unsigned char raw[9] = {};
+    bool got = false;
+#ifdef __linux__
+    got = getrandom(raw, sizeof raw, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof raw);
+#endif
+    if (!got) {
+        std::random_device device;
+        for (auto& b : raw) {
+            b = static_cast<unsigned char>(device());
+        }
+    }
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string out;
+    for (unsigned char b : raw) {
+        out += kDigits[b % 62];
+    }
+    return out;
+}
+
+// Removes what an earlier save of the same file left behind when it was
+// killed between writing and renaming: "<name>.tmp-<random>" regular files
+// in the same folder, older than a minute (a save running right now in
+// another copy of the game is left alone).
+void removeStaleTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTempMark;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    const int dfd = dirfd(d);
+    const time_t now = time(nullptr);
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        struct stat st {};
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+            now - st.st_mtime < 60) {
+            continue;
+        }
+        if (unlinkat(dfd, e->d_name, 0) == 0) {
+            log("capture: removed %s/%s left by an interrupted save", dir.c_str(), e->d_name);
+        }
+    }
+    closedir(d);
+}
+
+// Writes all of `bytes` to `fd`; 0 or the errno of the failure.
+int writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return EIO;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
@@ -93,36 +182,47 @@ bool savePng(const Image& image, const std::string& path, std::string* error) {
     if (!validImage(image)) {
         return fail(path, "not a picture (empty or short pixel data)", 0, error);
     }
+    // Only a regular file is replaced: never a device node, a pipe, or
+    // whatever a link points at.
+    if (struct stat st{}; lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            return fail(path, "it is a folder", EISDIR, error);
+        }
+        const std::string what = std::string("it is ") + specialKind(st.st_mode) + ", not a regular file";
+        return fail(path, what.c_str(), 0, error);
+    }
     const std::vector<std::uint8_t> bytes = encodePng(image);
     if (bytes.empty()) {
         return fail(path, "PNG encoding failed", 0, error);
     }
-    // Beside the target, so the rename stays on one file system and is atomic.
-    const std::string temp = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
+    removeStaleTemporaries(path);
+    // Beside the target, so the rename stays on one file system and is
+    // atomic; made fresh (O_EXCL, never through a link) under a random name.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + kTempMark + unguessableSuffix();
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
         return fail(path, "cannot create the file", errno, error);
     }
-    int err = 0;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        err = errno != 0 ? errno : EIO;
-    }
-    if (err == 0 && std::fflush(f) != 0) {
-        err = errno != 0 ? errno : EIO;
-    }
+    int err = writeAll(fd, bytes);
     // No fsync: the photo is saved inside one touch, and the rename already
     // keeps readers from a half-written file. A full disk may only show here.
-    if (std::fclose(f) != 0 && err == 0) {
+    if (close(fd) != 0 && err == 0) {
         err = errno != 0 ? errno : EIO;
     }
     if (err != 0) {
-        std::remove(temp.c_str());
+        unlink(temp.c_str());
         return fail(path, "write failed", err, error);
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         err = errno;
-        std::remove(temp.c_str());
+        unlink(temp.c_str());
         return fail(path, "cannot replace the file", err, error);
     }
     return true;

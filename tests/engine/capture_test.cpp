@@ -9,8 +9,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <sstream>
 
 #include <algorithm>
 #include <cerrno>
@@ -461,8 +466,9 @@ struct Unwritable {
     // (with the reason in *skip).
     std::function<std::string(const std::string& dir, std::string* skip)> prepare;
     int expectedErrno;
-    const char* earlier; // a file (under the directory) that must stay as it was
-    int side = 200;      // large pictures go past stdio's buffer, small ones fail only on flush
+    const char* earlier;      // a file (under the directory) that must stay as it was
+    int side = 200;           // large pictures need many writes, small ones one
+    rlim_t fileSizeLimit = 0; // saved in a child whose files cannot grow past this (0: here)
 };
 
 const std::vector<char> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -478,17 +484,73 @@ bool canCreateIn(const std::string& dir) {
     return true;
 }
 
-std::string diskFull(const std::string& dir, std::string* skip) {
-    // The save writes beside the target into "<path>.tmp-<pid>"; making that
-    // a link to /dev/full fails every write with ENOSPC, as a full disk does.
+// A full disk: the save runs in a child process whose files may not grow
+// past a few bytes, so every write past them fails (EFBIG) as on a full disk.
+std::string diskFull(const std::string& dir, std::string*) {
     const std::string path = dir + "/Image_Save.png";
     writeFile(path, kEarlier);
-    const std::string temp = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
-    if (access("/dev/full", W_OK) != 0 || symlink("/dev/full", temp.c_str()) != 0) {
-        *skip = "no writable /dev/full here";
-        return std::string();
-    }
     return path;
+}
+
+struct SaveOutcome {
+    bool saved = false;
+    std::string error;
+    std::vector<std::string> logs;
+};
+
+// savePng in a forked child with RLIMIT_FSIZE at `limit` bytes; what it
+// returned and logged comes back through a pipe, one item a line.
+SaveOutcome saveWithFileSizeLimit(const eng::Image& image, const std::string& path, rlim_t limit) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing
+        rlimit lim{};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        std::string report;
+        eng::setLogSink([&](const std::string& l) { report += "log " + l + "\n"; });
+        std::string error;
+        const bool saved = eng::savePng(image, path, &error);
+        report = std::string(saved ? "saved" : "failed") + "\nerror " + error + "\n" + report;
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t n = write(fds[1], report.data() + done, report.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saving child died: " << status;
+    SaveOutcome out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "saved") {
+            out.saved = true;
+        } else if (line.rfind("error ", 0) == 0) {
+            out.error = line.substr(6);
+        } else if (line.rfind("log ", 0) == 0) {
+            out.logs.push_back(line.substr(4));
+        }
+    }
+    return out;
 }
 
 const Unwritable kUnwritable[] = {
@@ -520,8 +582,8 @@ const Unwritable kUnwritable[] = {
          return ro + "/Image_Save.png";
      },
      EACCES, "ro/Image_Save.png"},
-    {"DiskFull", diskFull, ENOSPC, "Image_Save.png"},
-    {"DiskFullSmallPicture", diskFull, ENOSPC, "Image_Save.png", 8},
+    {"DiskFull", diskFull, EFBIG, "Image_Save.png", 200, 4096},
+    {"DiskFullSmallPicture", diskFull, EFBIG, "Image_Save.png", 8, 16},
 };
 
 void PrintTo(const Unwritable& u, std::ostream* os) {
@@ -537,11 +599,18 @@ TEST_P(PngSaveFails, ReturnsFalseNamesThePathAndLeavesTheEarlierFile) {
     if (path.empty()) {
         GTEST_SKIP() << skip;
     }
-    std::vector<std::string> logs;
-    eng::setLogSink([&](const std::string& l) { logs.push_back(l); });
-    std::string error;
-    const bool saved = eng::savePng(noise(GetParam().side, GetParam().side, 3), path, &error);
-    eng::setLogSink({});
+    const eng::Image image = noise(GetParam().side, GetParam().side, 3);
+    SaveOutcome outcome;
+    if (GetParam().fileSizeLimit != 0) {
+        outcome = saveWithFileSizeLimit(image, path, GetParam().fileSizeLimit);
+    } else {
+        eng::setLogSink([&](const std::string& l) { outcome.logs.push_back(l); });
+        outcome.saved = eng::savePng(image, path, &outcome.error);
+        eng::setLogSink({});
+    }
+    const bool saved = outcome.saved;
+    const std::string& error = outcome.error;
+    const std::vector<std::string>& logs = outcome.logs;
 
     EXPECT_FALSE(saved);
     EXPECT_NE(error.find(path), std::string::npos) << error;

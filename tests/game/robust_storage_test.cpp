@@ -6,13 +6,52 @@
 #include "game/jvm_support.hpp"
 #include "game/robust_kit.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
 
 namespace robust {
 namespace {
 
 enum class Fault { Missing, UnderAFile, ReadOnly, Full };
+
+// Caps the size files of this process may grow to, for as long as it lives;
+// a write past it fails with EFBIG as a full disk fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        // A write past the limit raises SIGXFSZ, which kills by default; the
+        // VM handles it (and checks its handler is left alone), else ignore it.
+        sigaction(SIGXFSZ, nullptr, &oldAction_);
+        if (oldAction_.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, nullptr);
+            restoreAction_ = true;
+        }
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit capped = old_;
+        capped.rlim_cur = std::min(bytes, old_.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        if (restoreAction_) {
+            sigaction(SIGXFSZ, &oldAction_, nullptr);
+        }
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    struct sigaction oldAction_ {};
+    bool restoreAction_ = false;
+};
 
 struct StorageCase {
     const char* name;
@@ -66,20 +105,9 @@ protected:
                 fs::permissions(good, fs::perms::owner_read | fs::perms::owner_exec);
                 return good;
             case Fault::Full:
-                fillUp(good);
-                return good;
+                return good; // filled while the photo is taken
         }
         return good;
-    }
-
-    // The picture is written beside its place first, then renamed over it:
-    // that first file is made the full device (each failed write removes it).
-    static void fillUp(const std::string& folder) {
-        const std::string temp = folder + "/Image_Save.png.tmp-" + std::to_string(getpid());
-        std::error_code ec;
-        if (!fs::is_symlink(temp, ec)) {
-            fs::create_symlink("/dev/full", temp);
-        }
     }
 
     testkit::TempDir dir;
@@ -99,11 +127,16 @@ TEST_P(BrokenStorage, PhotoAndShareLogCallNoHostKeepTheEarlierPictureAndTheGameG
     h->files().setWritableDir(where);
     h.clearRecords();
 
-    p.tap(studio->cameraButton);
-    if (c.fault == Fault::Full) {
-        fillUp(where);
+    {
+        // A full disk: while the photo and the share run, no file of this
+        // process may grow past 64 kB (the photo is far larger).
+        std::optional<FileSizeLimit> full;
+        if (c.fault == Fault::Full) {
+            full.emplace(64 << 10);
+        }
+        p.tap(studio->cameraButton);
+        p.tap(studio->shareButton);
     }
-    p.tap(studio->shareButton);
     EXPECT_EQ(linesNaming(h.logs, "Image_Save.png"), 2) << "one line for the photo, one for the share";
     EXPECT_EQ(jvmtest::calls(), std::vector<std::string>{}) << "the host was handed a picture that is not there";
     if (c.hasEarlierPicture) {

@@ -21,9 +21,13 @@ struct Image {
     std::vector<std::uint8_t> rgb;
 };
 
-// Writes an image as PNG without alpha: into a temporary file beside `path`,
-// then renamed over it, so a reader never sees a half-written file and a
-// failed write leaves the earlier file intact. False (with `error`) on failure.
+// Writes an image as PNG without alpha: into a new temporary file beside
+// `path` (random name, exclusive create, never through a link), then renamed
+// over it, so a reader never sees a half-written file and a failed write
+// leaves the earlier file intact. Only a regular file or a new name is
+// written: a folder, link, device, pipe or socket there is refused. Stale
+// temporary files of an interrupted earlier save are removed. False (with
+// `error`, logged) on failure.
 bool savePng(const Image& image, const std::string& path, std::string* error = nullptr);
 
 // Encodes an image as PNG bytes (fast settings: zlib level 1, no row filter).
