@@ -15,6 +15,9 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Properties;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.TimeUnit;
 
 /**
  * The desktop host of Twirl & Twinkle. It loads the game's native library
@@ -30,6 +33,14 @@ public final class GameHost {
 
     private static boolean headless;
     private static String writableDirArg;
+
+    // Copies and process starts run here, one after another, so a frame of
+    // the game never waits for a disk or for xdg-open (tens of milliseconds).
+    private static final ExecutorService BACKGROUND = Executors.newSingleThreadExecutor(r -> {
+        Thread t = new Thread(r, "host-background");
+        t.setDaemon(true);
+        return t;
+    });
 
     private GameHost() {}
 
@@ -47,7 +58,21 @@ public final class GameHost {
             log("cannot load the game library: " + e.getMessage());
             System.exit(1);
         }
-        System.exit(runGame(args));
+        int status = runGame(args);
+        finishBackgroundWork();
+        System.exit(status);
+    }
+
+    // A photo being copied when the window closes still reaches its folder.
+    static void finishBackgroundWork() {
+        BACKGROUND.shutdown();
+        try {
+            if (!BACKGROUND.awaitTermination(10, TimeUnit.SECONDS)) {
+                log("background work still running at exit");
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
     }
 
     private static native int runGame(String[] args);
@@ -69,12 +94,25 @@ public final class GameHost {
         if (source == null) {
             return;
         }
+        // Opened here: the game may write its next picture over the name
+        // (by rename) before the copy runs; the open file stays this one.
+        InputStream in;
         try {
-            Path saved = saveCopy(source, picturesDir(System.getenv(), home()), LocalDateTime.now());
-            log("picture saved to " + saved);
+            in = Files.newInputStream(source);
         } catch (IOException e) {
             log("cannot save the picture: " + e);
+            return;
         }
+        Path dir = picturesDir(System.getenv(), home());
+        LocalDateTime when = LocalDateTime.now();
+        BACKGROUND.execute(() -> {
+            try (InputStream picture = in) {
+                Path saved = saveCopy(picture, dir, when);
+                log("picture saved to " + saved);
+            } catch (IOException e) {
+                log("cannot save the picture: " + e);
+            }
+        });
     }
 
     public static void shareGame(boolean flag) {
@@ -176,12 +214,19 @@ public final class GameHost {
 
     /** Copies the picture into dir under a new timestamped name; never overwrites. */
     static Path saveCopy(Path source, Path dir, LocalDateTime when) throws IOException {
+        try (InputStream in = Files.newInputStream(source)) {
+            return saveCopy(in, dir, when);
+        }
+    }
+
+    static Path saveCopy(InputStream source, Path dir, LocalDateTime when) throws IOException {
         Files.createDirectories(dir);
         String stem = "TwirlAndTwinkle-" + when.format(STAMP);
         for (int n = 0; n < 10000; ++n) {
             Path target = dir.resolve(n == 0 ? stem + ".png" : stem + "-" + n + ".png");
             try {
-                return Files.copy(source, target);  // fails rather than replaces
+                Files.copy(source, target);  // fails rather than replaces, before reading
+                return target;
             } catch (FileAlreadyExistsException taken) {
                 // try the next number
             }
@@ -244,11 +289,13 @@ public final class GameHost {
 
     // The desktop's default handler; one argument, never through a shell.
     private static void open(String target) {
-        try {
-            new ProcessBuilder("xdg-open", target).inheritIO().start();
-            log("opening " + target);
-        } catch (IOException e) {
-            log("cannot open " + target + ": " + e.getMessage());
-        }
+        BACKGROUND.execute(() -> {
+            try {
+                new ProcessBuilder("xdg-open", target).inheritIO().start();
+                log("opening " + target);
+            } catch (IOException e) {
+                log("cannot open " + target + ": " + e.getMessage());
+            }
+        });
     }
 }
