@@ -174,6 +174,11 @@ void Engine::update(float dt) {
         running_->advance(dt);
         Node::sweepRemovals();
     }
+    // Pictures decoded in the background become textures a few a frame,
+    // ahead of the scene that will show them.
+    if (textures_) {
+        textures_->uploadPrefetched();
+    }
 }
 
 void Engine::draw() {

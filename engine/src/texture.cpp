@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -209,7 +211,7 @@ struct TextureCache::Book {
                     oldest = it;
                 }
             }
-            if (unusedBytes <= kUnusedBudget || oldest == cache->cache_.end()) {
+            if (unusedBytes <= cache->unusedBudget_ || oldest == cache->cache_.end()) {
                 if (evicted) {
                     returnFreedMemory();
                 }
@@ -222,14 +224,228 @@ struct TextureCache::Book {
     }
 };
 
+// --- decoding ahead of need ----------------------------------------------------------
+//
+// One worker decodes the queued pictures in order into surfaces; the game
+// thread takes them (a few each frame, or the one a build asks for) and makes
+// the textures, which belong to the renderer's thread.
+class TextureCache::Prefetcher {
+public:
+    explicit Prefetcher(const Files& files) : files_(files) {}
+    ~Prefetcher() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+        for (auto& [name, surface] : done_) {
+            SDL_FreeSurface(surface);
+        }
+    }
+    Prefetcher(const Prefetcher&) = delete;
+    Prefetcher& operator=(const Prefetcher&) = delete;
+
+    void add(const std::string& name) {
+        {
+            std::lock_guard lock(mutex_);
+            if (busy_ == name || findDone(name) != done_.end() ||
+                std::find(queue_.begin(), queue_.end(), name) != queue_.end()) {
+                return;
+            }
+            queue_.push_back(name);
+            if (decodesOnWorkerThreads() && !worker_.joinable()) {
+                worker_ = std::thread([this] { run(); });
+            }
+        }
+        changed_.notify_all();
+    }
+
+    // The decoded picture of `name` (null: it does not decode), waiting while
+    // it is being decoded. False when it is not here: one still queued leaves
+    // the queue, for the caller to decode itself.
+    bool take(const std::string& name, SDL_Surface** surface) {
+        std::unique_lock lock(mutex_);
+        if (auto q = std::find(queue_.begin(), queue_.end(), name); q != queue_.end()) {
+            queue_.erase(q);
+            return false;
+        }
+        changed_.wait(lock, [&] { return busy_ != name; });
+        auto it = findDone(name);
+        if (it == done_.end()) {
+            return false;
+        }
+        *surface = it->second;
+        done_.erase(it);
+        return true;
+    }
+
+    // The first decoded picture, if one is ready.
+    bool takeReady(std::string* name, SDL_Surface** surface) {
+        std::lock_guard lock(mutex_);
+        if (done_.empty()) {
+            return false;
+        }
+        *name = std::move(done_.front().first);
+        *surface = done_.front().second;
+        done_.pop_front();
+        return true;
+    }
+
+    // Where there are no worker threads: the next queued picture, decoded here.
+    void decodeOneHere() {
+        std::string name;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                return;
+            }
+            name = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        SDL_Surface* s = decodeFile(files_.resourcePath(name));
+        std::lock_guard lock(mutex_);
+        done_.emplace_back(std::move(name), s);
+    }
+
+    // Forgets every picture asked for; one being decoded is dropped as it lands.
+    void dropAll() {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        for (auto& [name, surface] : done_) {
+            SDL_FreeSurface(surface);
+        }
+        done_.clear();
+        dropBusy_ = !busy_.empty();
+    }
+
+    std::size_t pending() const {
+        std::lock_guard lock(mutex_);
+        return queue_.size() + done_.size() + (busy_.empty() || dropBusy_ ? 0 : 1);
+    }
+
+private:
+    using Done = std::deque<std::pair<std::string, SDL_Surface*>>;
+    Done::iterator findDone(const std::string& name) {
+        return std::find_if(done_.begin(), done_.end(), [&](const auto& d) { return d.first == name; });
+    }
+
+    void run() {
+        for (;;) {
+            std::string name;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                if (stop_) {
+                    break;
+                }
+                name = std::move(queue_.front());
+                queue_.pop_front();
+                busy_ = name;
+                dropBusy_ = false;
+            }
+            SDL_Surface* s = decodeFile(files_.resourcePath(name));
+            {
+                std::lock_guard lock(mutex_);
+                if (dropBusy_) {
+                    SDL_FreeSurface(s);
+                } else {
+                    done_.emplace_back(std::move(name), s);
+                }
+                busy_.clear();
+                dropBusy_ = false;
+            }
+            changed_.notify_all();
+        }
+        SDL_TLSCleanup(); // the error buffer of a picture that failed
+    }
+
+    const Files& files_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    Done done_;
+    std::string busy_; // the picture the worker decodes now (empty: none)
+    bool dropBusy_ = false;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+bool TextureCache::decodesOnWorkerThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
-    : renderer_(renderer), files_(files), book_(std::make_shared<Book>()) {
+    : renderer_(renderer), files_(files), book_(std::make_shared<Book>()),
+      prefetcher_(std::make_unique<Prefetcher>(files)) {
     book_->cache = this;
     useGameAllocatorPolicy();
 }
 
 TextureCache::~TextureCache() {
     book_->cache = nullptr;
+}
+
+void TextureCache::setUnusedBudget(std::size_t bytes) {
+    unusedBudget_ = bytes;
+    book_->trim();
+}
+
+void TextureCache::adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused) {
+    if (surface == nullptr) {
+        if (reportedFailures_.insert(name).second) {
+            log("texture: cannot load picture '%s'", name.c_str());
+        }
+        return;
+    }
+    if (!cache_.count(name)) {
+        if (TexturePtr tex = makeTexture(surface, name)) {
+            Book::Use& use = book_->uses[tex.get()];
+            if (asUnused) { // as if just let go: the budget applies
+                use.handedOut = true;
+                use.releasedAt = ++book_->clock;
+            }
+            cache_.emplace(name, std::move(tex));
+        }
+    }
+    SDL_FreeSurface(surface);
+    if (asUnused) {
+        book_->trim();
+    }
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& fileNames) {
+    for (const auto& name : fileNames) {
+        if (!cache_.count(name) && !reportedFailures_.count(name)) {
+            prefetcher_->add(name);
+        }
+    }
+}
+
+void TextureCache::uploadPrefetched(double budgetSeconds) {
+    if (!decodesOnWorkerThreads()) {
+        prefetcher_->decodeOneHere();
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::string name;
+    SDL_Surface* surface = nullptr;
+    while (prefetcher_->takeReady(&name, &surface)) {
+        adoptDecoded(name, surface, true);
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) {
+            break;
+        }
+    }
+}
+
+std::size_t TextureCache::prefetchPending() const {
+    return prefetcher_->pending();
 }
 
 TexturePtr TextureCache::handOut(const TexturePtr& cached) {
@@ -266,6 +482,11 @@ TexturePtr TextureCache::makeTexture(SDL_Surface* surface, const std::string& na
 TexturePtr TextureCache::get(const std::string& fileName) {
     if (auto it = cache_.find(fileName); it != cache_.end()) {
         return handOut(it->second);
+    }
+    if (SDL_Surface* ahead = nullptr; prefetcher_->take(fileName, &ahead)) {
+        adoptDecoded(fileName, ahead, false);
+        auto it = cache_.find(fileName);
+        return it != cache_.end() ? handOut(it->second) : nullptr;
     }
     const std::string path = files_.resourcePath(fileName);
     int w = 0, h = 0;
@@ -316,12 +537,23 @@ TexturePtr TextureCache::getFromMemory(const std::string& key, const unsigned ch
 void TextureCache::preload(const std::vector<std::string>& fileNames) {
     std::vector<std::string> todo;
     for (const auto& name : fileNames) {
-        if (!cache_.count(name) && !reportedFailures_.count(name) &&
-            std::find(todo.begin(), todo.end(), name) == todo.end()) {
+        if (cache_.count(name) || reportedFailures_.count(name) ||
+            std::find(todo.begin(), todo.end(), name) != todo.end()) {
+            continue;
+        }
+        if (SDL_Surface* ahead = nullptr; prefetcher_->take(name, &ahead)) {
+            adoptDecoded(name, ahead, false); // decoded ahead already
+        } else {
             todo.push_back(name);
         }
     }
     if (todo.empty()) {
+        return;
+    }
+    if (!decodesOnWorkerThreads()) {
+        for (const auto& name : todo) {
+            adoptDecoded(name, decodeFile(files_.resourcePath(name)), false);
+        }
         return;
     }
     // Workers decode ahead of this thread by at most `window` pictures; this
@@ -369,17 +601,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
             changed.wait(lock, [&] { return decoded[i] != 0; });
             s = surfaces[i];
         }
-        if (s == nullptr) {
-            if (reportedFailures_.insert(todo[i]).second) {
-                log("texture: cannot load picture '%s'", todo[i].c_str());
-            }
-        } else {
-            if (TexturePtr tex = makeTexture(s, todo[i])) {
-                book_->uses[tex.get()]; // waits, unhanded, for its sprite
-                cache_.emplace(todo[i], std::move(tex));
-            }
-            SDL_FreeSurface(s);
-        }
+        adoptDecoded(todo[i], s, false); // waits, unhanded, for its sprite
         {
             std::lock_guard lock(mutex);
             made = i + 1;
@@ -392,6 +614,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
 }
 
 void TextureCache::purgeUnused() {
+    prefetcher_->dropAll();
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (book_->unused(it->second.get())) {
             book_->uses.erase(it->second.get());
@@ -403,6 +626,7 @@ void TextureCache::purgeUnused() {
 }
 
 void TextureCache::clear() {
+    prefetcher_->dropAll();
     cache_.clear();
     book_->uses.clear();
 }

@@ -61,6 +61,14 @@ void playEffect(const char* file) {
     }
 }
 
+void preloadPictures(const std::vector<std::string>& files) {
+    eng::Engine::get()->textures().preload(files);
+}
+
+void prefetchPictures(const std::vector<std::string>& files) {
+    eng::Engine::get()->textures().prefetch(files);
+}
+
 void changeScene(std::unique_ptr<eng::Scene> scene) {
     eng::Engine::get()->replaceScene(eng::FadeTransition::create(kFadeSeconds, std::move(scene)));
 }

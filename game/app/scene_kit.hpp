@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace scene_kit {
 
@@ -66,6 +68,13 @@ void popButton(eng::Node* button, float scaleX, float scaleY);
 
 // Plays an effect once when sound is on (MUSIC is 1).
 void playEffect(const char* file);
+
+// Decodes the pictures a scene's build is about to show on worker threads,
+// so the build finds them in the texture cache.
+void preloadPictures(const std::vector<std::string>& files);
+// Starts decoding, in the background, the pictures of the scene a player
+// is likely to open next, so the tap that opens it decodes nothing.
+void prefetchPictures(const std::vector<std::string>& files);
 
 // Replaces the running scene through a 0.5 s fade.
 void changeScene(std::unique_ptr<eng::Scene> scene);

@@ -10,19 +10,23 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 class TextureCacheTest : public ::testing::Test {
 protected:
-    // Pictures of 512 x 512 (1 MiB decoded each), so a few overflow the budget.
+    // Pictures of 512 x 512 (1 MiB decoded each) and a budget of 1 MiB, so a
+    // few overflow it.
     TextureCacheTest() {
+        cache().setUnusedBudget(1u << 20);
         for (int i = 0; i < 4; ++i) {
             testkit::writeSolidPng(dir.path(), big(i), 512, 512, eng::Color4B{200, 10, 10, 255});
         }
@@ -40,7 +44,7 @@ TEST_F(TextureCacheTest, PicturesInUseStayWhateverTheirSize) {
     for (int i = 0; i < 4; ++i) {
         shown.push_back(eng::Sprite::create(big(i)));
     }
-    ASSERT_GT(cache().bytes(), eng::TextureCache::kUnusedBudget);
+    ASSERT_GT(cache().bytes(), cache().unusedBudget());
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(cache().contains(big(i))) << big(i);
     }
@@ -66,7 +70,7 @@ TEST_F(TextureCacheTest, UnusedPicturesBeyondTheBudgetGoLeastRecentlyReleasedFir
     }
     EXPECT_TRUE(cache().contains("small.png")); // still on screen
     EXPECT_EQ(eng::Texture::liveCount(), liveBefore + 2);
-    EXPECT_LE(cache().bytes() - small->texture()->bytes(), eng::TextureCache::kUnusedBudget);
+    EXPECT_LE(cache().bytes() - small->texture()->bytes(), cache().unusedBudget());
 }
 
 TEST_F(TextureCacheTest, AKeptPictureComesBackWithoutADecode) {
@@ -89,6 +93,91 @@ TEST_F(TextureCacheTest, PreloadedPicturesWaitForTheirSpritesAndPurgeDropsThem) 
     { auto s = eng::Sprite::create(big(0)); }
     cache().purgeUnused();
     EXPECT_EQ(cache().size(), 0u);
+}
+
+// Uploads prefetched pictures as frames would, until none is left to do.
+void uploadAll(eng::TextureCache& cache) {
+    for (int i = 0; i < 5000 && cache.prefetchPending() > 0; ++i) {
+        cache.uploadPrefetched(1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int linesNaming(const std::vector<std::string>& logs, const std::string& what) {
+    int n = 0;
+    for (const auto& l : logs) {
+        n += l.find(what) != std::string::npos ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(TextureCacheTest, PrefetchedPicturesBecomeTexturesThatSpritesTakeAsTheyAre) {
+    cache().setUnusedBudget(8u << 20);
+    cache().prefetch({big(0), "small.png"});
+    uploadAll(cache());
+    EXPECT_EQ(cache().prefetchPending(), 0u);
+    ASSERT_TRUE(cache().contains(big(0)));
+    ASSERT_TRUE(cache().contains("small.png"));
+    const std::size_t live = eng::Texture::liveCount();
+    auto s = eng::Sprite::create(big(0));
+    ASSERT_NE(s->texture(), nullptr);
+    EXPECT_EQ(s->texture()->width(), 512);
+    EXPECT_EQ(eng::Texture::liveCount(), live) << "the sprite decoded its picture again";
+}
+
+TEST_F(TextureCacheTest, PrefetchedPicturesNothingTakesStayWithinTheBudget) {
+    cache().prefetch({big(0), big(1), big(2), big(3)});
+    uploadAll(cache());
+    std::size_t kept = 0;
+    for (int i = 0; i < 4; ++i) {
+        kept += cache().contains(big(i)) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 1u) << "1 MiB of unused pictures fits one";
+    EXPECT_TRUE(cache().contains(big(3))) << "the newest stays";
+    EXPECT_LE(cache().bytes(), cache().unusedBudget());
+}
+
+TEST_F(TextureCacheTest, APictureAskedForWhileItIsPrefetchedComesAtOnceAndOnlyOnce) {
+    cache().setUnusedBudget(8u << 20);
+    cache().prefetch({big(0), big(1), big(2), big(3)});
+    // No frame has run: each is queued, being decoded or decoded, not a texture yet.
+    std::vector<std::unique_ptr<eng::Sprite>> shown;
+    for (int i : {3, 0, 2, 1}) {
+        shown.push_back(eng::Sprite::create(big(i)));
+        ASSERT_NE(shown.back()->texture(), nullptr) << big(i);
+        EXPECT_EQ(shown.back()->texture()->height(), 512);
+    }
+    uploadAll(cache());
+    EXPECT_EQ(cache().size(), 4u) << "one texture a picture";
+    for (int i = 0; i < 4; ++i) {
+        auto again = eng::Sprite::create(big(i));
+        EXPECT_EQ(again->texture()->sdl(), eng::Sprite::create(big(i))->texture()->sdl());
+    }
+}
+
+TEST_F(TextureCacheTest, APrefetchedPictureThatIsNotThereIsLoggedOnce) {
+    cache().prefetch({"missing.png", "small.png"});
+    uploadAll(cache());
+    cache().prefetch({"missing.png"}); // known bad: not tried again
+    EXPECT_EQ(cache().prefetchPending(), 0u);
+    EXPECT_EQ(eng::Sprite::create("missing.png")->texture(), nullptr);
+    EXPECT_EQ(linesNaming(h.logs, "missing.png"), 1);
+    EXPECT_TRUE(cache().contains("small.png"));
+}
+
+TEST_F(TextureCacheTest, PreloadTakesWhatPrefetchDecodedAndPurgeForgetsTheRest) {
+    cache().setUnusedBudget(8u << 20);
+    cache().prefetch({big(0), big(1)});
+    cache().preload({big(0), "small.png"});
+    EXPECT_TRUE(cache().contains(big(0)));
+    EXPECT_TRUE(cache().contains("small.png"));
+    const std::size_t live = eng::Texture::liveCount();
+    cache().prefetch({big(2), big(3)});
+    cache().purgeUnused();
+    EXPECT_EQ(cache().prefetchPending(), 0u);
+    uploadAll(cache());
+    EXPECT_EQ(cache().size(), 0u);
+    EXPECT_LE(eng::Texture::liveCount(), live);
 }
 
 TEST_F(TextureCacheTest, SpritesKeepTheirPicturesThroughAClear) {

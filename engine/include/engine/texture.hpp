@@ -64,11 +64,32 @@ public:
     // this thread, so a scene build that follows finds them all cached.
     void preload(const std::vector<std::string>& fileNames);
 
-    // Bytes of pictures that nothing uses which the cache keeps for a quick
-    // return (the least recently let go are dropped first).
-    static constexpr std::size_t kUnusedBudget = 1u << 20;
+    // Starts decoding the named pictures in the background (a scene the
+    // player may go to next) and returns at once. Each frame then makes the
+    // textures of a few decoded ones (uploadPrefetched); a get() of one still
+    // being decoded waits for it. Until a sprite takes them they count as
+    // unused pictures, within the budget.
+    void prefetch(const std::vector<std::string>& fileNames);
+    // Makes textures of decoded prefetched pictures, stopping once about
+    // `budgetSeconds` have gone (at least one a call). Where there are no
+    // worker threads this is also where they are decoded, one a call.
+    void uploadPrefetched(double budgetSeconds = 0.004);
+    // Pictures asked for by prefetch() that have no texture yet.
+    std::size_t prefetchPending() const;
 
-    // Drops every cached texture that no sprite holds any more.
+    // Whether preload and prefetch decode on threads of their own; where
+    // there are none (a browser build without threads) they decode here.
+    static bool decodesOnWorkerThreads();
+
+    // Bytes of pictures that nothing uses which the cache keeps for a quick
+    // return (the least recently let go are dropped first): the largest
+    // category of the wardrobe fits, so cycling it decodes nothing again.
+    static constexpr std::size_t kUnusedBudget = 16u << 20;
+    void setUnusedBudget(std::size_t bytes);
+    std::size_t unusedBudget() const { return unusedBudget_; }
+
+    // Drops every cached texture that no sprite holds any more, and every
+    // prefetched picture not taken yet.
     void purgeUnused();
     // Drops every cache entry (textures still held by sprites stay alive).
     void clear();
@@ -82,14 +103,19 @@ public:
     TexturePtr makeTexture(SDL_Surface* surface, const std::string& name);
 
 private:
-    struct Book; // which cached textures sprites hold (texture.cpp)
+    struct Book;      // which cached textures sprites hold (texture.cpp)
+    class Prefetcher; // the background decoder (texture.cpp)
     TexturePtr handOut(const TexturePtr& cached);
+    // Files a decoded picture under its name as unused (or logs a failure).
+    void adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused);
 
     SDL_Renderer* renderer_;
     const Files& files_;
     std::unordered_map<std::string, TexturePtr> cache_;
     std::set<std::string> reportedFailures_;
     std::shared_ptr<Book> book_;
+    std::unique_ptr<Prefetcher> prefetcher_;
+    std::size_t unusedBudget_ = kUnusedBudget;
 };
 
 } // namespace eng

@@ -15,6 +15,8 @@
 #include "engine/node.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace eng {
 class Menu;
@@ -103,6 +105,9 @@ public:
 
     static std::unique_ptr<DressUpScene> create();
     static std::unique_ptr<eng::Scene> createScene();
+    // The pictures a build shows with the globals as they are; with
+    // `everyBody`, the bodies of all three characters.
+    static std::vector<std::string> pictures(bool everyBody = false);
 
     ~DressUpScene() override;
     bool init() override;

@@ -92,20 +92,20 @@ const char* chosenBody() {
     return nullptr;
 }
 
-// Decodes the studio's pictures on worker threads, so the build below finds
-// them all in the texture cache (a restart finds them there already).
-void preloadPictures() {
+} // namespace
+
+std::vector<std::string> DressUpScene::pictures(bool everyBody) {
     std::vector<std::string> files(std::begin(kPictures), std::end(kPictures));
-    if (const char* body = chosenBody()) {
+    if (everyBody) {
+        files.insert(files.end(), {"dressup_black.png", "dressup_white.png"});
+    } else if (const char* body = chosenBody()) {
         files.emplace_back(body);
     }
     if (MUSIC != 1) {
         files.emplace_back("music_off.png");
     }
-    eng::Engine::get()->textures().preload(files);
+    return files;
 }
-
-} // namespace
 
 std::unique_ptr<DressUpScene> DressUpScene::create() {
     return scene_kit::createLayer<DressUpScene>();
@@ -129,7 +129,9 @@ bool DressUpScene::init() {
     // capIndex and bottomIndex stay 0: their first tap shows picture 01.
 
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
-    preloadPictures();
+    // Decoded on worker threads first, so the build below finds them all in
+    // the texture cache (after a pick or a restart most are there already).
+    scene_kit::preloadPictures(pictures());
 
     {
         auto bg = eng::Sprite::create("dressup_bg.png");

@@ -32,6 +32,18 @@ std::unique_ptr<eng::Scene> SelectCharacter::createScene() {
     return scene_kit::createScene<SelectCharacter>();
 }
 
+std::vector<std::string> SelectCharacter::pictures() {
+    return {"select_character_bg.png",
+            "back.png",
+            "select_character_titl.png",
+            "table.png",
+            "main.png",
+            "black.png",
+            "white.png",
+            "next_btn.png",
+            "prev_btn.png"};
+}
+
 bool SelectCharacter::init() {
     if (!eng::Layer::init()) {
         return false;
@@ -39,6 +51,9 @@ bool SelectCharacter::init() {
     scene_kit::addKeyListener(*this);
     carouselIndex = 0;
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
+    scene_kit::preloadPictures(pictures());
+    // A pick opens the studio: every body, as the pick is not made yet.
+    scene_kit::prefetchPictures(DressUpScene::pictures(true));
 
     backgroundSprite = scene_kit::placePicture(*this, "select_character_bg.png", 384, 512, scaleX, scaleY);
     backButton = scene_kit::placePicture(*this, "back.png", 70, 835, scaleX, scaleY);

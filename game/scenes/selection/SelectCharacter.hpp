@@ -8,6 +8,8 @@
 #include "engine/sprite.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class SelectCharacter : public eng::Layer {
 public:
@@ -31,6 +33,8 @@ public:
 
     static std::unique_ptr<SelectCharacter> create();
     static std::unique_ptr<eng::Scene> createScene();
+    // The pictures the build shows.
+    static std::vector<std::string> pictures();
 
     bool init() override;
     bool onTouchBegan(eng::Touch& touch) override;

@@ -31,12 +31,20 @@ std::unique_ptr<eng::Scene> HelloWorld::createScene() {
     return scene_kit::createScene<HelloWorld>();
 }
 
+std::vector<std::string> HelloWorld::pictures() {
+    return {
+        "mainscreen_bg.png", "mainscreen_charector.png", "mainscreen_title.png", "mainscreen_play_btn.png", "more.png",
+        "star.png"};
+}
+
 bool HelloWorld::init() {
     if (!eng::Layer::init()) {
         return false;
     }
     scene_kit::addKeyListener(*this);
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
+    scene_kit::preloadPictures(pictures());
+    scene_kit::prefetchPictures(SelectCharacter::pictures()); // play is the way on
 
     backgroundSprite = scene_kit::placePicture(*this, "mainscreen_bg.png", 384, 512, scaleX, scaleY);
     characterSprite =

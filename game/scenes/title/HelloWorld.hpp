@@ -8,6 +8,8 @@
 #include "engine/sprite.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class HelloWorld : public eng::Layer {
 public:
@@ -27,6 +29,8 @@ public:
 
     static std::unique_ptr<HelloWorld> create();
     static std::unique_ptr<eng::Scene> createScene();
+    // The pictures the build shows.
+    static std::vector<std::string> pictures();
 
     bool init() override;
     bool onTouchBegan(eng::Touch& touch) override;
