@@ -117,7 +117,46 @@ def draw_gloves(d):
         d.fill(circle(hx, 506, 2.8), '#ffffff')
 
 
-def draw_body(d, skin, outfit=True, hands=True):
+# What makes each of the three girls herself, inside what the body picture can
+# carry (the face layers and the hair lie on top): the line of the cheeks and
+# chin, the nose, freckles, a cheekbone shine.
+# Right half of the head from the temple (y 826) down to the chin.
+JAWS = {
+    'oval': [(435, 826), (429, 797), (416, 770), (397, 752), (373, 745)],
+    'round': [(437, 826), (434, 796), (424, 769), (403, 751), (373, 746)],
+    'heart': [(435, 826), (427, 798), (411, 769), (391, 751), (373, 742)],
+}
+CHARACTERS = {
+    'main': dict(jaw='oval', nose='button', freckles=False, shine=False, mole=True),
+    'black': dict(jaw='round', nose='wide', freckles=False, shine=True, mole=False),
+    'white': dict(jaw='heart', nose='small', freckles=True, shine=False, mole=False),
+}
+
+
+def head_half(jaw):
+    return HEAD_HALF[:4] + JAWS[jaw]
+
+
+def draw_face_marks(d, skin, who):
+    c = CHARACTERS[who]
+    if c['nose'] == 'wide':
+        d.line('M364 809 Q368 803 373 806 Q378 803 382 809', skin[2], 3.5)
+    elif c['nose'] == 'small':
+        d.line('M369 807 Q373 803 377 807', skin[2], 3)
+    else:
+        d.line('M367 808 Q373 802 379 808', skin[2], 3.5)
+    if c['freckles']:
+        for x, y, r in ((349, 810, 2.4), (357, 815, 2.0), (342, 816, 2.0), (362, 808, 1.8), (351, 821, 1.7),
+                        (397, 810, 2.4), (389, 815, 2.0), (404, 816, 2.0), (384, 808, 1.8), (395, 821, 1.7)):
+            d.fill(circle(x, y, r), '#b8744c', 0.85)
+    if c['shine']:
+        for x, s in ((338, -1), (408, 1)):
+            d.fill(ellipse(x, 812, 9, 4, -20 * s), skin[1], 0.75)
+    if c['mole']:
+        d.fill(circle(393, 774, 1.8), skin[2])
+
+
+def draw_body(d, skin, outfit=True, hands=True, who='main'):
     # feet and legs
     for side in 'LR':
         d.shape(foot_path(side), skin)
@@ -151,9 +190,8 @@ def draw_body(d, skin, outfit=True, hands=True):
         d.shape(ellipse(ex, ey, 12, 17, -8 * s), skin)
         d.line('M%s %s Q%s %s %s %s' % (f(ex - 3 * s), ey + 7, f(ex + 4 * s), ey, f(ex - 2 * s), ey - 8),
                skin[2], 3)
-    d.shape(sym(HEAD_HALF), skin, sh=(8, -9))
-    # a button nose
-    d.line('M367 808 Q373 802 379 808', skin[2], 3.5)
+    d.shape(sym(head_half(CHARACTERS[who]['jaw'])), skin, sh=(8, -9))
+    draw_face_marks(d, skin, who)
 
 
 # ------------------------------------------------------------------ face

@@ -81,7 +81,7 @@ def jobs():
     """Every shipped layered picture: (file name, crop key, draw function)."""
     out = []
     for key, skin in (('dressup_main', 'main'), ('dressup_black', 'black'), ('dressup_white', 'white')):
-        out.append((key + '.png', 'body', lambda d, s=skin: B.draw_body(d, SKINS[s])))
+        out.append((key + '.png', 'body', lambda d, s=skin: B.draw_body(d, SKINS[s], who=s)))
     out.append(('on_hand.png', 'on_hand', B.draw_gloves))
     out.append(('dressup_eyeback.png', 'eyeback', B.draw_eyeback))
     for cat, stem, fns in CATS:
@@ -110,12 +110,6 @@ def layer_svg(key, fn, prefix='a'):
 
 LOOKS = {
     # skin, hair, dress or (coat, topbottom), bottom, shoes, bag, earrings, necklace, cap, face
-    'main': dict(skin='main', hair=0, dress=0, bottom=None, shoes=0, bag=0, ear=0, neck=None, cap=None,
-                 face=(0, 0, 0, 0, 0, 0)),
-    'black': dict(skin='black', hair=4, coat=5, top=3, bottom=None, shoes=1, bag=2, ear=1, neck=None, cap=None,
-                  face=(1, 4, 0, 2, 1, 1)),
-    'white': dict(skin='white', hair=6, dress=2, bottom=None, shoes=4, bag=1, ear=6, neck=1, cap=4,
-                  face=(3, 1, 1, 5, 2, 0)),
     'title': dict(skin='main', hair=3, dress=5, bottom=1, shoes=3, bag=None, ear=2, neck=0, cap=2,
                   face=(7, 0, 7, 3, 0, 4)),
 }
@@ -168,17 +162,45 @@ def sparkles(d, pts):
 from cloth import star   # noqa
 
 
+# The studio's opening look, layer by layer in the order the studio draws
+# them (z-order, then the order it adds them), with the pictures the studio
+# starts on. The carousel girls are these very layers on each girl's body, so
+# the girl a child picks is the girl she dresses.
+STUDIO_OPENING = [('eye_shadow', 'dressup_eye_shadow_01.png'), ('eyeback', 'dressup_eyeback.png'),
+                  ('lips', 'dressup_lips_01.png'), ('eye', 'dressup_eye_01.png'),
+                  ('blusher', 'dressup_blusher_01.png'), ('eyebrow', 'dressup_eyebrow_01.png'),
+                  ('eyelash', 'dressup_eyelash_01.png'), ('shoes', 'dressup_shoes_01.png'),
+                  ('saree', 'dressup_saree_01.png'), ('hair', 'dressup_hair_01.png'),
+                  ('erring', 'dressup_erring_01.png'), ('bag', 'dressup_bag_01.png'), ('on_hand', 'on_hand.png')]
+CAROUSEL = {'main.png': 'dressup_main.png', 'black.png': 'dressup_black.png', 'white.png': 'dressup_white.png'}
+# The carousel picture: design region centred at (373, 506), 984 tall, shown
+# 720 px tall; only as wide as the girl with her bag (trimmed, so her box
+# leaves the step buttons beside her free).
+CAROUSEL_REGION_W = 288
+CAROUSEL_SCALE = 720 / 984.0
+
+
+def layer_image(name, key):
+    """<image> of a shipped picture at its studio position, read fresh."""
+    (cx, cy), w, h, z = CROPS[key]
+    return ('<image x="%.4f" y="%.4f" width="%d" height="%d" xlink:href="data:image/png;base64,%s"/>'
+            % (cx - w / 2, 1024 - cy - h / 2, w, h, b64(os.path.join(OUT, name))))
+
+
+def carousel_svg(body):
+    rw, rh = CAROUSEL_REGION_W, 984.0
+    x0, y0 = 373 - rw / 2, 1024 - (506 + rh / 2)
+    w, h = round(rw * CAROUSEL_SCALE), 720
+    parts = ['<ellipse cx="373" cy="988" rx="110" ry="11" fill="#3b2a3a" opacity="0.14"/>',
+             layer_image(body, 'body')]
+    parts += [layer_image(n, k) for k, n in STUDIO_OPENING]
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="%d" height="%d" viewBox="%.4f %.4f %.4f %.4f">%s</svg>'
+            % (w, h, x0, y0, rw, rh, ''.join(parts)))
+
+
 def dressed_jobs():
     out = []
-    for name, key in (('main.png', 'main'), ('black.png', 'black'), ('white.png', 'white')):
-        def fn(key=key):
-            d = Doc('p')
-            floor_shadow(d)
-            draw_look(d, LOOKS[key])
-            h = 984.0
-            return svg_doc(d, 373, 506, h * 460 / 720, h, 720 / h)
-        out.append((name, fn))
-
     def title():
         d = Doc('t')
         floor_shadow(d)
@@ -255,7 +277,7 @@ def contact_sheets():
     head = (280, 700 - 0, 200, 200)
     face_view = (300, 1024 - 900, 150, 150)
     # every picture on its own
-    names = [j[0] for j in jobs()] + [j[0] for j in dressed_jobs()]
+    names = [j[0] for j in jobs()] + [j[0] for j in dressed_jobs()] + list(CAROUSEL)
     cells, labels = [], []
     for n in names:
         data = b64(os.path.join(OUT, n))
@@ -311,7 +333,8 @@ def contact_sheets():
     sheet(os.path.join(CONTACT, 'outfits.png'), cells, 7, 264, 512, full, labels=labels)
     # the dressed pictures side by side
     cells = []
-    for n, w, h in (('main.png', 460, 720), ('black.png', 460, 720), ('white.png', 460, 720),
+    cw = round(CAROUSEL_REGION_W * CAROUSEL_SCALE)
+    for n, w, h in (('main.png', cw, 720), ('black.png', cw, 720), ('white.png', cw, 720),
                     ('mainscreen_charector.png', 380, 640)):
         cells.append('<image x="%d" y="0" width="%d" height="%d" xlink:href="data:image/png;base64,%s"/>'
                      % ((460 - w) // 2, w, h, b64(os.path.join(OUT, n))))
@@ -332,6 +355,10 @@ def main():
         work.append((name, fn()))
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as ex:
         list(ex.map(lambda w: render(w[1], w[0], os.path.join(OUT, w[0])), work))
+    # The carousel girls come last: they are made of the pictures just drawn.
+    for name, body in CAROUSEL.items():
+        render(carousel_svg(body), name, os.path.join(OUT, name))
+        work.append((name, None))
     print('rendered %d pictures' % len(work))
     if '--no-sheets' not in sys.argv:
         contact_sheets()
