@@ -419,25 +419,37 @@ def cat_shoes(cx, cy, k):
 
 # ---------------------------------------------------------------- building
 
-def round_button(name, pal, icon, D=110, face=None):
-    r = D / 2 - 2
-    size = D + 14
-    cx, cy = size / 2, size / 2 - 3
-    body = button_disc(cx, cy, r, pal, face=face) + icon(cx, cy - r * 0.04, D / 110)
-    return name, svg(size, size, body)
+# Every button picture is trimmed to what it draws, and small enough that the
+# game's rows and corners keep a gap between any two boxes even while one pops
+# (x 1.1). The screen squeezes pictures sideways on phones (down to 0.62 of
+# their width at 9:19.5), so the discs are drawn a little wider than tall:
+# that keeps them 70 points wide there and near-round on most phones.
+BUTTON_W, BUTTON_H = 116, 100
 
 
-def pill_button(name, pal, up):
-    w, h = 100, 68
-    size_w, size_h = w + 10, h + 16
-    cx, cy = size_w / 2, size_h / 2 - 4
-    body = pill_disc(cx, cy, w, h, pal) + icon_chevron(cx, cy - 3, 1.0, up)
-    return name, svg(size_w, size_h, body)
+def round_button(name, pal, icon, W=BUTTON_W, H=BUTTON_H, face=None, icon_scale=1.0):
+    r = (H - 4) / 2.12          # outline top to drop-shadow bottom fills H
+    cx, cy = W / 2, r + 3
+    sx = (W - 2) / (2 * r + 4)  # the disc's stretch to fill W
+    k = r / 53 * icon_scale     # icons are drawn for a disc of radius 53
+    disc = button_disc(cx, cy, r, pal, face=face)
+    body = (f'<g transform="translate({fmt(cx)} 0) scale({sx:.4f} 1) translate({fmt(-cx)} 0)">{disc}</g>'
+            f'<g transform="translate({fmt(cx)} {fmt(cy - r * 0.04)}) scale({k:.4f}) '
+            f'translate({fmt(-cx)} {fmt(-(cy - r * 0.04))})">{icon(cx, cy - r * 0.04, 1.0)}</g>')
+    return name, svg(W, H, body)
+
+
+def pill_button(name, pal, up, W=118, H=72):
+    w = W - 6
+    h = (H - 6) / 1.1
+    cx, cy = W / 2, 2 + h / 2
+    body = pill_disc(cx, cy, w, h, pal) + icon_chevron(cx, cy - 3, 0.9, up)
+    return name, svg(W, H, body)
 
 
 def all_buttons():
     out = []
-    out.append(round_button('mainscreen_play_btn', 'pink', icon_play, D=220))
+    out.append(round_button('mainscreen_play_btn', 'pink', icon_play, W=200, H=200))
     out.append(round_button('more', 'lilac', icon_more))
     out.append(round_button('star', 'sky', icon_star))
     out.append(round_button('back', 'coral', icon_back))
@@ -446,10 +458,10 @@ def all_buttons():
     out.append(round_button('right', 'green', icon_tick))
     out.append(round_button('camera', 'sky', icon_camera))
     out.append(round_button('share', 'orange', icon_share))
-    out.append(round_button('home', 'pink', icon_home, D=100))
-    out.append(round_button('music_on', 'lilac', icon_music_on, D=100))
-    out.append(round_button('music_off', 'lilac', icon_music_off, D=100))
-    out.append(round_button('Refresh', 'mint', icon_refresh, D=100))
+    out.append(round_button('home', 'pink', icon_home))
+    out.append(round_button('music_on', 'lilac', icon_music_on))
+    out.append(round_button('music_off', 'lilac', icon_music_off))
+    out.append(round_button('Refresh', 'mint', icon_refresh))
     out.append(pill_button('dressup_up', 'yellow', True))
     out.append(pill_button('dressup_down', 'yellow', False))
     cats = [('dressup_hairstyles_btn', cat_hair), ('dressup_dress_btn', cat_dress),
@@ -458,5 +470,5 @@ def all_buttons():
             ('dressup_erring', cat_earrings), ('dressup_bag_btn', cat_bag),
             ('dressup_bottomBtn_04', cat_pants), ('dressup_shoes_btn', cat_shoes)]
     for name, fn in cats:
-        out.append(round_button(name, 'pink', fn, face='cream'))
+        out.append(round_button(name, 'pink', fn, face='cream', icon_scale=1.08))
     return out
