@@ -37,8 +37,7 @@ void frameAgainstReplay(benchmark::State& state, bench::Studio& studio, float dt
     }
     bench::runPaired(state, {.ours =
                                  [&] {
-                                     engine.update(dt);
-                                     engine.draw();
+                                     engine.frame(dt);
                                      SDL_RenderFlush(r);
                                  },
                              .floor =

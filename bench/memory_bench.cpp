@@ -34,9 +34,9 @@ std::vector<eng::Sprite*> categoryButtons(DressUpScene& s) {
 // One quick tap: two frames of game time, drawn only when asked.
 void quickTap(eng::Engine& engine, eng::Vec2 viewPoint, bool draw) {
     engine.touchBegan(0, viewPoint);
-    engine.update(1.f / 60.f);
+    engine.frame(1.f / 60.f, {.draw = false});
     engine.touchEnded(0, viewPoint);
-    engine.update(1.f / 60.f);
+    engine.frame(1.f / 60.f, {.draw = false});
     if (draw) {
         engine.draw();
     }
@@ -110,7 +110,7 @@ int soak() {
     auto change = [&](Factory factory) {
         engine.replaceScene(eng::FadeTransition::create(0.5f, factory()));
         for (int f = 0; f < 4; ++f) {
-            engine.step(0.15f);
+            engine.frame(0.15f);
         }
     };
     for (int i = 0; i < 1000; ++i) {

@@ -77,7 +77,7 @@ struct PhotoStudio {
     // Lifts the finger and lets the button's pop finish, outside the timing.
     void settle() {
         studio.engine().touchEnded(0, camera);
-        studio.engine().update(0.5f);
+        studio.engine().frame(0.5f, {.draw = false});
     }
     bench::Studio studio;
     eng::Vec2 camera;

@@ -147,18 +147,28 @@ void Engine::applyPendingScene() {
     running_ = std::move(pending_);
 }
 
-void Engine::step(float dt) {
+// --- the frame ---------------------------------------------------------------------
+// The order is written at the top of engine.hpp; keep the two in step.
+
+void Engine::frame(float dt, FrameOptions options) {
+    dispatchInput(); // 1
     if (!animating_) {
+        return; // stopped: nothing runs, nothing new to show
+    }
+    presentPending(); // 2
+    update(dt);       // 3 to 5
+    if (!options.draw) {
         return;
     }
-    update(dt);
-    draw();
+    draw(); // 6
+    if (options.presentLater) {
+        unpresented_ = true;
+    } else {
+        present(); // 7
+    }
 }
 
 void Engine::update(float dt) {
-    if (!animating_) {
-        return;
-    }
     lastDt_ = dt;
     ++frames_;
     applyPendingScene();
@@ -178,6 +188,19 @@ void Engine::update(float dt) {
     // ahead of the scene that will show them.
     if (textures_) {
         textures_->uploadPrefetched();
+    }
+}
+
+void Engine::present() {
+    unpresented_ = false;
+    if (view_) {
+        view_->present();
+    }
+}
+
+void Engine::presentPending() {
+    if (unpresented_) {
+        present();
     }
 }
 
@@ -210,6 +233,49 @@ void Engine::drawStats() {
 }
 
 // --- input ------------------------------------------------------------------------------
+
+void Engine::post(const InputEvent& event) {
+    posted_.push_back(event);
+}
+
+void Engine::dispatchInput() {
+    // A handler may post more; those wait for the next frame.
+    std::vector<InputEvent> events;
+    events.swap(posted_);
+    for (const InputEvent& e : events) {
+        dispatch(e);
+    }
+}
+
+void Engine::dispatch(const InputEvent& e) {
+    using Kind = InputEvent::Kind;
+    switch (e.kind) {
+        case Kind::TouchBegan:
+            touchBegan(e.id, e.point);
+            break;
+        case Kind::TouchMoved:
+            touchMoved(e.id, e.point);
+            break;
+        case Kind::TouchEnded:
+            touchEnded(e.id, e.point);
+            break;
+        case Kind::TouchCancelled:
+            touchCancelled(e.id, e.point);
+            break;
+        case Kind::KeyPressed:
+            keyPressed(e.id);
+            break;
+        case Kind::KeyReleased:
+            keyReleased(e.id);
+            break;
+        case Kind::Background:
+            enterBackground();
+            break;
+        case Kind::Foreground:
+            enterForeground();
+            break;
+    }
+}
 
 bool Engine::inputBlocked() const {
     return !running_ || isInTransition() || !animating_;

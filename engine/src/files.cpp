@@ -62,12 +62,20 @@ void Files::setWritableDir(std::string dir) {
     writableDir_ = std::move(dir);
 }
 
+void Files::setPreferenceFolder(std::string organisation, std::string application) {
+    prefOrganisation_ = std::move(organisation);
+    prefApplication_ = std::move(application);
+}
+
 std::string Files::writableDir() const {
     if (!writableDir_.empty()) {
         return writableDir_;
     }
     std::string dir;
-    if (char* pref = SDL_GetPrefPath("twirltwinkle", "TwirlAndTwinkle")) {
+    if (prefApplication_.empty()) {
+        return ".";
+    }
+    if (char* pref = SDL_GetPrefPath(prefOrganisation_.c_str(), prefApplication_.c_str())) {
         dir = pref;
         SDL_free(pref);
     }

@@ -13,6 +13,11 @@ JavaVM* gVm = nullptr;
 jobject gLoader = nullptr;      // global ref to the host's class loader
 jmethodID gLoadClass = nullptr; // ClassLoader.loadClass(String)
 
+std::string& threadName() {
+    static std::string name = "native";
+    return name;
+}
+
 std::mutex& reportedMutex() {
     static std::mutex m;
     return m;
@@ -131,6 +136,10 @@ void releaseClassLoader(JNIEnv* e) {
     gLoadClass = nullptr;
 }
 
+void setThreadName(std::string name) {
+    threadName() = std::move(name);
+}
+
 JNIEnv* env() {
     if (gVm == nullptr) {
         return nullptr;
@@ -146,7 +155,7 @@ JNIEnv* env() {
     }
     JavaVMAttachArgs args{};
     args.version = JNI_VERSION_1_6;
-    args.name = const_cast<char*>("dressup-game");
+    args.name = threadName().data();
     args.group = nullptr;
     // A daemon thread does not keep the VM alive and needs no detach on exit.
 #ifdef __ANDROID__

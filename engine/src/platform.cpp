@@ -29,8 +29,6 @@ namespace eng {
 namespace {
 
 constexpr int kMaxFrameSide = 8192;
-constexpr int kHeadlessWidth = 768;
-constexpr int kHeadlessHeight = 1024;
 constexpr double kMaxStep = 0.25; // a long stall (debugger, suspend) is not replayed in one frame
 constexpr float kScriptDt = 1.f / 60.f;
 
@@ -53,18 +51,19 @@ bool parseSize(std::string_view text, int& w, int& h) {
 
 // --- set-up -----------------------------------------------------------------------
 
-// A 9:16 window as tall as fits comfortably on the main display.
-void defaultWindowSize(int& w, int& h) {
+// A window of the game's shape as tall as fits comfortably on the main display.
+void defaultWindowSize(const GameIdentity& game, int& w, int& h) {
+    const int aw = std::max(1, game.windowAspectWidth), ah = std::max(1, game.windowAspectHeight);
     SDL_Rect usable{0, 0, 0, 0};
-    int height = 1024;
+    int height = game.windowHeight > 0 ? game.windowHeight : 640;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
         height = std::max(320, static_cast<int>(usable.h * 0.85));
-        if (usable.w > 0 && height * 9 / 16 > usable.w) {
-            height = usable.w * 16 / 9;
+        if (usable.w > 0 && height * aw / ah > usable.w) {
+            height = usable.w * ah / aw;
         }
     }
     h = height;
-    w = height * 9 / 16;
+    w = std::max(1, height * aw / ah);
 }
 
 // Everything SDL-wide; torn down in reverse order by the destructor.
@@ -156,6 +155,7 @@ public:
                     handle(ev);
                 }
                 pollAll();
+                engine_.dispatchInput();            // no frames run here, but coming back must be heard
                 last = SDL_GetPerformanceCounter(); // no catch-up after a pause
                 continue;
             }
@@ -167,10 +167,7 @@ public:
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = std::clamp(static_cast<double>(now - last) / freq, 0.0, kMaxStep);
             last = now;
-            engine_.step(static_cast<float>(dt));
-            if (View* view = engine_.view()) {
-                view->present();
-            }
+            engine_.frame(static_cast<float>(dt)); // the events just polled are its input
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
             const double rest = static_cast<double>(engine_.animationInterval()) - spent;
             if (rest > 0.001) {
@@ -181,6 +178,10 @@ public:
     }
 
 private:
+    using Kind = InputEvent::Kind;
+
+    void post(Kind kind, int id, Vec2 viewPoint) { engine_.post(InputEvent::touch(kind, id, viewPoint)); }
+
     void pollAll() {
         SDL_Event ev;
         while (!quit_ && SDL_PollEvent(&ev) != 0) {
@@ -225,14 +226,14 @@ private:
     void toBackground() {
         if (!background_) {
             background_ = true;
-            engine_.enterBackground();
+            engine_.post(InputEvent::lifecycle(Kind::Background));
         }
     }
 
     void toForeground() {
         if (background_) {
             background_ = false;
-            engine_.enterForeground();
+            engine_.post(InputEvent::lifecycle(Kind::Foreground));
         }
     }
 
@@ -249,27 +250,27 @@ private:
                 // Touch screens also send mouse copies of each finger; the finger events count.
                 if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
                     mouseDown_ = true;
-                    engine_.touchBegan(0, windowPoint(ev.button.x, ev.button.y));
+                    post(Kind::TouchBegan, 0, windowPoint(ev.button.x, ev.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which != SDL_TOUCH_MOUSEID && mouseDown_ && (ev.motion.state & SDL_BUTTON_LMASK) != 0) {
-                    engine_.touchMoved(0, windowPoint(ev.motion.x, ev.motion.y));
+                    post(Kind::TouchMoved, 0, windowPoint(ev.motion.x, ev.motion.y));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                     mouseDown_ = false;
-                    engine_.touchEnded(0, windowPoint(ev.button.x, ev.button.y));
+                    post(Kind::TouchEnded, 0, windowPoint(ev.button.x, ev.button.y));
                 }
                 break;
             case SDL_FINGERDOWN:
-                engine_.touchBegan(fingerId(ev.tfinger.fingerId, true), fingerPoint(ev.tfinger.x, ev.tfinger.y));
+                post(Kind::TouchBegan, fingerId(ev.tfinger.fingerId, true), fingerPoint(ev.tfinger.x, ev.tfinger.y));
                 break;
             case SDL_FINGERMOTION: {
                 const int id = fingerId(ev.tfinger.fingerId, false);
                 if (id >= 0) {
-                    engine_.touchMoved(id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
+                    post(Kind::TouchMoved, id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
                 }
                 break;
             }
@@ -277,18 +278,18 @@ private:
                 const int id = fingerId(ev.tfinger.fingerId, false);
                 if (id >= 0) {
                     fingers_.erase(ev.tfinger.fingerId);
-                    engine_.touchEnded(id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
+                    post(Kind::TouchEnded, id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
                 }
                 break;
             }
             case SDL_KEYDOWN:
                 if (ev.key.repeat == 0 && isBackKey(ev.key)) {
-                    engine_.keyPressed(KeyCode::Back);
+                    engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
                 }
                 break;
             case SDL_KEYUP:
                 if (isBackKey(ev.key)) {
-                    engine_.keyReleased(KeyCode::Back);
+                    engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
                 }
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
@@ -342,29 +343,18 @@ public:
                 status = 1; // the rest still plays; the run as a whole failed
             }
         }
-        presentPending();
+        engine_.presentPending();
         return status;
     }
 
 private:
+    using Kind = InputEvent::Kind;
+
     // One simulated frame. Presenting waits until the next frame so a shot
     // can still read the frame just drawn.
-    void frame() {
-        if (!engine_.isAnimating()) {
-            engine_.step(kScriptDt); // stopped: nothing runs, nothing new to show
-            return;
-        }
-        presentPending();
-        engine_.step(kScriptDt);
-        drawn_ = true;
-    }
+    void frame() { engine_.frame(kScriptDt, {.presentLater = true}); }
 
-    void presentPending() {
-        if (drawn_ && engine_.view() != nullptr) {
-            engine_.view()->present();
-        }
-        drawn_ = false;
-    }
+    void post(Kind kind, Vec2 p) { engine_.post(InputEvent::touch(kind, 0, p)); }
 
     void frames(long n) {
         for (long i = 0; i < n && !engine_.hasEnded(); ++i) {
@@ -379,33 +369,34 @@ private:
                 frames(std::lround(s.seconds * 60.0));
                 break;
             case ScriptStep::Kind::Tap:
-                engine_.touchBegan(0, p);
+                post(Kind::TouchBegan, p);
                 frame();
-                engine_.touchEnded(0, p);
+                post(Kind::TouchEnded, p);
                 frame();
                 break;
             case ScriptStep::Kind::Down:
-                engine_.touchBegan(0, p);
+                post(Kind::TouchBegan, p);
                 frame();
                 break;
             case ScriptStep::Kind::Move:
-                engine_.touchMoved(0, p);
+                post(Kind::TouchMoved, p);
                 frame();
                 break;
             case ScriptStep::Kind::Up:
-                engine_.touchEnded(0, p);
+                post(Kind::TouchEnded, p);
                 frame();
                 break;
             case ScriptStep::Kind::KeyBack:
-                engine_.keyPressed(KeyCode::Back);
-                engine_.keyReleased(KeyCode::Back);
+                engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
+                engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
                 frame();
                 break;
             case ScriptStep::Kind::Background:
-                engine_.enterBackground();
-                break;
             case ScriptStep::Kind::Foreground:
-                engine_.enterForeground();
+                // At once: a shot that follows sees the game as it is now.
+                engine_.post(InputEvent::lifecycle(s.kind == ScriptStep::Kind::Background ? Kind::Background
+                                                                                          : Kind::Foreground));
+                engine_.dispatchInput();
                 break;
             case ScriptStep::Kind::Shot:
                 return shot(s);
@@ -433,13 +424,13 @@ private:
 
     Engine& engine_;
     const std::vector<ScriptStep>& steps_;
-    bool drawn_ = false;
 };
 
 } // namespace
 
 bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::string* error) {
     RunOptions opts;
+    opts.game = out.game;
     auto fail = [&](const std::string& what) {
         if (error != nullptr) {
             *error = what;
@@ -530,6 +521,7 @@ int runApplication(Application& app, const RunOptions& options) {
     int status = 0;
     {
         Engine engine;
+        engine.files().setPreferenceFolder(options.game.organisation, options.game.application);
         if (!options.resourceDir.empty()) {
             engine.files().setResourceDir(options.resourceDir);
         }
@@ -542,14 +534,15 @@ int runApplication(Application& app, const RunOptions& options) {
 
         std::unique_ptr<View> view;
         if (options.headless) {
-            view = View::createHeadless(options.width > 0 ? options.width : kHeadlessWidth,
-                                        options.height > 0 ? options.height : kHeadlessHeight);
+            const bool sized = options.width > 0 && options.height > 0;
+            view = View::createHeadless(sized ? options.width : options.game.frameWidth,
+                                        sized ? options.height : options.game.frameHeight);
         } else {
             int w = options.width, h = options.height;
             if (w <= 0 || h <= 0) {
-                defaultWindowSize(w, h);
+                defaultWindowSize(options.game, w, h);
             }
-            view = View::createWindowed("Twirl & Twinkle", w, h);
+            view = View::createWindowed(options.game.title, w, h);
         }
         if (!view) {
             log("no view to draw on%s", options.headless ? "" : " (no display? try --headless)");

@@ -78,16 +78,17 @@ std::unique_ptr<View> View::createHeadless(int width, int height) {
     return view;
 }
 
-std::unique_ptr<View> View::create(const std::string& title) {
+std::unique_ptr<View> View::create(const std::string& title, Size windowSize, Size headlessSize) {
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
     const bool noDisplay = (driver != nullptr && SDL_strcmp(driver, "dummy") == 0) ||
                            (SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr);
     if (!noDisplay) {
-        if (auto view = createWindowed(title, 576, 1024)) {
+        if (auto view =
+                createWindowed(title, static_cast<int>(windowSize.width), static_cast<int>(windowSize.height))) {
             return view;
         }
     }
-    auto view = createHeadless(768, 1024);
+    auto view = createHeadless(static_cast<int>(headlessSize.width), static_cast<int>(headlessSize.height));
     if (view) {
         view->title_ = title;
     }

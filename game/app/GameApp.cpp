@@ -4,6 +4,20 @@
 #include "engine/engine.hpp"
 #include "scenes/title/HelloWorld.hpp"
 
+eng::GameIdentity GameApp::identity() {
+    eng::GameIdentity id;
+    id.title = "Twirl & Twinkle";
+    id.organisation = "twirltwinkle";
+    id.application = "TwirlAndTwinkle";
+    id.frameWidth = 768; // the design size, one pixel a point
+    id.frameHeight = 1024;
+    id.windowAspectWidth = 9; // a phone's shape
+    id.windowAspectHeight = 16;
+    id.windowHeight = 1024;
+    id.threadName = "dressup-game";
+    return id;
+}
+
 GameApp::GameApp() = default;
 GameApp::~GameApp() = default;
 
@@ -14,7 +28,7 @@ void GameApp::initGLContextAttrs() {
 bool GameApp::applicationDidFinishLaunching() {
     eng::Engine* engine = eng::Engine::get();
     if (engine->view() == nullptr) {
-        engine->setView(eng::View::create("My Game"));
+        engine->setView(eng::View::create("My Game", eng::Size(576, 1024), eng::Size(768, 1024)));
     }
     engine->setDisplayStats(false);
     engine->setAnimationInterval(1.0f / 60.0f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/application.hpp"
+#include "engine/platform.hpp"
 
 class GameApp : public eng::Application {
 public:
@@ -13,4 +14,7 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void initGLContextAttrs() override;
+
+    // The game's name, folders and frame defaults, for the platform to run it with.
+    static eng::GameIdentity identity();
 };

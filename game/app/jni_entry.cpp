@@ -1,5 +1,6 @@
 // The native side of the Java host: the library's load hook and the host's
 // native methods (run the game, ask it to quit, where it writes files).
+#include "app/GameApp.hpp"
 #include "app/app_init.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/application.hpp"
@@ -63,6 +64,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
         env->ExceptionClear();
         eng::log("host class %s not found; host calls will do nothing", AdCall_Jni::hostClassPath());
     }
+    eng::jni::setThreadName(GameApp::identity().threadName);
     dressup_app_init(env);
     return JNI_VERSION_1_6;
 }
@@ -76,6 +78,7 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, 
         argv.push_back(w.c_str());
     }
     eng::RunOptions options;
+    options.game = GameApp::identity();
     std::string error;
     if (!eng::parseRunOptions(static_cast<int>(argv.size()), argv.data(), options, &error)) {
         eng::log("dressup: %s", error.c_str());
@@ -99,8 +102,15 @@ JNIEXPORT void JNICALL Java_org_twirltwinkle_game_GameHost_requestQuit(JNIEnv* /
 }
 
 JNIEXPORT jstring JNICALL Java_org_twirltwinkle_game_GameHost_writableDir(JNIEnv* env, jclass /*cls*/) {
-    const std::string dir =
-        eng::Engine::get() != nullptr ? eng::Engine::get()->files().writableDir() : eng::Files().writableDir();
+    std::string dir;
+    if (eng::Engine::get() != nullptr) {
+        dir = eng::Engine::get()->files().writableDir();
+    } else {
+        const eng::GameIdentity id = GameApp::identity();
+        eng::Files files;
+        files.setPreferenceFolder(id.organisation, id.application);
+        dir = files.writableDir();
+    }
     return env->NewStringUTF(dir.c_str());
 }
 

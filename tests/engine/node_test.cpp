@@ -1,4 +1,6 @@
+#include "engine/action.hpp"
 #include "engine/engine.hpp"
+#include "engine/input.hpp"
 #include "engine/sprite.hpp"
 #include "support/headless.hpp"
 #include "support/pictures.hpp"
@@ -136,6 +138,118 @@ TEST_F(NodeTest, StoppedFrameLoopRunsNothing) {
     h->startAnimation();
     h.frames(3);
     EXPECT_EQ(calls, 1);
+}
+
+// A node that writes down each step of the frame that reaches it.
+struct FrameProbe : eng::Node {
+    std::vector<std::string>* record = nullptr;
+    void update(float) override { record->push_back("update"); }
+    void draw(eng::Renderer&, const eng::Transform&, std::uint8_t) override { record->push_back("draw"); }
+};
+
+struct RecordingAction : eng::Action {
+    std::vector<std::string>* record = nullptr;
+    float step(float) override {
+        record->push_back("action");
+        return 0.f;
+    }
+    bool isDone() const override { return false; }
+};
+
+struct Doomed : eng::Node {
+    std::vector<std::string>* record = nullptr;
+    ~Doomed() override { record->push_back("removed"); }
+};
+
+class FrameTest : public NodeTest {
+protected:
+    std::vector<std::string> record;
+    FrameProbe* probe = nullptr;
+
+    void SetUp() override {
+        NodeTest::SetUp();
+        auto p = std::make_unique<FrameProbe>();
+        p->record = &record;
+        auto touch = std::make_unique<eng::TouchListener>();
+        touch->onTouchBegan = [this](eng::Touch&) {
+            record.push_back("input");
+            return false;
+        };
+        p->addTouchListener(std::move(touch));
+        auto action = std::make_unique<RecordingAction>();
+        action->record = &record;
+        p->runAction(std::move(action));
+        probe = layer->add(std::move(p));
+    }
+};
+
+TEST_F(FrameTest, OneFrameRunsInputScheduledCallsActionsUpdateRemovalsThenDrawing) {
+    auto doomed = std::make_unique<Doomed>();
+    doomed->record = &record;
+    auto* d = probe->add(std::move(doomed));
+    d->scheduleOnce(
+        [this, d](float) {
+            record.push_back("scheduled");
+            d->removeFromParent(); // asked for during the walk: done after it
+        },
+        0.f);
+    h->post(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, 0, {10, 10}));
+    EXPECT_TRUE(record.empty()) << "posted input waits for the frame";
+
+    h->frame(1.f / 60.f);
+    // The probe's own steps come before its child's scheduled call.
+    const std::vector<std::string> expected = {"input", "action", "update", "scheduled", "removed", "draw"};
+    EXPECT_EQ(record, expected);
+}
+
+TEST_F(FrameTest, PostedEventsKeepTheirOrderAndEachReachesOneFrame) {
+    std::vector<int> seen;
+    probe->addKeyListener([&] {
+        auto keys = std::make_unique<eng::KeyListener>();
+        keys->onKeyPressed = [&](int k) { seen.push_back(k); };
+        keys->onKeyReleased = [&](int k) { seen.push_back(-k); };
+        return keys;
+    }());
+    h->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyPressed, 3));
+    h->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyReleased, 3));
+    h->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyPressed, 7));
+    h.frames(1);
+    EXPECT_EQ(seen, (std::vector<int>{3, -3, 7}));
+    h.frames(2);
+    EXPECT_EQ(seen.size(), 3u) << "a dispatched event is not dispatched again";
+}
+
+TEST_F(FrameTest, GameTimeWithoutDrawingAdvancesButDrawsNothing) {
+    h->frame(1.f / 60.f, {.draw = false});
+    EXPECT_EQ(record, (std::vector<std::string>{"action", "update"}));
+    EXPECT_EQ(h->frameCount(), 1u);
+}
+
+TEST_F(FrameTest, StoppedFrameHearsComingBackAndThenRuns) {
+    h->stopAnimation();
+    h.frames(5);
+    EXPECT_TRUE(record.empty());
+    // Without an application, coming back starts the frames again; the frame
+    // that hears it runs whole.
+    h->post(eng::InputEvent::lifecycle(eng::InputEvent::Kind::Foreground));
+    h.frames(1);
+    EXPECT_TRUE(h->isAnimating());
+    EXPECT_EQ(record, (std::vector<std::string>{"action", "update", "draw"}));
+    EXPECT_EQ(h->frameCount(), 1u);
+
+    record.clear();
+    h->post(eng::InputEvent::lifecycle(eng::InputEvent::Kind::Background));
+    h.frames(3);
+    EXPECT_FALSE(h->isAnimating());
+    EXPECT_TRUE(record.empty()) << "the frame that hears leaving runs nothing";
+}
+
+TEST_F(FrameTest, InputPostedWhileNoFramesRunIsDispatchedOnRequest) {
+    h->stopAnimation();
+    h->post(eng::InputEvent::lifecycle(eng::InputEvent::Kind::Foreground));
+    h->dispatchInput();
+    EXPECT_TRUE(h->isAnimating());
+    EXPECT_EQ(h->frameCount(), 0u) << "dispatching runs no frame";
 }
 
 } // namespace

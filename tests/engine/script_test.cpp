@@ -1,8 +1,12 @@
+#include "engine/files.hpp"
 #include "engine/platform.hpp"
 #include "engine/script.hpp"
+#include "support/headless.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,49 @@ TEST(RunOptions, RejectsBadArguments) {
     eng::RunOptions o;
     EXPECT_TRUE(eng::parseRunOptions(3, edge, o, nullptr));
     EXPECT_EQ(o.width, 8192);
+}
+
+// The game names itself; the command line only adds to what the game gave.
+TEST(RunOptions, ParsingKeepsTheGamesIdentity) {
+    eng::RunOptions o;
+    o.game.title = "A Game";
+    o.game.frameWidth = 300;
+    o.game.threadName = "its-thread";
+    const char* argv[] = {"dressup", "--headless"};
+    ASSERT_TRUE(eng::parseRunOptions(2, argv, o, nullptr));
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.game.title, "A Game");
+    EXPECT_EQ(o.game.frameWidth, 300);
+    EXPECT_EQ(o.game.threadName, "its-thread");
+}
+
+// The per-user folder carries the names the game gives; without them the
+// engine writes beside itself rather than under a name of its own.
+TEST(WritableDir, PreferenceFolderIsNamedByTheGame) {
+    testkit::TempDir home;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    struct Case {
+        const char* organisation;
+        const char* application;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{"", "", "."}, Case{"maker", "", "."}, Case{"maker", "Thing", home.path() + "/maker/Thing"},
+          Case{"", "Thing", home.path() + "/Thing"}}) {
+        SCOPED_TRACE(std::string(c.organisation) + "/" + c.application);
+        eng::Files files;
+        files.setPreferenceFolder(c.organisation, c.application);
+        EXPECT_EQ(files.writableDir(), c.expected);
+        files.setWritableDir("/somewhere/else");
+        EXPECT_EQ(files.writableDir(), "/somewhere/else") << "an explicit folder wins";
+    }
+    if (old != nullptr) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
 }
 
 } // namespace

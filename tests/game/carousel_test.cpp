@@ -62,7 +62,7 @@ protected:
     // Game time without drawing: these checks read the scene graph, not pixels.
     void run(int frames) {
         for (int i = 0; i < frames; ++i) {
-            game->update(1.f / 60.f);
+            game->frame(1.f / 60.f, {.draw = false});
         }
     }
     void press(const eng::Node* node) { game.down(game.toView(node->position())); }

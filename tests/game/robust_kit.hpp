@@ -124,11 +124,11 @@ public:
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            engine().update(kFrame);
-            if (drawEvery_ > 0 && ++sinceDraw_ >= drawEvery_) {
+            const bool draw = drawEvery_ > 0 && ++sinceDraw_ >= drawEvery_;
+            if (draw) {
                 sinceDraw_ = 0;
-                engine().draw();
             }
+            engine().frame(kFrame, {.draw = draw});
         }
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }

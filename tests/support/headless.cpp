@@ -68,7 +68,7 @@ HeadlessEngine::~HeadlessEngine() {
 
 void HeadlessEngine::frames(int count) {
     for (int i = 0; i < count; ++i) {
-        engine_->step(1.f / 60.f);
+        engine_->frame(1.f / 60.f);
     }
 }
 
@@ -77,17 +77,17 @@ void HeadlessEngine::seconds(double s) {
 }
 
 void HeadlessEngine::down(eng::Vec2 px, int id) {
-    engine_->touchBegan(id, px);
+    engine_->post(eng::InputEvent::touch(eng::InputEvent::Kind::TouchBegan, id, px));
     frames(1);
 }
 
 void HeadlessEngine::move(eng::Vec2 px, int id) {
-    engine_->touchMoved(id, px);
+    engine_->post(eng::InputEvent::touch(eng::InputEvent::Kind::TouchMoved, id, px));
     frames(1);
 }
 
 void HeadlessEngine::up(eng::Vec2 px, int id) {
-    engine_->touchEnded(id, px);
+    engine_->post(eng::InputEvent::touch(eng::InputEvent::Kind::TouchEnded, id, px));
     frames(1);
 }
 
@@ -97,8 +97,8 @@ void HeadlessEngine::tap(eng::Vec2 px, int id) {
 }
 
 void HeadlessEngine::back() {
-    engine_->keyPressed(eng::KeyCode::Back);
-    engine_->keyReleased(eng::KeyCode::Back);
+    engine_->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyPressed, eng::KeyCode::Back));
+    engine_->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyReleased, eng::KeyCode::Back));
     frames(1);
 }
 

@@ -23,11 +23,12 @@ public:
     eng::Engine& engine() { return *engine_; }
     eng::Engine* operator->() { return engine_.get(); }
 
-    // Advances whole 1/60 s frames (update + draw).
+    // Whole 1/60 s frames (Engine::frame: input, game time, drawing).
     void frames(int count);
     void seconds(double s); // round(s * 60) frames
 
-    // Input in view pixels (origin top left, y down), each followed by one frame.
+    // Input in view pixels (origin top left, y down), each posted for the
+    // frame that follows it.
     void down(eng::Vec2 px, int id = 0);
     void move(eng::Vec2 px, int id = 0);
     void up(eng::Vec2 px, int id = 0);

@@ -1,5 +1,20 @@
 // The engine object: owns the view, renderer, texture cache, audio and files;
-// runs the scene, the frame loop and the fade transitions; dispatches input.
+// runs the scene, the frames and the fade transitions; dispatches input.
+//
+// One frame is Engine::frame(dt), the only place the frame order lives. The
+// real-time loop, the script loop and the tests all run their frames through it:
+//   1. input: the events posted since the last frame are dispatched in the
+//      order they came (touches and keys to the running scene, front-most
+//      node first; leaving and coming back to the screen to the Application).
+//      While stopped (in the background) the frame ends here.
+//   2. a frame drawn by the last call and left unpresented goes to the screen
+//   3. a scene switch asked for since the last frame takes effect
+//   4. every node of the running tree (both scenes of a fade), parents before
+//      children: its scheduled calls, then its actions, then update(dt)
+//   5. the removals asked for while the tree was walked are done
+//   6. drawing: the running scene (or the fade), then the statistics bar
+//   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
+//      the next frame when the caller still wants to read it)
 #pragma once
 
 #include "engine/audio.hpp"
@@ -17,6 +32,37 @@
 namespace eng {
 
 class TouchListener;
+
+// An input or lifecycle event for the next frame (Engine::post). Points are
+// view pixels, origin top left, y down.
+struct InputEvent {
+    enum class Kind {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        KeyPressed,
+        KeyReleased,
+        Background,
+        Foreground
+    };
+    Kind kind = Kind::TouchBegan;
+    int id = 0; // touch id, or key code
+    Vec2 point;
+
+    static InputEvent touch(Kind k, int touchId, Vec2 viewPoint) { return InputEvent{k, touchId, viewPoint}; }
+    static InputEvent key(Kind k, int keyCode) { return InputEvent{k, keyCode, Vec2{}}; }
+    static InputEvent lifecycle(Kind k) { return InputEvent{k, 0, Vec2{}}; }
+};
+
+// What a frame does after advancing the game (Engine::frame).
+struct FrameOptions {
+    // False: game time only; nothing is drawn or presented.
+    bool draw = true;
+    // True: the drawn frame is left unpresented, so its pixels can still be
+    // read (a script's shot); the next frame, or presentPending(), shows it.
+    bool presentLater = false;
+};
 
 // Fades the old scene out to black over the first half of the duration and
 // the new one in over the second half. While it runs no input reaches either.
@@ -67,7 +113,16 @@ public:
     Size winSize() const;
     Vec2 convertToGL(Vec2 viewPoint) const;
 
-    // --- frame loop ------------------------------------------------------------
+    // --- frames ------------------------------------------------------------------
+    // One whole frame of dt seconds, in the order written at the top of this file.
+    void frame(float dt, FrameOptions options = {});
+    // Shows a frame that frame() drew and left unpresented (nothing otherwise).
+    void presentPending();
+    // Draws the running scene as it stands, without advancing or presenting
+    // (step 6 alone: benchmarks and captures of the current state).
+    void draw();
+    unsigned long long frameCount() const { return frames_; }
+    // The interval the real-time loop aims for between frames.
     void setAnimationInterval(float seconds) { interval_ = seconds; }
     float animationInterval() const { return interval_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
@@ -76,11 +131,6 @@ public:
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
-    // One frame: update by dt, then draw. Does nothing while stopped.
-    void step(float dt);
-    void update(float dt);
-    void draw();
-    unsigned long long frameCount() const { return frames_; }
 
     // --- scenes ------------------------------------------------------------------
     // Shows a scene at once, without a fade (the first scene, or a reset).
@@ -95,6 +145,12 @@ public:
     bool hasEnded() const { return ended_; }
 
     // --- input (view pixels, origin top left, y down) ------------------------------
+    // Queues an event for the first step of the next frame.
+    void post(const InputEvent& event);
+    // Dispatches the queued events now, without a frame (a loop that runs no
+    // frames, as in the background, still hears what happens).
+    void dispatchInput();
+    // Dispatch at once, between frames (what dispatchInput does per event).
     void touchBegan(int id, Vec2 viewPoint);
     void touchMoved(int id, Vec2 viewPoint);
     void touchEnded(int id, Vec2 viewPoint);
@@ -107,6 +163,9 @@ public:
     void enterForeground();
 
 private:
+    void dispatch(const InputEvent& event);
+    void update(float dt); // steps 3 to 5
+    void present();        // step 7
     void applyPendingScene();
     void collectListeners(Node& node, std::vector<EventListener*>& out) const;
     std::vector<EventListener*> frontToBackListeners() const;
@@ -126,6 +185,8 @@ private:
     bool ended_ = false;
     unsigned long long frames_ = 0;
     float lastDt_ = 0.f;
+    bool unpresented_ = false;                           // drawn by frame() and not yet shown
+    std::vector<InputEvent> posted_;                     // for the next frame
     std::map<int, std::vector<TouchListener*>> claimed_; // touch id -> listeners
 };
 

@@ -22,7 +22,9 @@ public:
     std::optional<std::vector<unsigned char>> readResource(const std::string& fileName) const;
 
     // The writable directory, without a trailing slash. Defaults to SDL's
-    // per-user preference folder; setWritableDir overrides it.
+    // per-user preference folder of the names given here (without them,
+    // "."); setWritableDir overrides it.
+    void setPreferenceFolder(std::string organisation, std::string application);
     void setWritableDir(std::string dir);
     std::string writableDir() const;
 
@@ -32,6 +34,8 @@ public:
 private:
     std::string resourceDir_ = ".";
     std::string writableDir_;
+    std::string prefOrganisation_;
+    std::string prefApplication_;
 };
 
 } // namespace eng

@@ -3,6 +3,8 @@
 
 #include <jni.h>
 
+#include <string>
+
 namespace eng::jni {
 
 struct MethodInfo {
@@ -19,9 +21,10 @@ JavaVM* javaVM();
 void setClassLoaderFrom(JNIEnv* env, jclass appClass);
 void releaseClassLoader(JNIEnv* env);
 
-// The calling thread's environment, attaching the thread when needed; null
-// without a VM.
+// The calling thread's environment, attaching the thread when needed (under
+// the name set here; set it before the first attach); null without a VM.
 JNIEnv* env();
+void setThreadName(std::string name);
 
 // Looks up a static method by slash-separated class path, name and
 // signature. On failure any pending Java exception (ClassNotFound,

@@ -1,9 +1,7 @@
 // The scene graph: nodes own their children, actions, scheduled calls and
 // input listeners; everything a node started goes when the node goes.
-//
-// Frame order (Engine::update): pending scene switch, then for every node in
-// the running tree: scheduled calls, actions, update(); then deferred
-// removals; then draw. Input is dispatched between frames.
+// Where nodes come in the frame (advance, removals, visit) is written down
+// once, with Engine::frame.
 #pragma once
 
 #include "engine/geometry.hpp"

@@ -9,19 +9,36 @@ namespace eng {
 
 class Application;
 
+// What names the game and its defaults. The game fills these in; the
+// engine names nothing of its own.
+struct GameIdentity {
+    std::string title;        // the window's title
+    std::string organisation; // the per-user data folder is named by these
+    std::string application;  // two (SDL_GetPrefPath); empty: "."
+    int frameWidth = 0;       // the headless frame without --size, in pixels
+    int frameHeight = 0;
+    int windowAspectWidth = 0;  // the window without --size: this shape,
+    int windowAspectHeight = 0; // as tall as fits the display
+    int windowHeight = 0;       // its height when the display's size is unknown
+    std::string threadName;     // the game thread, as the host's VM lists it
+};
+
 struct RunOptions {
+    GameIdentity game;
+    // From the command line:
     bool headless = false;
-    int width = 0;           // frame size in pixels; 0 picks the default
-    int height = 0;          // (headless 768 x 1024; windowed a 9:16 frame that fits)
+    int width = 0; // frame size in pixels; 0 picks the game's default
+    int height = 0;
     std::string resourceDir; // where pictures, descriptions and sounds are
     std::string writableDir; // empty: the per-user data folder
     std::string scriptFile;  // empty: play interactively
 };
 
 // Parses the launcher's command line (--headless, --size WxH,
-// --writable-dir DIR, --script FILE, --resources DIR). argv[0] is the
-// program's name, as in main(). False with `error` set on a bad argument;
-// `out` is then left as it was.
+// --writable-dir DIR, --script FILE, --resources DIR) into the command-line
+// fields of `out`; its game identity stays. argv[0] is the program's name,
+// as in main(). False with `error` set on a bad argument; `out` is then left
+// as it was.
 bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::string* error);
 
 // Runs the application until it ends (window closed, script done, or the

@@ -31,8 +31,9 @@ public:
     static std::unique_ptr<View> createWindowed(const std::string& title, int width, int height);
     // No display: the software renderer into a surface of width x height pixels.
     static std::unique_ptr<View> createHeadless(int width, int height);
-    // What the platform prefers: a window when it has a display, else headless.
-    static std::unique_ptr<View> create(const std::string& title);
+    // What the platform prefers: a window (in window points) when it has a
+    // display, else headless (in pixels).
+    static std::unique_ptr<View> create(const std::string& title, Size windowSize, Size headlessSize);
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
