@@ -11,7 +11,8 @@
 //   3. a scene switch asked for since the last frame takes effect
 //   4. every node of the running tree (both scenes of a fade), parents before
 //      children: its scheduled calls, then its actions, then update(dt)
-//   5. the removals asked for while the tree was walked are done
+//   5. the removals asked for while the tree was walked are done; a few
+//      pictures decoded in the background become textures
 //   6. drawing: the running scene (or the fade), then the statistics bar
 //   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
 //      the next frame when the caller still wants to read it)
