@@ -3,6 +3,7 @@
 // buttons and the tool menu (home, sound, restart).
 //
 // Where things live:
+//   DressUpScene_table.cpp     every picture, place and rule of the studio
 //   DressUpScene_build.cpp     factories, the build, sound helpers
 //   DressUpScene_panel.cpp     touch began: photo, share, finish, paging
 //   DressUpScene_wardrobe.cpp  touch ended: the ten categories

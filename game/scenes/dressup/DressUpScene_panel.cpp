@@ -1,6 +1,7 @@
 // Touch began: the photo, share and finish buttons and the panel's two pages.
 // Category buttons act when the touch ends (DressUpScene_wardrobe.cpp).
 #include "scenes/dressup/DressUpScene.hpp"
+#include "scenes/dressup/DressUpScene_table.hpp"
 
 #include "app/scene_kit.hpp"
 #include "bridge/AdCall_Jni.hpp"
@@ -9,9 +10,15 @@
 
 namespace {
 
-// Row heights of the panel, top to bottom; each row holds one button of
-// each page.
-constexpr float kRowY[5] = {746, 626, 507, 383, 260};
+// The category buttons of each page to their design x, each in its row.
+void placeButtons(DressUpScene& studio, float page1X, float page2X) {
+    for (const studio_table::Piece& p : studio_table::pieces()) {
+        if (p.page != 0) {
+            (studio.*p.member)
+                ->setPosition((p.page == 1 ? page1X : page2X) * studio.scaleX, p.design.y * studio.scaleY);
+        }
+    }
+}
 
 } // namespace
 
@@ -60,26 +67,12 @@ void DressUpScene::showPage2() {
     upButton->setOpacity(255);
     downButton->setOpacity(100);
     Tool_Sound();
-    eng::Sprite* page1[5] = {hairButton, dressButton, coatButton, topBottomButton, capButton};
-    eng::Sprite* page2[5] = {necklaceButton, earringButton, bagButton, bottomButton, shoesButton};
-    for (int row = 0; row < 5; ++row) {
-        page1[row]->setPosition(-690 * scaleX, kRowY[row] * scaleY);
-    }
-    for (int row = 0; row < 5; ++row) {
-        page2[row]->setPosition(690 * scaleX, kRowY[row] * scaleY);
-    }
+    placeButtons(*this, studio_table::kOffLeftX, studio_table::kOnPanelX);
 }
 
 void DressUpScene::showPage1() {
-    eng::Sprite* page1[5] = {hairButton, dressButton, coatButton, topBottomButton, capButton};
-    eng::Sprite* page2[5] = {necklaceButton, earringButton, bagButton, bottomButton, shoesButton};
-    for (int row = 0; row < 5; ++row) {
-        page1[row]->setPosition(690 * scaleX, kRowY[row] * scaleY);
-    }
     // Page 2 leaves to the right this time.
-    for (int row = 0; row < 5; ++row) {
-        page2[row]->setPosition(1500 * scaleX, kRowY[row] * scaleY);
-    }
+    placeButtons(*this, studio_table::kOnPanelX, studio_table::kOffRightX);
     upButton->setOpacity(100);
     downButton->setOpacity(255);
     Tool_Sound();

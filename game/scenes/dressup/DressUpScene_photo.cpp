@@ -1,6 +1,7 @@
 // The finish clears the panel away and brings in photo and share; both save
 // the screen, without the controls, to Image_Save.png for the host app.
 #include "scenes/dressup/DressUpScene.hpp"
+#include "scenes/dressup/DressUpScene_table.hpp"
 
 #include "app/scene_kit.hpp"
 #include "bridge/AdCall_Jni.hpp"
@@ -11,23 +12,16 @@
 
 #include <string>
 
-namespace {
-
-// Far outside any screen.
-constexpr float kAway = 50000;
-
-} // namespace
-
 void DressUpScene::Done_Method() {
     scene_kit::playEffect("Click_2.mp3");
-    eng::Sprite* gone[] = {hairButton,     dressButton,   coatButton, topBottomButton, capButton,
-                           necklaceButton, earringButton, bagButton,  bottomButton,    shoesButton,
-                           panelSprite,    doneButton,    downButton, upButton};
-    for (eng::Sprite* s : gone) {
-        s->setPosition(kAway * scaleX, kAway * scaleY);
+    for (const studio_table::Piece& p : studio_table::pieces()) {
+        eng::Sprite* s = this->*p.member;
+        if (p.finish == studio_table::AtFinish::Leaves) {
+            s->setPosition(studio_table::kAway * scaleX, studio_table::kAway * scaleY);
+        } else if (p.finish == studio_table::AtFinish::ComesIn) {
+            s->setPosition(p.finishAt.x * scaleX, p.finishAt.y * scaleY);
+        }
     }
-    cameraButton->setPosition(700 * scaleX, 800 * scaleY);
-    shareButton->setPosition(700 * scaleX, 680 * scaleY);
 }
 
 void DressUpScene::Camera_Method() {

@@ -2,100 +2,44 @@
 // steps its counter (wrapping to 1), puts that picture on the character,
 // starts a sparkle and plays the item sound.
 #include "scenes/dressup/DressUpScene.hpp"
+#include "scenes/dressup/DressUpScene_table.hpp"
 
 #include "app/scene_kit.hpp"
 #include "engine/sprite.hpp"
-
-#include <cstdio>
-
-namespace {
-
-// What a tap shows or hides besides the category's own layer.
-enum class Shows {
-    Nothing,    // hair is never hidden
-    Dress,      // the dress, hiding coat and top-and-bottom
-    CoatOutfit, // coat and top-and-bottom together, hiding the dress
-    OwnLayer,   // just the category's layer
-};
-
-struct Category {
-    eng::Sprite* DressUpScene::*button;
-    eng::Sprite* DressUpScene::*layer;
-    int DressUpScene::*counter;
-    const char* pattern;
-    int variants;
-    void (DressUpScene::*effect)();
-    Shows shows;
-};
-
-// In the order the touch end tests them.
-const Category kCategories[] = {
-    {&DressUpScene::hairButton, &DressUpScene::hairLayer, &DressUpScene::hairIndex, "dressup_hair_%02d.png", 9,
-     &DressUpScene::Particalhair, Shows::Nothing},
-    {&DressUpScene::dressButton, &DressUpScene::dressLayer, &DressUpScene::dressIndex, "dressup_saree_%02d.png", 10,
-     &DressUpScene::Particaldress, Shows::Dress},
-    {&DressUpScene::coatButton, &DressUpScene::coatLayer, &DressUpScene::coatIndex, "dressup_cot_%02d.png", 9,
-     &DressUpScene::Particaldress, Shows::CoatOutfit},
-    {&DressUpScene::topBottomButton, &DressUpScene::topBottomLayer, &DressUpScene::topBottomIndex,
-     "dressup_topbottom_%02d.png", 9, &DressUpScene::Particaldress, Shows::CoatOutfit},
-    {&DressUpScene::necklaceButton, &DressUpScene::necklaceLayer, &DressUpScene::necklaceIndex,
-     "dressup_necklace_%02d.png", 9, &DressUpScene::ParticalNeckless, Shows::OwnLayer},
-    {&DressUpScene::bagButton, &DressUpScene::bagLayer, &DressUpScene::bagIndex, "dressup_bag_%02d.png", 10,
-     &DressUpScene::ParticalBag, Shows::OwnLayer},
-    {&DressUpScene::earringButton, &DressUpScene::earringLayer, &DressUpScene::earringIndex, "dressup_erring_%02d.png",
-     9, &DressUpScene::Particalearring, Shows::OwnLayer},
-    {&DressUpScene::capButton, &DressUpScene::capLayer, &DressUpScene::capIndex, "dressup_cap_%02d.png", 11,
-     &DressUpScene::ParticalCap, Shows::OwnLayer},
-    {&DressUpScene::shoesButton, &DressUpScene::shoesLayer, &DressUpScene::shoesIndex, "dressup_shoes_%02d.png", 9,
-     &DressUpScene::ParticalShoe, Shows::OwnLayer},
-    {&DressUpScene::bottomButton, &DressUpScene::bottomLayer, &DressUpScene::bottomIndex, "dressup_bottom_%02d.png", 9,
-     &DressUpScene::ParticalBottom, Shows::OwnLayer},
-};
-
-} // namespace
 
 void DressUpScene::onTouchEnded(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
     scene_kit::logTouchEnd("X==>%f,Y==%f", touchLocation);
 
     // No early exit: a touch inside two overlapping buttons steps both.
-    for (const Category& c : kCategories) {
-        eng::Sprite* button = this->*c.button;
+    for (const studio_table::Category& c : studio_table::categoriesInTapOrder()) {
+        const studio_table::Piece& b = *c.button;
+        eng::Sprite* button = this->*b.member;
         if (!scene_kit::hitTest(button, touchLocation)) {
             continue;
         }
         scene_kit::popButton(button, scaleX, scaleY);
 
-        eng::Sprite* layer = this->*c.layer;
-        switch (c.shows) {
-            case Shows::Nothing:
-                break;
-            case Shows::Dress:
-                dressLayer->setVisible(true);
-                coatLayer->setVisible(false);
-                topBottomLayer->setVisible(false);
-                break;
-            case Shows::CoatOutfit:
-                // One outfit: both pieces come back with the pictures they had.
-                coatLayer->setVisible(true);
-                topBottomLayer->setVisible(true);
-                dressLayer->setVisible(false);
-                break;
-            case Shows::OwnLayer:
-                layer->setVisible(true);
-                break;
+        // The coat and the top-and-bottom come back with the pictures they had.
+        for (studio_table::SpriteMember shown : b.shows) {
+            if (shown != nullptr) {
+                (this->*shown)->setVisible(true);
+            }
+        }
+        for (studio_table::SpriteMember hidden : b.hides) {
+            if (hidden != nullptr) {
+                (this->*hidden)->setVisible(false);
+            }
         }
 
-        int& counter = this->*c.counter;
+        int& counter = this->*b.counter;
         ++counter;
-        if (counter < 1 || counter > c.variants) {
+        if (counter < 1 || counter > c.layer->variants) {
             counter = 1;
         }
-        char file[64];
-        std::snprintf(file, sizeof file, c.pattern, counter);
-        layer->setTexture(file);
+        (this->*b.layer)->setTexture(studio_table::pictureOf(*c.layer, counter));
 
-        (this->*c.effect)();
+        (this->*b.effect)();
         Item_Sound();
     }
 }
