@@ -2,7 +2,13 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace eng {
 
@@ -27,32 +33,58 @@ std::string Files::resourcePath(const std::string& fileName) const {
     return resourceDir_ + "/" + fileName;
 }
 
-std::optional<std::vector<unsigned char>> Files::readResource(const std::string& fileName) const {
-    const std::string path = resourcePath(fileName);
+std::optional<std::vector<unsigned char>> Files::readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                                 std::string* why) {
+    auto fail = [&](std::string text) -> std::optional<std::vector<unsigned char>> {
+        if (why != nullptr) {
+            *why = std::move(text);
+        }
+        return std::nullopt;
+    };
     if (path.empty()) {
-        return std::nullopt;
+        return fail("not a plain file name");
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return std::nullopt;
+    // Never blocks: a pipe or device is refused, not waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return fail(std::strerror(errno));
     }
-    std::vector<unsigned char> data;
-    unsigned char chunk[65536];
-    std::size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        data.insert(data.end(), chunk, chunk + n);
-        if (data.size() > (256u << 20)) { // no resource of ours is anywhere near this
-            ok = false;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a pipe or device?)");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        return fail("the file has " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                    " allowed");
+    }
+    std::vector<unsigned char> data(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return fail(std::strerror(errno));
+        }
+        if (n == 0) {
+            data.resize(done); // shrank while read: what is there
             break;
         }
-    }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    if (!ok) {
-        return std::nullopt;
+        done += static_cast<std::size_t>(n);
     }
     return data;
+}
+
+std::optional<std::vector<unsigned char>> Files::readResource(const std::string& fileName, std::string* why) const {
+    return readRegularFile(resourcePath(fileName), kMaxResourceBytes, why);
 }
 
 void Files::setWritableDir(std::string dir) {

@@ -2,16 +2,17 @@
 
 #include "engine/files.hpp"
 #include "engine/log.hpp"
+#include "engine/picture_limits.hpp"
+#include "picture_decode.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +28,30 @@ namespace eng {
 namespace {
 std::atomic<std::size_t> g_liveTextures{0};
 
-// Decodes a picture file to a surface; thread-safe (SDL_image's PNG decoder
-// keeps no shared state per call).
-SDL_Surface* decodeFile(const std::string& path) {
-    return path.empty() ? nullptr : IMG_Load(path.c_str());
+// Decodes a picture file to a surface within the picture limits;
+// thread-safe. Null with `why`.
+SDL_Surface* decodeFile(const std::string& path, const std::string& name, std::string* why = nullptr) {
+    const auto bytes = readPictureFile(path, why);
+    return bytes ? decodePicture(bytes->data(), bytes->size(), name, why) : nullptr;
+}
+
+// What a failed picture was, so the same bytes are not decoded again: the
+// file's identity and time, or a hash of embedded bytes.
+std::string fileVersion(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        return "\nmissing";
+    }
+    return "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::string bytesVersion(const unsigned char* data, std::size_t size) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h = (h ^ data[i]) * 1099511628211ull;
+    }
+    return "\n#" + std::to_string(h) + ":" + std::to_string(size);
 }
 
 // Pictures come and go with the scenes, decoded here and on preload's worker
@@ -58,91 +79,6 @@ void returnFreedMemory() {
 #endif
 }
 
-// libpng reports through these; a failure leaves by longjmp to the reader's
-// clean-up, and the general path then loads (and reports) the file.
-void quietPngError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void quietPngWarning(png_structp, png_const_charp) {}
-
-// Decodes a PNG file straight into a new texture, a band of rows at a time,
-// so that no decoded copy of the whole picture exists beside the texture
-// (swapping the largest wardrobe picture needed three at once). Null when
-// the file is not a PNG this path reads (interlaced, broken, not a PNG).
-// Kept free of C++ objects: libpng leaves this function by longjmp.
-SDL_Texture* decodePngIntoTexture(SDL_Renderer* renderer, const char* path, int* width, int* height) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    unsigned char signature[8];
-    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietPngError, quietPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    SDL_Texture* volatile texture = nullptr;
-    unsigned char* volatile band = nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        if (texture != nullptr) {
-            SDL_DestroyTexture(texture);
-        }
-        std::free(band);
-        return nullptr;
-    }
-    png_init_io(png, file);
-    png_set_sig_bytes(png, sizeof signature);
-    png_read_info(png, info);
-    png_uint_32 w = 0, h = 0;
-    int depth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
-    if (interlace != PNG_INTERLACE_NONE || w == 0 || h == 0 || w > 16384 || h > 16384) {
-        png_error(png, "not for this path");
-    }
-    // Every kind of PNG to 8-bit B, G, R, A bytes: ARGB8888 in memory; a
-    // picture without alpha gets a filler byte and stays opaque (RGB888).
-    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    if (!alpha) {
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    }
-    png_read_update_info(png, info);
-    const std::size_t pitch = static_cast<std::size_t>(w) * 4;
-    if (png_get_rowbytes(png, info) != pitch) {
-        png_error(png, "unexpected row size");
-    }
-    texture = SDL_CreateTexture(renderer, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888,
-                                SDL_TEXTUREACCESS_STATIC, static_cast<int>(w), static_cast<int>(h));
-    constexpr png_uint_32 kBandRows = 32;
-    band = static_cast<unsigned char*>(std::malloc(pitch * kBandRows));
-    if (texture == nullptr || band == nullptr) {
-        png_error(png, "no texture");
-    }
-    for (png_uint_32 y = 0; y < h; y += kBandRows) {
-        const png_uint_32 rows = std::min(kBandRows, h - y);
-        for (png_uint_32 r = 0; r < rows; ++r) {
-            png_read_row(png, band + pitch * r, nullptr);
-        }
-        const SDL_Rect where{0, static_cast<int>(y), static_cast<int>(w), static_cast<int>(rows)};
-        if (SDL_UpdateTexture(texture, &where, band, static_cast<int>(pitch)) != 0) {
-            png_error(png, "texture update failed");
-        }
-    }
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    std::free(band);
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return texture;
-}
 } // namespace
 
 Texture::Texture(SDL_Texture* texture, int width, int height, std::string name)
@@ -305,7 +241,7 @@ public:
             name = std::move(queue_.front());
             queue_.pop_front();
         }
-        SDL_Surface* s = decodeFile(files_.resourcePath(name));
+        SDL_Surface* s = decodeFile(files_.resourcePath(name), name);
         std::lock_guard lock(mutex_);
         done_.emplace_back(std::move(name), s);
     }
@@ -346,7 +282,7 @@ private:
                 busy_ = name;
                 dropBusy_ = false;
             }
-            SDL_Surface* s = decodeFile(files_.resourcePath(name));
+            SDL_Surface* s = decodeFile(files_.resourcePath(name), name);
             {
                 std::lock_guard lock(mutex_);
                 if (dropBusy_) {
@@ -397,10 +333,18 @@ void TextureCache::setUnusedBudget(std::size_t bytes) {
     book_->trim();
 }
 
-void TextureCache::adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused) {
+void TextureCache::adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused, std::string why) {
     if (surface == nullptr) {
+        const std::string path = files_.resourcePath(name);
+        reportedFailures_.insert(name + fileVersion(path));
         if (reportedFailures_.insert(name).second) {
-            log("texture: cannot load picture '%s'", name.c_str());
+            if (why.empty()) { // decoded ahead without a word: the header tells the most
+                const auto bytes = readPictureFile(path, &why);
+                if (bytes && checkPictureHeader(bytes->data(), bytes->size(), &why)) {
+                    why = "its pixels cannot be decoded";
+                }
+            }
+            log("texture: cannot load picture '%s': %s", name.c_str(), why.c_str());
         }
         return;
     }
@@ -489,40 +433,41 @@ TexturePtr TextureCache::get(const std::string& fileName) {
         return it != cache_.end() ? handOut(it->second) : nullptr;
     }
     const std::string path = files_.resourcePath(fileName);
-    int w = 0, h = 0;
-    if (SDL_Texture* direct =
-            path.empty() || renderer_ == nullptr ? nullptr : decodePngIntoTexture(renderer_, path.c_str(), &w, &h)) {
-        SDL_SetTextureBlendMode(direct, SDL_BLENDMODE_BLEND);
-        return handOut(cache_.emplace(fileName, std::make_shared<Texture>(direct, w, h, fileName)).first->second);
+    // A picture that failed is not decoded again until its file changes.
+    const std::string failed = fileName + fileVersion(path);
+    if (reportedFailures_.count(failed) != 0 || renderer_ == nullptr) {
+        return nullptr;
     }
-    SDL_Surface* surface = decodeFile(path);
-    if (surface == nullptr) {
+    std::string why;
+    int w = 0, h = 0;
+    SDL_Texture* tex = nullptr;
+    if (const auto bytes = readPictureFile(path, &why)) {
+        tex = decodePictureIntoTexture(renderer_, bytes->data(), bytes->size(), fileName, &w, &h, &why);
+    }
+    if (tex == nullptr) {
+        reportedFailures_.insert(failed);
         if (reportedFailures_.insert(fileName).second) {
-            log("texture: cannot load picture '%s': %s", fileName.c_str(),
-                path.empty() ? "not a plain file name" : IMG_GetError());
+            log("texture: cannot load picture '%s': %s", fileName.c_str(), why.c_str());
         }
         return nullptr;
     }
-    TexturePtr tex = makeTexture(surface, fileName);
-    SDL_FreeSurface(surface);
-    if (!tex) {
-        return nullptr;
-    }
-    return handOut(cache_.emplace(fileName, std::move(tex)).first->second);
+    return handOut(cache_.emplace(fileName, std::make_shared<Texture>(tex, w, h, fileName)).first->second);
 }
 
 TexturePtr TextureCache::getFromMemory(const std::string& key, const unsigned char* data, std::size_t size) {
     if (auto it = cache_.find(key); it != cache_.end()) {
         return handOut(it->second);
     }
-    SDL_Surface* surface = nullptr;
-    if (data != nullptr && size > 0 && size < (64u << 20)) {
-        SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-        surface = IMG_Load_RW(rw, 1);
+    const std::string failed = key + bytesVersion(data, size);
+    if (reportedFailures_.count(failed) != 0) {
+        return nullptr; // these very bytes failed before
     }
+    std::string why;
+    SDL_Surface* surface = decodePicture(data, size, key, &why);
     if (surface == nullptr) {
+        reportedFailures_.insert(failed);
         if (reportedFailures_.insert(key).second) {
-            log("texture: embedded picture '%s' is not a picture", key.c_str());
+            log("texture: embedded picture '%s' cannot be used: %s", key.c_str(), why.c_str());
         }
         return nullptr;
     }
@@ -552,7 +497,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
     }
     if (!decodesOnWorkerThreads()) {
         for (const auto& name : todo) {
-            adoptDecoded(name, decodeFile(files_.resourcePath(name)), false);
+            adoptDecoded(name, decodeFile(files_.resourcePath(name), name), false);
         }
         return;
     }
@@ -564,6 +509,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
         std::min<std::size_t>(todo.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
     const std::size_t window = workers;
     std::vector<SDL_Surface*> surfaces(todo.size(), nullptr);
+    std::vector<std::string> reasons(todo.size());
     std::vector<char> decoded(todo.size(), 0);
     std::mutex mutex;
     std::condition_variable changed;
@@ -581,10 +527,12 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
                     }
                     i = next++;
                 }
-                SDL_Surface* s = decodeFile(files_.resourcePath(todo[i]));
+                std::string why;
+                SDL_Surface* s = decodeFile(files_.resourcePath(todo[i]), todo[i], &why);
                 {
                     std::lock_guard lock(mutex);
                     surfaces[i] = s;
+                    reasons[i] = std::move(why);
                     decoded[i] = 1;
                 }
                 changed.notify_all();
@@ -601,7 +549,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
             changed.wait(lock, [&] { return decoded[i] != 0; });
             s = surfaces[i];
         }
-        adoptDecoded(todo[i], s, false); // waits, unhanded, for its sprite
+        adoptDecoded(todo[i], s, false, reasons[i]); // waits, unhanded, for its sprite
         {
             std::lock_guard lock(mutex);
             made = i + 1;

@@ -3,6 +3,7 @@
 // directory (the per-user data folder, overridable for tests and headless runs).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,16 @@ public:
     // with a directory part, "..", or an absolute path yields an empty string.
     std::string resourcePath(const std::string& fileName) const;
 
-    // Reads a whole resource file; nullopt when it is missing or unreadable.
-    std::optional<std::vector<unsigned char>> readResource(const std::string& fileName) const;
+    // Reads a whole resource file; nullopt (with `why`) when it is missing,
+    // unreadable, not a regular file or larger than kMaxResourceBytes.
+    std::optional<std::vector<unsigned char>> readResource(const std::string& fileName,
+                                                           std::string* why = nullptr) const;
+    static constexpr std::size_t kMaxResourceBytes = std::size_t{256} << 20; // no resource is near this
+
+    // Reads a whole file without ever blocking on it: only a regular file of
+    // at most maxBytes is read; a pipe, device or folder is refused.
+    static std::optional<std::vector<unsigned char>> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                                                     std::string* why = nullptr);
 
     // The writable directory, without a trailing slash. Defaults to SDL's
     // per-user preference folder of the names given here (without them,

@@ -53,7 +53,9 @@ public:
     ~TextureCache();
 
     // The texture of a resource picture, decoding it on first use. Null when
-    // the file is missing or not a picture; that is logged once per file name.
+    // the file is missing, not a picture or over the picture limits; that is
+    // logged once per file name, and the file is not decoded again until it
+    // changes.
     TexturePtr get(const std::string& fileName);
 
     // Decodes PNG (or any SDL_image format) bytes held in memory and caches the
@@ -107,7 +109,7 @@ private:
     class Prefetcher; // the background decoder (texture.cpp)
     TexturePtr handOut(const TexturePtr& cached);
     // Files a decoded picture under its name as unused (or logs a failure).
-    void adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused);
+    void adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused, std::string why = {});
 
     SDL_Renderer* renderer_;
     const Files& files_;

@@ -1,0 +1,276 @@
+// Small hostile files cannot make the game ask for gigabytes or wait for
+// ever: a picture whose header claims 60000 x 60000 pixels is refused from
+// its header on every path a picture takes (a sprite's file, the studio's
+// preload, a picture embedded in a particle description), once, with a line
+// that says why; a failed picture is not decoded again; a pipe in the
+// resource folder is refused without waiting for a writer.
+#include "engine/picture_limits.hpp"
+#include "game/robust_kit.hpp"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace robust {
+namespace {
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+}
+
+std::string zlibOf(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    out.resize(size);
+    return out;
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// A PNG header claiming w x h RGBA pixels, with a few rows of real data.
+std::string pngClaiming(std::uint32_t w, std::uint32_t h, bool interlaced = false) {
+    const std::string ihdr = be32(w) + be32(h) + std::string("\x08\x06\x00\x00", 4) + std::string(1, interlaced);
+    return kPngSignature + chunk("IHDR", ihdr) + chunk("IDAT", zlibOf(std::string(4096, '\0'))) + chunk("IEND", "");
+}
+
+// A JPEG whose frame header claims w x h.
+std::string jpegClaiming(std::uint16_t w, std::uint16_t h) {
+    std::string s = "\xff\xd8\xff\xc0";
+    s += std::string("\x00\x11\x08", 3);
+    s += {static_cast<char>(h >> 8), static_cast<char>(h), static_cast<char>(w >> 8), static_cast<char>(w)};
+    s += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return s + "\xff\xd9";
+}
+
+std::string base64(const std::string& in) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const std::uint32_t v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8 |
+                                static_cast<unsigned char>(in[i + 2]);
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
+    }
+    if (i + 1 == in.size()) {
+        const std::uint32_t v = static_cast<unsigned char>(in[i]) << 16;
+        out += {k[v >> 18], k[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == in.size()) {
+        const std::uint32_t v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8;
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// One of the game's real descriptions, its picture replaced by `picture`.
+std::string descriptionEmbedding(const std::string& picture) {
+    std::string real = ResourceFolder::original("star_blue.plist");
+    const std::size_t end = real.rfind("</dict>");
+    return real.substr(0, end) + "<key>textureFileName</key><string>absent.png</string>" +
+           "<key>textureImageData</key><string>" + base64(picture) + "</string>" + real.substr(end);
+}
+
+// --- a picture that claims gigabytes, on every path a picture takes ----------------------
+
+struct HostilePicture {
+    const char* name;
+    std::string file;  // written into the resource folder
+    std::string bytes; // what it holds
+    std::string claim; // the size the log line quotes
+    std::string named; // what the log line names
+    // Asks for the picture the way the game would; true when a texture came back.
+    std::function<bool(eng::Engine&, const std::string& file)> ask;
+};
+
+void PrintTo(const HostilePicture& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool bySprite(eng::Engine& e, const std::string& file) {
+    return e.textures().get(file) != nullptr;
+}
+
+bool byPreload(eng::Engine& e, const std::string& file) {
+    e.textures().preload({file, "star.png"});
+    return e.textures().contains(file);
+}
+
+bool byParticles(eng::Engine&, const std::string& file) {
+    auto system = eng::ParticleSystem::create(file);
+    return system != nullptr && system->texture() != nullptr;
+}
+
+std::vector<HostilePicture> hostilePictures() {
+    return {
+        {"Png", "dressup_hair_02.png", pngClaiming(60000, 60000), "60000 x 60000", "dressup_hair_02.png", bySprite},
+        {"InterlacedPng", "dressup_hair_02.png", pngClaiming(60000, 60000, true), "60000 x 60000",
+         "dressup_hair_02.png", bySprite},
+        {"JustOverASide", "dressup_hair_02.png", pngClaiming(eng::kMaxPictureSide + 1, 16), "4097 x 16",
+         "dressup_hair_02.png", bySprite},
+        {"Jpeg", "dressup_hair_02.png", jpegClaiming(60000, 60000), "60000 x 60000", "dressup_hair_02.png", bySprite},
+        {"Preloaded", "dressup_hair_02.png", pngClaiming(60000, 60000), "60000 x 60000", "dressup_hair_02.png",
+         byPreload},
+        {"EmbeddedInParticles", "star_blue.plist", descriptionEmbedding(pngClaiming(60000, 60000)), "60000 x 60000",
+         "star_blue.plist", byParticles},
+        {"EmbeddedInterlaced", "star_blue.plist", descriptionEmbedding(pngClaiming(60000, 60000, true)),
+         "60000 x 60000", "star_blue.plist", byParticles},
+    };
+}
+
+class HostilePictures : public ::testing::TestWithParam<HostilePicture> {};
+
+TEST_P(HostilePictures, AreRefusedFromTheHeaderOnceWithTheReasonAndCostNoMemory) {
+    const HostilePicture& c = GetParam();
+    ResourceFolder folder;
+    folder.write(c.file, c.bytes);
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    const long before = residentKb();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        EXPECT_FALSE(c.ask(h.engine(), c.file)) << "attempt " << attempt;
+    }
+    const long grown = residentKb() - before;
+
+    ASSERT_EQ(linesNaming(h.logs, c.named), 1) << ::testing::PrintToString(h.logs);
+    for (const std::string& line : h.logs) {
+        if (line.find(c.named) != std::string::npos) {
+            EXPECT_NE(line.find(c.claim), std::string::npos) << line;
+            EXPECT_EQ(line.find("is not a picture"), std::string::npos) << line;
+        }
+    }
+    // Refused before any pixel buffer: a few MB at most, not gigabytes.
+    EXPECT_LT(grown, 32 * 1024) << "resident memory grew by " << grown << " kB";
+    // The rest of the game's pictures still load.
+    EXPECT_NE(h->textures().get("star.png"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostilePictures, ::testing::ValuesIn(hostilePictures()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(PictureLimits, TheGamesOwnLargestPictureFitsWithRoomToSpare) {
+    for (const auto& e : fs::directory_iterator(DRESSUP_RESOURCES)) {
+        if (e.path().extension() != ".png") {
+            continue;
+        }
+        const std::string bytes = readFile(e.path());
+        std::string why;
+        const auto header =
+            eng::checkPictureHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &why);
+        ASSERT_TRUE(header.has_value()) << e.path() << ": " << why;
+        EXPECT_LE(header->width * 4, eng::kMaxPictureSide) << e.path();
+        EXPECT_LE(header->height * 2, eng::kMaxPictureSide) << e.path();
+    }
+}
+
+// A PNG whose header is fine and whose text chunk has a bad checksum (libpng
+// warns) and whose pixels are cut off (libpng fails).
+std::string pngThatWarnsThenFails() {
+    std::string text = chunk("tEXt", std::string("Comment\0hello", 13));
+    text[text.size() - 1] ^= 0x55; // the checksum
+    const std::string ihdr = be32(16) + be32(16) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string idat = zlibOf(std::string(16 * 65, '\x01')).substr(0, 12);
+    return kPngSignature + chunk("IHDR", ihdr) + text + chunk("IDAT", idat);
+}
+
+TEST(FailedPicture, IsNotDecodedAgainUntilItsFileChangesAndLibpngSpeaksThroughTheLog) {
+    ResourceFolder folder;
+    folder.write("dressup_hair_02.png", pngThatWarnsThenFails());
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(h->textures().get("dressup_hair_02.png"), nullptr);
+    }
+    // Each decode would warn again: one warning means one decode.
+    int warnings = 0, failures = 0;
+    for (const std::string& line : h.logs) {
+        warnings += line.find("libpng") != std::string::npos && line.find("CRC") != std::string::npos;
+        if (line.find("cannot load picture 'dressup_hair_02.png'") != std::string::npos) {
+            ++failures;
+            EXPECT_NE(line.find("ends early"), std::string::npos) << "not the decoder's reason: " << line;
+        }
+    }
+    EXPECT_EQ(warnings, 1) << ::testing::PrintToString(h.logs);
+    EXPECT_EQ(failures, 1) << ::testing::PrintToString(h.logs);
+
+    // A mended file is a new file: it is read.
+    folder.write("dressup_hair_02.png", ResourceFolder::original("star.png"));
+    EXPECT_NE(h->textures().get("dressup_hair_02.png"), nullptr);
+}
+
+// --- pipes in the resource folder ----------------------------------------------------------
+
+struct PipedResource {
+    const char* name;
+    const char* file;
+    std::function<void(testkit::HeadlessEngine&)> load;
+};
+
+void PrintTo(const PipedResource& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipeInTheResources : public ::testing::TestWithParam<PipedResource> {};
+
+TEST_P(PipeInTheResources, IsRefusedAtOnceWithALine) {
+    ResourceFolder folder;
+    folder.remove(GetParam().file);
+    const std::string fifo = folder.path() + "/" + GetParam().file;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Were the game to open the pipe and wait for a writer, this thread
+    // would free it after a while and the check below would fail.
+    std::atomic<bool> done{false}, wrote{false};
+    std::thread unblock([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!done) {
+            wrote = true;
+            std::ofstream(fifo) << "x"; // a writer, so a blocked open returns
+        }
+    });
+    {
+        testkit::HeadlessEngine h(768, 1024, true, folder.path());
+        GetParam().load(h);
+        done = true;
+        EXPECT_EQ(linesNaming(h.logs, GetParam().file), 1) << ::testing::PrintToString(h.logs);
+    }
+    unblock.join();
+    EXPECT_FALSE(wrote) << "the game waited on the pipe";
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+const PipedResource kPipedResources[] = {
+    {"Picture", "dressup_hair_02.png",
+     [](testkit::HeadlessEngine& h) { EXPECT_EQ(h->textures().get("dressup_hair_02.png"), nullptr); }},
+    {"PreloadedPicture", "dressup_hair_02.png",
+     [](testkit::HeadlessEngine& h) {
+         h->textures().preload({"dressup_hair_02.png"});
+         EXPECT_FALSE(h->textures().contains("dressup_hair_02.png"));
+     }},
+    {"ParticleDescription", "star_blue.plist",
+     [](testkit::HeadlessEngine&) { EXPECT_EQ(eng::ParticleSystem::create("star_blue.plist"), nullptr); }},
+    {"Sound", "Camera.mp3",
+     [](testkit::HeadlessEngine& h) {
+         h->audio().open();
+         EXPECT_EQ(h->audio().playEffect("Camera.mp3"), -1);
+     }},
+    {"Music", "BG.mp3", [](testkit::HeadlessEngine& h) { h->audio().playBackgroundMusic("BG.mp3", true); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PipeInTheResources, ::testing::ValuesIn(kPipedResources),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace robust
