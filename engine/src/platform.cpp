@@ -241,6 +241,12 @@ private:
         return k.keysym.scancode == SDL_SCANCODE_ESCAPE || k.keysym.scancode == SDL_SCANCODE_AC_BACK;
     }
 
+    // F11, or Alt+Enter, switches between the window and full screen.
+    static bool isFullscreenKey(const SDL_KeyboardEvent& k) {
+        const bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+        return k.keysym.scancode == SDL_SCANCODE_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0);
+    }
+
     void handle(const SDL_Event& ev) {
         switch (ev.type) {
             case SDL_QUIT:
@@ -285,6 +291,8 @@ private:
             case SDL_KEYDOWN:
                 if (ev.key.repeat == 0 && isBackKey(ev.key)) {
                     engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
+                } else if (ev.key.repeat == 0 && isFullscreenKey(ev.key) && engine_.view() != nullptr) {
+                    engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
                 }
                 break;
             case SDL_KEYUP:

@@ -3,7 +3,9 @@
 #include "engine/log.hpp"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng {
@@ -50,7 +52,14 @@ std::unique_ptr<View> View::createWindowed(const std::string& title, int width, 
     view->title_ = title;
     view->window_ = window;
     view->renderer_ = renderer;
-    view->refreshFrameSize();
+    // The frame is fixed at the pixel size the window opened with. Whatever
+    // shape the window takes later (resized, full screen), SDL scales the
+    // whole frame uniformly into it, centred with bars, and maps mouse and
+    // finger positions back onto the frame, so no scene needs rebuilding.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    view->frame_ = Size(static_cast<float>(w), static_cast<float>(h));
+    SDL_RenderSetLogicalSize(renderer, w, h);
     return view;
 }
 
@@ -108,22 +117,56 @@ View::~View() {
 }
 
 void View::refreshFrameSize() {
-    int w = 0, h = 0;
     if (window_ != nullptr) {
-        // High-DPI windows: the renderer's output is in real pixels.
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        pixelRatio_ = ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.f;
-    } else if (surface_ != nullptr) {
-        w = surface_->w;
-        h = surface_->h;
-        pixelRatio_ = 1.f;
+        return; // a window keeps its frame; SDL fits it into the new shape
     }
-    frame_ = Size(static_cast<float>(w), static_cast<float>(h));
+    if (surface_ != nullptr) {
+        frame_ = Size(static_cast<float>(surface_->w), static_cast<float>(surface_->h));
+    }
     if (design_.width > 0.f) {
         updateScale();
     }
+}
+
+Rect View::frameInWindow() const {
+    if (window_ == nullptr) {
+        return Rect(0.f, 0.f, frame_.width, frame_.height);
+    }
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (frame_.width <= 0.f || frame_.height <= 0.f || ww <= 0 || wh <= 0) {
+        return Rect();
+    }
+    const float scale = std::min(static_cast<float>(ww) / frame_.width, static_cast<float>(wh) / frame_.height);
+    const float w = frame_.width * scale, h = frame_.height * scale;
+    return Rect((static_cast<float>(ww) - w) / 2.f, (static_cast<float>(wh) - h) / 2.f, w, h);
+}
+
+bool View::isFullscreen() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void View::setFullscreen(bool on) {
+    if (window_ == nullptr || on == isFullscreen()) {
+        return;
+    }
+    // The desktop's own mode: no mode switch, the frame is fitted like on a resize.
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log("view: cannot %s full screen: %s", on ? "enter" : "leave", SDL_GetError());
+    }
+}
+
+void View::setIcon(const std::string& picturePath) {
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_Surface* icon = IMG_Load(picturePath.c_str());
+    if (icon == nullptr) {
+        log("view: no window icon from %s: %s", picturePath.c_str(), IMG_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 void View::setDesignResolution(float width, float height, FitPolicy policy) {

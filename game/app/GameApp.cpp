@@ -11,8 +11,8 @@ eng::GameIdentity GameApp::identity() {
     id.application = "TwirlAndTwinkle";
     id.frameWidth = 768; // the design size, one pixel a point
     id.frameHeight = 1024;
-    id.windowAspectWidth = 9; // a phone's shape
-    id.windowAspectHeight = 16;
+    id.windowAspectWidth = 3; // the frame the game is drawn for
+    id.windowAspectHeight = 4;
     id.windowHeight = 1024;
     id.threadName = "dressup-game";
     return id;
@@ -33,6 +33,7 @@ bool GameApp::applicationDidFinishLaunching() {
     engine->setDisplayStats(false);
     engine->setAnimationInterval(1.0f / 60.0f);
     engine->view()->setDesignResolution(768, 1024, eng::FitPolicy::FixedHeight);
+    engine->view()->setIcon(engine->files().resourcePath("twirl-and-twinkle.png"));
     if (MUSIC == 1) {
         engine->audio().playBackgroundMusic("BG.mp3", true);
     }

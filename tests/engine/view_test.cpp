@@ -53,3 +53,81 @@ TEST(ViewConversion, HeadlessWithoutSizeIsRefused) {
 }
 
 } // namespace
+
+// A window keeps the frame it opened with. Any other shape scales the whole
+// frame uniformly into it, centred with black bars, and pointer positions
+// are mapped back onto the frame.
+TEST(WindowedView, NewWindowShapesFitTheWholeFrameWithBars) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); // a window with no display
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    auto view = eng::View::createWindowed("fit", 300, 400);
+    ASSERT_TRUE(view);
+    view->setDesignResolution(768, 1024, eng::FitPolicy::FixedHeight);
+    const float designScale = view->scaleY();
+    struct Case {
+        const char* name;
+        int windowW, windowH;
+        eng::Rect frame;      // where the frame lands in the window
+        SDL_Point bar;        // a window pixel outside the frame (-1: none)
+        SDL_Point inside;     // a window pixel inside it
+        eng::Vec2 framePoint; // `inside` on the frame
+    };
+    const Case cases[] = {
+        {"wide", 900, 400, {300, 0, 300, 400}, {100, 200}, {450, 100}, {150, 100}},
+        {"tall", 300, 1000, {0, 300, 300, 400}, {150, 100}, {150, 500}, {150, 200}},
+        {"twice", 600, 800, {0, 0, 600, 800}, {-1, -1}, {300, 600}, {150, 300}},
+        {"back", 300, 400, {0, 0, 300, 400}, {-1, -1}, {30, 40}, {30, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_SetWindowSize(view->window(), c.windowW, c.windowH);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EXPECT_EQ(view->frameSize(), eng::Size(300, 400)) << "the frame changed with the window";
+        EXPECT_FLOAT_EQ(view->scaleY(), designScale) << "the design mapping changed with the window";
+        const eng::Rect at = view->frameInWindow();
+        EXPECT_FLOAT_EQ(at.origin.x, c.frame.origin.x);
+        EXPECT_FLOAT_EQ(at.origin.y, c.frame.origin.y);
+        EXPECT_FLOAT_EQ(at.size.width, c.frame.size.width);
+        EXPECT_FLOAT_EQ(at.size.height, c.frame.size.height);
+
+        // Draw the frame all red over a black clear, as the engine does.
+        SDL_Renderer* r = view->renderer();
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
+        const SDL_Rect whole{0, 0, 300, 400};
+        SDL_RenderFillRect(r, &whole);
+        // Window pixels, read without the frame's scaling.
+        SDL_RenderSetLogicalSize(r, 0, 0);
+        SDL_RenderSetScale(r, 1.f, 1.f);
+        SDL_RenderSetViewport(r, nullptr);
+        auto pixel = [&](SDL_Point p) {
+            Uint32 v = 0;
+            const SDL_Rect one{p.x, p.y, 1, 1};
+            EXPECT_EQ(SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
+            return v & 0xffffff;
+        };
+        EXPECT_EQ(pixel(c.inside), 0xff0000u);
+        if (c.bar.x >= 0) {
+            EXPECT_EQ(pixel(c.bar), 0u) << "the bar beside the frame is not black";
+        }
+        SDL_RenderSetLogicalSize(r, 300, 400);
+
+        // A click at `inside` reaches the game at its place on the frame.
+        SDL_Event click{};
+        click.type = SDL_MOUSEBUTTONDOWN;
+        click.button.windowID = SDL_GetWindowID(view->window());
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.x = c.inside.x;
+        click.button.y = c.inside.y;
+        ASSERT_EQ(SDL_PushEvent(&click), 1);
+        SDL_Event got{};
+        ASSERT_EQ(SDL_PollEvent(&got), 1);
+        EXPECT_EQ(got.type, SDL_MOUSEBUTTONDOWN);
+        EXPECT_FLOAT_EQ(static_cast<float>(got.button.x) * view->pixelRatio(), c.framePoint.x);
+        EXPECT_FLOAT_EQ(static_cast<float>(got.button.y) * view->pixelRatio(), c.framePoint.y);
+    }
+    view.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

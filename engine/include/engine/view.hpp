@@ -47,12 +47,24 @@ public:
     bool isHeadless() const { return window_ == nullptr; }
     const std::string& title() const { return title_; }
 
-    // Frame size in pixels (the renderer's output size on high-DPI windows).
+    // Frame size in pixels: what the scenes are laid out on. A window's frame
+    // is its pixel size when it opened and stays so when the window changes
+    // shape: the frame is then scaled uniformly into it, centred, with bars.
     Size frameSize() const { return frame_; }
-    // Re-reads the pixel size after a window resize.
+    // Re-reads a headless surface's size; a window keeps its frame.
     void refreshFrameSize();
-    // Window points to pixels (1 unless high-DPI).
+    // Window points to frame pixels for mouse positions: 1, as SDL already
+    // maps them onto the frame.
     float pixelRatio() const { return pixelRatio_; }
+    // Where the frame is drawn in the window, in window points (x, y of the
+    // top left corner, y down); the whole frame when headless.
+    Rect frameInWindow() const;
+    bool isFullscreen() const;
+    // The desktop's full screen (no mode change), or back to the window.
+    void setFullscreen(bool on);
+    // The window manager's icon for the window, from a picture file; a
+    // missing or broken picture is logged and the window keeps its icon.
+    void setIcon(const std::string& picturePath);
 
     void setDesignResolution(float width, float height, FitPolicy policy);
     Size designSize() const { return design_; }

@@ -1,0 +1,58 @@
+"""The game's icon: the title screen's star, head and shoulders, on the
+glossy pink disc every button of the game is built on.
+
+    python3 assets/icon/build.py      # needs rsvg-convert (librsvg2-bin)
+
+Writes icon.svg and one PNG per size desktops ask for (hicolor theme)
+into assets/icon/, and the window's own icon into resources/; the PNGs
+are committed, so building never needs it.
+"""
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, 'assets', 'ui'))
+import style  # noqa: E402
+
+WINDOW_ICON = 'twirl-and-twinkle.png'
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+CHARACTER = os.path.join(ROOT, 'assets', 'character', 'svg', 'mainscreen_charector.svg')
+# The head with its tiara, in the character drawing's own coordinates.
+HEAD = (236, 30, 300, 300)
+
+
+def character_body():
+    text = open(CHARACTER, encoding='utf-8').read()
+    inner = re.sub(r'^\s*<svg[^>]*>', '', text, count=1)
+    return re.sub(r'</svg>\s*$', '', inner)
+
+
+def icon_svg():
+    size, cx, cy, r = 512, 256, 250, 236
+    x, y, w, h = HEAD
+    face = r * 0.86
+    disc = style.button_disc(cx, cy, r, 'pink')
+    clip = f'<clipPath id="icon-face"><circle cx="{cx}" cy="{cy - r * 0.07:.1f}" r="{face:.1f}"/></clipPath>'
+    head = (f'<g clip-path="url(#icon-face)"><svg x="{cx - face:.1f}" y="{cy - r * 0.07 - face:.1f}" '
+            f'width="{2 * face:.1f}" height="{2 * face:.1f}" viewBox="{x} {y} {w} {h}">'
+            f'{character_body()}</svg></g>')
+    ring = f'<circle cx="{cx}" cy="{cy - r * 0.07:.1f}" r="{face:.1f}" {style.ink("none")}/>'
+    return style.svg(size, size, disc + head + ring, clip)
+
+
+def main():
+    source = os.path.join(HERE, 'icon.svg')
+    with open(source, 'w', encoding='utf-8') as out:
+        out.write(icon_svg())
+    for s in SIZES:
+        subprocess.run(['rsvg-convert', '-w', str(s), '-h', str(s), '-o',
+                        os.path.join(HERE, f'twirl-and-twinkle-{s}.png'), source], check=True)
+    subprocess.run(['rsvg-convert', '-w', '128', '-h', '128', '-o',
+                    os.path.join(ROOT, 'resources', WINDOW_ICON), source], check=True)
+
+
+if __name__ == '__main__':
+    main()
