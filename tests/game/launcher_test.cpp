@@ -176,6 +176,67 @@ TEST(Launcher, BackOnTheTitleQuitsThroughTheHost) {
     EXPECT_FALSE(fs::exists(dir.file("after.png"))) << run.output;
 }
 
+// The title's more-games and rate buttons (design points are pixels on the
+// 768 x 1024 frame, y down here) and Back, answered through the host's
+// scripted answers: only a right sum opens a page, only Back or yes leaves.
+TEST(Launcher, ParentalGateAndLeaveQuestionDecideThroughTheHost) {
+    struct Case {
+        const char* name;
+        std::string answers;
+        std::string script;
+        std::vector<std::string> opened; // pages opened, in order
+        bool left;
+    };
+    const std::string more = "tap 70 954\nwait 0.3\n", rate = "tap 700 954\nwait 0.3\n", back = "key back\nwait 0.3\n";
+    const std::vector<Case> cases = {
+        {"wrong sum, cancel, then right", "wrong,cancel,right", more + rate + rate, {"https://games.test/rate"}, false},
+        {"a typed number that is not the sum", "7,cancel", more + more, {}, false},
+        {"no answers left: cancelled", "", more + rate, {}, false},
+        {"right for both", "right,right", rate + more, {"https://games.test/rate", "https://games.test/more"}, false},
+        {"no stays, yes leaves", "no,yes", back + back, {}, true},
+        {"close stays, Back again leaves", "close,back", back + back, {}, true},
+        {"stays without an answer", "", back, {}, false},
+        {"a gate answer never leaves", "right,cancel", more + back, {"https://games.test/more"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        fs::create_directories(dir.file("conf/twirltwinkle"));
+        dir.write("conf/twirltwinkle/host.properties",
+                  "moreGamesUrl=https://games.test/more\nrateUrl=https://games.test/rate\n");
+        dir.write("play.txt", "wait 1\n" + c.script + "shot after.png\n");
+        const LaunchResult run = launch(dir, headless(dir, "play.txt"),
+                                        "XDG_CONFIG_HOME='" + dir.file("conf").string() +
+                                            "' TWIRL_TWINKLE_HOST_ANSWERS='" + c.answers + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> opened;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("would open ");
+            if (at != std::string::npos) {
+                opened.push_back(line.substr(at + 11));
+            }
+        }
+        EXPECT_EQ(opened, c.opened) << run.output;
+        EXPECT_EQ(fs::exists(dir.file("after.png")), !c.left) << run.output;
+    }
+}
+
+// No address set: the buttons ask nothing and open nothing, and say so.
+TEST(Launcher, PageButtonsWithoutAnAddressOnlyLog) {
+    Scratch dir;
+    fs::create_directories(dir.file("conf"));
+    dir.write("play.txt", "wait 1\ntap 70 954\nwait 0.3\ntap 700 954\nwait 0.3\n");
+    const LaunchResult run =
+        launch(dir, headless(dir, "play.txt"),
+               "XDG_CONFIG_HOME='" + dir.file("conf").string() + "' TWIRL_TWINKLE_HOST_ANSWERS='right,right'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("no address set for moreGamesUrl"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("no address set for rateUrl"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("gate asks"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("open "), std::string::npos) << run.output;
+}
+
 std::string contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -196,8 +257,14 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
               "tap 68 964\nwait 1\n"            // finish
               "tap 700 224\nwait 0.5\n"         // photo
               "tap 700 344\nwait 0.5\n");       // share
+    // A desktop session with a notification tool that writes down what it is asked.
+    fs::create_directories(dir.file("bin"));
+    dir.write("bin/notify-send", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("notified").string() + "'\n");
+    fs::permissions(dir.file("bin/notify-send"), fs::perms::owner_all);
     const LaunchResult run =
-        launch(dir, headless(dir, "photo.txt"), "env -u XDG_CONFIG_HOME HOME='" + home.string() + "'");
+        launch(dir, headless(dir, "photo.txt"),
+               "env -u XDG_CONFIG_HOME HOME='" + home.string() + "' PATH='" + dir.file("bin").string() +
+                   ":'\"$PATH\" DBUS_SESSION_BUS_ADDRESS=unix:path=/none");
     ASSERT_EQ(run.status, 0) << run.output;
     const fs::path picture = dir.file("data/Image_Save.png");
     ASSERT_TRUE(fs::exists(picture)) << run.output;
@@ -212,6 +279,12 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
     EXPECT_EQ(saved[0].filename().string().rfind("TwirlAndTwinkle-", 0), 0u) << saved[0];
     EXPECT_EQ(saved[0].extension(), ".png");
     EXPECT_EQ(contents(saved[0]), contents(picture));
+    // The desktop says so, and so does the terminal.
+    EXPECT_NE(run.output.find("picture saved to " + saved[0].string()), std::string::npos) << run.output;
+    const std::string notified = contents(dir.file("notified"));
+    EXPECT_NE(notified.find("Saved to Pictures\n" + saved[0].filename().string() + "\n"), std::string::npos)
+        << notified;
+    EXPECT_NE(notified.find("--icon=twirl-and-twinkle"), std::string::npos) << notified;
     // Headless, sharing only says where the picture is.
     EXPECT_NE(run.output.find(picture.string()), std::string::npos) << run.output;
 }

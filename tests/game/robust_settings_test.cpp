@@ -1,9 +1,11 @@
 // The desktop host's settings, end to end: the launcher runs the game in a
 // window (SDL's dummy video, so no display is needed), a script taps the
 // title's more-games and rating buttons, and a stand-in xdg-open on PATH
-// writes down every argument it is given. Addresses must be http or https,
-// reach the browser as exactly one argument, untouched by any shell, and a
-// settings file that cannot be read falls back to the defaults with a line.
+// writes down every argument it is given (the parental gate is answered
+// right through the host's scripted answers). Addresses must be http or
+// https, reach the browser as exactly one argument, untouched by any shell;
+// with no usable address (no file, a bad value, a file that cannot be read)
+// nothing opens and the log says why.
 #include "game/robust_kit.hpp"
 
 #include <sys/wait.h>
@@ -15,13 +17,11 @@ namespace robust {
 namespace {
 
 const std::string kLauncher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
-const std::string kMore = "https://example.org/twirltwinkle/more"; // the host's defaults
-const std::string kRate = "https://example.org/twirltwinkle/rate";
 
 struct SettingsCase {
     const char* name;
     std::string settings;   // host.properties; empty: no file at all
-    std::string more, rate; // what the browser must be given
+    std::string more, rate; // what the browser must be given; empty: nothing
     int settingsLines;      // host lines that name the settings file
 };
 
@@ -46,10 +46,11 @@ protected:
     // Runs the launcher; returns its output.
     std::string run() {
         const std::string cmd =
-            "cd '" + dir().string() + "' && env DISPLAY=:97 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" + " PATH='" +
-            (dir() / "bin").string() + "':\"$PATH\" OPENED='" + (dir() / "opened.txt").string() +
-            "' XDG_CONFIG_HOME='" + (dir() / "config").string() + "' HOME='" + dir().string() + "' '" + kLauncher +
-            "' --size 768x1024 --writable-dir '" + (dir() / "data").string() + "' --script play.txt > out.txt 2>&1";
+            "cd '" + dir().string() + "' && env DISPLAY=:97 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
+            " TWIRL_TWINKLE_HOST_ANSWERS=right,right PATH='" + (dir() / "bin").string() + "':\"$PATH\" OPENED='" +
+            (dir() / "opened.txt").string() + "' XDG_CONFIG_HOME='" + (dir() / "config").string() + "' HOME='" +
+            dir().string() + "' '" + kLauncher + "' --size 768x1024 --writable-dir '" + (dir() / "data").string() +
+            "' --script play.txt > out.txt 2>&1";
         status = std::system(cmd.c_str());
         return readFile(dir() / "out.txt");
     }
@@ -65,7 +66,11 @@ TEST_P(HostSettings, OnlyWebAddressesReachTheBrowserAsOneArgument) {
     }
     const std::string out = run();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_EQ(readFile(dir() / "opened.txt"), "argc=1\narg=" + c.more + "\nargc=1\narg=" + c.rate + "\n") << out;
+    std::string opened;
+    for (const std::string& page : {c.more, c.rate}) {
+        opened += page.empty() ? "" : "argc=1\narg=" + page + "\n";
+    }
+    EXPECT_EQ(readFile(dir() / "opened.txt"), opened) << out;
     std::istringstream lines(out);
     int naming = 0;
     for (std::string l; std::getline(lines, l);) {
@@ -80,15 +85,15 @@ const std::string kShelly = "https://example.org/more?x=$(id)&y='a';z=1";
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, HostSettings,
-    ::testing::Values(SettingsCase{"NoSettingsFile", "", kMore, kRate, 0},
-                      SettingsCase{"WebAddressesWithShellCharacters",
-                                   "moreGamesUrl=" + kShelly + "\nrateUrl = HTTP://Example.org/rate#stars\n", kShelly,
-                                   "HTTP://Example.org/rate#stars", 0},
-                      SettingsCase{"OtherSchemesAndOptions", "moreGamesUrl=--new-window\nrateUrl=file:///etc/passwd\n",
-                                   kMore, kRate, 2},
-                      SettingsCase{"ScriptAndNoHost", "moreGamesUrl=javascript:alert(1)\nrateUrl=https:///rate\n",
-                                   kMore, kRate, 2},
-                      SettingsCase{"MalformedFile", "moreGamesUrl=https://example.org/\\uZZZZ\n", kMore, kRate, 2}),
+    ::testing::Values(
+        SettingsCase{"NoSettingsFile", "", "", "", 2},
+        SettingsCase{"WebAddressesWithShellCharacters",
+                     "moreGamesUrl=" + kShelly + "\nrateUrl = HTTP://Example.org/rate#stars\n", kShelly,
+                     "HTTP://Example.org/rate#stars", 0},
+        SettingsCase{"OtherSchemesAndOptions", "moreGamesUrl=--new-window\nrateUrl=file:///etc/passwd\n", "", "", 4},
+        SettingsCase{"ScriptAndNoHost", "moreGamesUrl=javascript:alert(1)\nrateUrl=https:///rate\n", "", "", 4},
+        SettingsCase{"OneAddressOnly", "rateUrl=https://example.org/rate\n", "", "https://example.org/rate", 1},
+        SettingsCase{"MalformedFile", "moreGamesUrl=https://example.org/\\uZZZZ\n", "", "", 4}),
     [](const ::testing::TestParamInfo<SettingsCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -27,12 +27,11 @@ import java.util.concurrent.TimeUnit;
  */
 public final class GameHost {
     static final String PICTURE = "Image_Save.png";
-    static final String DEFAULT_MORE_GAMES = "https://example.org/twirltwinkle/more";
-    static final String DEFAULT_RATE = "https://example.org/twirltwinkle/rate";
     private static final DateTimeFormatter STAMP = DateTimeFormatter.ofPattern("yyyyMMdd-HHmmss");
 
     private static boolean headless;
     private static String writableDirArg;
+    private static Grownups grownups;
 
     // Copies and process starts run here, one after another, so a frame of
     // the game never waits for a disk or for xdg-open (tens of milliseconds).
@@ -109,6 +108,7 @@ public final class GameHost {
             try (InputStream picture = in) {
                 Path saved = saveCopy(picture, dir, when);
                 log("picture saved to " + saved);
+                notifySaved(saved, System.getenv());
             } catch (IOException e) {
                 log("cannot save the picture: " + e);
             }
@@ -128,14 +128,18 @@ public final class GameHost {
     }
 
     public static void OpenMoreGame() {
-        openPage("moreGamesUrl", DEFAULT_MORE_GAMES);
+        openPage("moreGamesUrl");
     }
 
     public static void openRateGame() {
-        openPage("rateUrl", DEFAULT_RATE);
+        openPage("rateUrl");
     }
 
     public static void BackButtonClicked() {
+        if (!grownups().confirmLeave()) {
+            log("Back on the title screen: staying");
+            return;
+        }
         log("Back on the title screen: quitting");
         // Not System.exit: the game's frame loop is below us on this thread.
         requestQuit();
@@ -242,7 +246,7 @@ public final class GameHost {
         } catch (NoSuchFileException e) {
             return fallback;
         } catch (IOException | RuntimeException e) {
-            log("settings " + settings + " unreadable (" + e + "); using " + fallback);
+            log("settings " + settings + " unreadable (" + e + "); " + instead(fallback));
             return fallback;
         }
         String value = props.getProperty(key);
@@ -251,10 +255,14 @@ public final class GameHost {
         }
         value = value.trim();
         if (!isWebAddress(value)) {
-            log("settings " + settings + ": " + key + " is not an http(s) address; using " + fallback);
+            log("settings " + settings + ": " + key + " is not an http(s) address; " + instead(fallback));
             return fallback;
         }
         return value;
+    }
+
+    private static String instead(String fallback) {
+        return fallback == null ? "no page" : "using " + fallback;
     }
 
     static boolean isWebAddress(String text) {
@@ -278,13 +286,77 @@ public final class GameHost {
         return config.resolve("twirltwinkle").resolve("host.properties");
     }
 
-    private static void openPage(String key, String fallback) {
-        String url = pageUrl(settingsFile(), key, fallback);
+    private static Grownups grownups() {
+        if (grownups == null) {
+            grownups = Grownups.forThisRun(isHeadless());
+        }
+        return grownups;
+    }
+
+    // Only an address the family's settings give opens, and only past the gate.
+    private static void openPage(String key) {
+        String url = pageUrl(settingsFile(), key, null);
+        if (url == null) {
+            log("no address set for " + key + " in " + settingsFile() + "; nothing to open");
+            return;
+        }
+        if (!grownups().passGate()) {
+            log("the page stays closed");
+            return;
+        }
         if (isHeadless()) {
             log("would open " + url);
             return;
         }
         open(url);
+    }
+
+    /**
+     * A short desktop notification for a saved picture, where there is a
+     * desktop session and notify-send to reach it (the terminal line is
+     * written anyway). Returns the command started, or null.
+     */
+    static List<String> notifySaved(Path saved, Map<String, String> env) {
+        boolean session = env.get("DBUS_SESSION_BUS_ADDRESS") != null || env.get("DISPLAY") != null
+                || env.get("WAYLAND_DISPLAY") != null;
+        Path tool = session ? onPath("notify-send", env.get("PATH")) : null;
+        if (tool == null) {
+            return null;
+        }
+        List<String> command = List.of(tool.toString(), "--app-name=Twirl & Twinkle", "--icon=twirl-and-twinkle",
+                "--expire-time=4000", "Saved to Pictures", saved.getFileName().toString());
+        try {
+            Process p = new ProcessBuilder(command).redirectErrorStream(true)
+                    .redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+            p.getOutputStream().close();
+            // On the background thread: a slow notification service delays no frame.
+            if (!p.waitFor(3, TimeUnit.SECONDS)) {
+                log("the notification is slow to go; not waiting");
+            }
+            return command;
+        } catch (IOException e) {
+            log("no notification: " + e.getMessage());
+            return null;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return command;
+        }
+    }
+
+    static Path onPath(String name, String path) {
+        if (path == null) {
+            return null;
+        }
+        for (String dir : path.split(":")) {
+            if (dir.isEmpty()) {
+                continue;
+            }
+            Path p = Paths.get(dir, name);
+            if (Files.isRegularFile(p) && Files.isExecutable(p)) {
+                return p;
+            }
+        }
+        return null;
     }
 
     // The desktop's default handler; one argument, never through a shell.
