@@ -124,7 +124,7 @@ def draw_gloves(d):
 JAWS = {
     'oval': [(435, 826), (429, 797), (416, 770), (397, 752), (373, 745)],
     'round': [(437, 826), (434, 796), (424, 769), (403, 751), (373, 746)],
-    'heart': [(435, 826), (427, 798), (411, 769), (391, 751), (373, 742)],
+    'heart': [(435, 826), (429, 797), (416, 770), (398, 753), (373, 740)],
 }
 CHARACTERS = {
     'main': dict(jaw='oval', nose='button', freckles=False, shine=False, mole=True),
@@ -342,6 +342,17 @@ BROW_COLS = ['#6b4226', '#3a2a2a', '#a8743a', '#8c3b22', '#5a3b2a', '#d8a860',
              '#2c2030', '#7a5230', '#9a6a48']
 
 
+# Brows are drawn a shade deeper than their colour and ringed with a faint
+# warm light, so they read on the darkest skin as well as on the fairest.
+BROW_RIM = '#ffe6cf'
+
+
+def _brow(d, path, c):
+    d.add('<path d="%s" fill="none" stroke="%s" stroke-width="4.5" stroke-linejoin="round" opacity="0.55"/>'
+          % (path, BROW_RIM))
+    d.fill(path, mix(c, '#24142a', 0.35))
+
+
 def draw_eyebrow(d, i):
     c = BROW_COLS[i]
     for ex, s in ((EYE_L, -1), (EYE_R, 1)):
@@ -360,7 +371,7 @@ def draw_eyebrow(d, i):
             pts = [(ex - 12 * s, y - 3), (ex - 4 * s, y + 4), (ex + 8 * s, y + 4), (ex + 13 * s, y - 1),
                    (ex + 10 * s, y + 6), (ex, y + 9.5), (ex - 11 * s, y + 3)]
         elif i == 5:    # short dots
-            d.fill(ellipse(ex - 2 * s, y + 2, 7, 3.6, 8 * s), c)
+            _brow(d, ellipse(ex - 2 * s, y + 2, 7, 3.6, 8 * s), c)
             continue
         elif i == 6:    # angled determined
             pts = [(ex - 12 * s, y - 4), (ex + 2 * s, y + 1), (ex + 12 * s, y + 5),
@@ -371,7 +382,7 @@ def draw_eyebrow(d, i):
         else:           # tapered flick
             pts = [(ex - 12 * s, y), (ex + 6 * s, y + 5), (ex + 13 * s, y + 7), (ex + 5 * s, y + 2.4),
                    (ex - 12 * s, y - 3.5)]
-        d.fill(smooth(pts, True, 0.14), c)
+        _brow(d, smooth(pts, True, 0.14), c)
 
 
 LIP_COLS = ['#f06a8c', '#e6476b', '#ff8f7a', '#c2457d', '#ff6f9f', '#d8505a', '#b784e0',

@@ -331,6 +331,26 @@ def contact_sheets():
         cells.append(frame(L))
         labels.append('dress %d + bottom %d' % (s, bt))
     sheet(os.path.join(CONTACT, 'outfits.png'), cells, 7, 264, 512, full, labels=labels)
+    # every necklace on the tops with the highest collars, long and short hair, the darkest skin
+    tops = [('saree', 1, 1, 'dressup_main.png'), ('cot', 2, 1, 'dressup_main.png'), ('cot', 5, 5, 'dressup_black.png'),
+            ('cot', 7, 3, 'dressup_white.png'), ('cot', 6, 9, 'dressup_main.png'), ('saree', 4, 4, 'dressup_black.png'),
+            ('cot', 1, 7, 'dressup_black.png')]
+    cells, labels = [], []
+    for n in range(1, 10):
+        for kind, i, hair, body in tops:
+            L = dict(DEFAULT)
+            L['body'] = body
+            L['hair'] = 'dressup_hair_%02d.png' % hair
+            if kind == 'cot':
+                L.pop('saree')
+                L['cot'] = 'dressup_cot_%02d.png' % i
+                L['topbottom'] = 'dressup_topbottom_01.png'
+            else:
+                L['saree'] = 'dressup_saree_%02d.png' % i
+            L['necklace'] = 'dressup_necklace_%02d.png' % n
+            cells.append(frame(L))
+            labels.append('necklace %d, %s %d' % (n, kind, i))
+    sheet(os.path.join(CONTACT, 'necklaces.png'), cells, 7, 180, 170, (285, 214, 176, 166), labels=labels)
     # the dressed pictures side by side
     cells = []
     cw = round(CAROUSEL_REGION_W * CAROUSEL_SCALE)

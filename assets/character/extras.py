@@ -434,79 +434,115 @@ EARRINGS = [er_01, er_02, er_03, er_04, er_05, er_06, er_07, er_08, er_09]
 # ------------------------------------------------------------------ necklaces
 
 
-def chain(d, col, y=690, w=22, lw=3, top=722):
-    p = 'M%s %s Q%s %s %s %s Q%s %s %s %s' % (f(CX - w + 6), top, f(CX - w + 4), f(y + 6), f(CX), f(y),
-                                          f(CX + w - 4), f(y + 6), f(CX + w - 6), top)
+# Necklaces hang low and bold: the chain leaves the body at the base of the
+# neck, below every collar (so it never lies on top of a high collar and
+# reads as going under it), the pendant sits on the breastbone just left of
+# where the bag straps cross, big enough to read beside long hair, with a
+# light rim that shows on dark tops and dark hair alike.
+NECK_Y = 710          # where the chain meets the neck base, left and right
+NECK_W = 27           # half the chain's width there
+PEND_Y = 684          # the pendant's centre
+HALO = '#fff6e0'
+
+
+def chain_path(y=PEND_Y + 8, w=NECK_W, top=NECK_Y):
+    return 'M%s %s Q%s %s %s %s Q%s %s %s %s' % (f(CX - w), top, f(CX - w + 2), f(y + 4), f(CX), f(y),
+                                              f(CX + w - 2), f(y + 4), f(CX + w), top)
+
+
+def chain(d, col, y=PEND_Y + 8, w=NECK_W, lw=4, top=NECK_Y):
+    p = chain_path(y, w, top)
+    d.line(p, HALO, lw + 9)
     d.line(p, INK, lw + 4)
     d.line(p, col, lw)
 
 
-def nk_01(d):   # pearls
-    for k in range(13):
-        t = k / 12
-        a = math.pi * (1.1 + 0.8 * t)
-        x = CX + 26 * math.cos(a)
-        y = 722 + 34 * math.sin(a)
-        d.shape(circle(x, y, 5), WHITE, hi=(-1, 1), sh=(1, -2), lw=2.5)
+def halo(d, path, w=5):
+    d.add('<path d="%s" fill="none" stroke="%s" stroke-width="%s" stroke-linejoin="round"/>' % (path, HALO, w * 2 + 4))
+
+
+def bead_arc(d, n, rx, ry, r, cols, top=NECK_Y, flat=False):
+    """Beads along a U from the left end of the neck base to the right."""
+    pts = []
+    for k in range(n):
+        t = k / (n - 1)
+        a = math.pi * (1.0 + t)
+        pts.append((CX + rx * math.cos(a), top + ry * math.sin(a)))
+    for x, y in pts:
+        d.fill(circle(x, y, r + 3), HALO, 0.95)
+    for k, (x, y) in enumerate(pts):
+        d.shape(circle(x, y, r), tones(cols[k % len(cols)]), hi=(-1, 1), sh=(1, -2), lw=2.5, flat=flat)
+    return pts
+
+
+def nk_01(d):   # pearls, with a bigger pearl at the front
+    bead_arc(d, 11, NECK_W + 1, 26, 5.5, ['#ffffff'])
+    d.fill(circle(CX, NECK_Y - 26 - 8, 10), HALO, 0.95)
+    d.shape(circle(CX, NECK_Y - 26 - 8, 7.5), WHITE, hi=(-2, 2), sh=(2, -2), lw=3)
 
 
 def nk_02(d):   # heart locket
-    chain(d, GOLD[0], 688, 22)
-    d.shape(heart(CX, 676, 12), GOLD, hi=(-1, 1), sh=(2, -2), lw=3)
-    d.shape(heart(CX, 677, 5), tones('#ff6f9f'), flat=True, lw=0)
+    chain(d, GOLD[0])
+    halo(d, heart(CX, PEND_Y - 2, 17))
+    d.shape(heart(CX, PEND_Y - 2, 17), GOLD, hi=(-2, 2), sh=(2, -2), lw=3)
+    d.shape(heart(CX, PEND_Y - 1, 8), tones('#ff4f8f'), flat=True, lw=0)
 
 
 def nk_03(d):   # star pendant on silver
-    chain(d, SILVER[0], 690, 22)
-    d.shape(star(CX, 672, 14), tones('#ffe066'), hi=(-1, 1), sh=(2, -2), lw=3)
+    chain(d, SILVER[0])
+    halo(d, star(CX, PEND_Y - 4, 18))
+    d.shape(star(CX, PEND_Y - 4, 18), tones('#ffd21f'), hi=(-2, 2), sh=(2, -2), lw=3)
 
 
-def nk_04(d):   # ribbon choker with a cameo
-    c = tones('#ff6f9f')
-    d.shape(smooth([(356, 736), (390, 736), (391, 724), (355, 724)], True, 0.05), c, hi=(-1, 1), sh=(1, -2), lw=3)
-    d.shape(ellipse(CX, 722, 7, 9), WHITE, hi=(-1, 1), sh=(1, -2), lw=3)
+def nk_04(d):   # ribbon with a cameo
+    c = tones('#ff4f8f')
+    chain(d, c[0], lw=5)
+    halo(d, ellipse(CX, PEND_Y - 4, 11, 14))
+    d.shape(ellipse(CX, PEND_Y - 4, 11, 14), GOLD, hi=(-1, 1), sh=(1, -2), lw=3)
+    d.shape(ellipse(CX, PEND_Y - 4, 7, 10), WHITE, hi=(-1, 1), sh=(1, -2), lw=2)
+    d.fill(circle(CX, PEND_Y - 1, 3.2), '#ff8fb8')
 
 
 def nk_05(d):   # flower garland
-    cols = ['#ff8fb8', '#ffe066', '#ffffff', '#b49cff']
-    for k in range(11):
-        t = k / 10
-        a = math.pi * (1.08 + 0.84 * t)
-        x = CX + 34 * math.cos(a)
-        y = 724 + 44 * math.sin(a)
-        d.shape(flower(x, y, 8, 5, k), tones(cols[k % 4]), hi=(-1, 1), sh=(1, -1), lw=2.5)
-        d.fill(circle(x, y, 2.4), '#ff9f43')
+    cols = ['#ff5f9f', '#ffd21f', '#ffffff', '#9a7cff']
+    n = 9
+    for k in range(n):
+        t = k / (n - 1)
+        a = math.pi * (1.0 + t)
+        x = CX + (NECK_W + 4) * math.cos(a)
+        y = NECK_Y + 30 * math.sin(a)
+        d.fill(circle(x, y, 11), HALO, 0.95)
+        d.shape(flower(x, y, 9, 5, k), tones(cols[k % 4]), hi=(-1, 1), sh=(1, -1), lw=2.5)
+        d.fill(circle(x, y, 2.8), '#ff9f43')
 
 
 def nk_06(d):   # rainbow beads
-    cols = ['#ff6f7a', '#ffb35a', '#ffe066', '#6fd67a', '#5ab8ff', '#a88cff']
-    for k in range(15):
-        t = k / 14
-        a = math.pi * (1.1 + 0.8 * t)
-        x = CX + 28 * math.cos(a)
-        y = 722 + 38 * math.sin(a)
-        d.shape(circle(x, y, 4.2), tones(cols[k % 6]), flat=True, lw=2.5)
+    bead_arc(d, 13, NECK_W + 1, 28, 4.8, ['#ff4f5f', '#ff9f2a', '#ffd21f', '#3fc65a', '#2f9cff', '#8f6cff'], flat=True)
 
 
-def nk_07(d):   # gem collar
+def nk_07(d):   # gem bib, hung below the collar
     c = GOLD
-    d.shape(smooth([(350, 724), (360, 704), (373, 698), (386, 704), (396, 724), (388, 726), (380, 712), (373, 710),
-                    (366, 712), (358, 726)], True, 0.18), c, hi=(-1, 1), sh=(1, -2), lw=3)
-    for x, y, col in ((360, 708, '#5ad1ff'), (373, 700, '#ff5a8a'), (386, 708, '#5ad1ff')):
-        d.shape(smooth([(x, y + 6, 's'), (x + 5, y, 's'), (x, y - 7, 's'), (x - 5, y, 's')], True), tones(col),
+    bib = smooth([(CX - 26, NECK_Y), (CX - 14, NECK_Y - 22), (CX, NECK_Y - 30), (CX + 14, NECK_Y - 22),
+                  (CX + 26, NECK_Y), (CX + 18, NECK_Y), (CX + 8, NECK_Y - 14), (CX, NECK_Y - 17),
+                  (CX - 8, NECK_Y - 14), (CX - 18, NECK_Y)], True, 0.18)
+    halo(d, bib, 4)
+    d.shape(bib, c, hi=(-1, 1), sh=(1, -2), lw=3)
+    for x, y, col in ((CX - 15, NECK_Y - 14, '#2fc8ff'), (CX, NECK_Y - 27, '#ff3f7f'),
+                      (CX + 15, NECK_Y - 14, '#2fc8ff')):
+        d.shape(smooth([(x, y + 7, 's'), (x + 6, y, 's'), (x, y - 8, 's'), (x - 6, y, 's')], True), tones(col),
                 hi=(-1, 1), sh=(1, -1), lw=2.5)
 
 
 def nk_08(d):   # moon pendant
-    chain(d, GOLD[0], 684, 24)
-    x, y = CX, 672
-    d.shape(crescent(x, y - 2, 13), tones('#ffe066'), hi=(-1, 1), sh=(2, -2), lw=3)
+    chain(d, GOLD[0])
+    halo(d, crescent(CX, PEND_Y - 4, 16))
+    d.shape(crescent(CX, PEND_Y - 4, 16), tones('#ffd21f'), hi=(-1, 1), sh=(2, -2), lw=3)
 
 
-def nk_09(d):   # bow-tie ribbon necklace
-    c = tones('#5a6ee8')
-    d.shape(smooth([(356, 730), (390, 730), (391, 720), (355, 720)], True, 0.05), c, hi=(-1, 1), sh=(1, -1), lw=3)
-    bow(d, CX, 716, 0.9, c)
+def nk_09(d):   # ribbon with a bow
+    c = tones('#4f63f0')
+    chain(d, c[0], lw=5)
+    bow(d, CX, PEND_Y + 2, 1.2, c)
 
 
 NECKLACES = [nk_01, nk_02, nk_03, nk_04, nk_05, nk_06, nk_07, nk_08, nk_09]

@@ -269,44 +269,51 @@ def cat_dress(cx, cy, k):
 
 
 def cat_coat(cx, cy, k):
-    b, h, s = PAL['sky']
-    body = (f'M{fmt(cx - 12)},{fmt(cy - 30)} L{fmt(cx - 26)},{fmt(cy - 24)} Q{fmt(cx - 32)},{fmt(cy - 20)} {fmt(cx - 33)},{fmt(cy - 10)} '
-            f'L{fmt(cx - 36)},{fmt(cy + 22)} L{fmt(cx - 26)},{fmt(cy + 24)} L{fmt(cx - 24)},{fmt(cy + 2)} '
-            f'L{fmt(cx - 24)},{fmt(cy + 32)} L{fmt(cx + 24)},{fmt(cy + 32)} L{fmt(cx + 24)},{fmt(cy + 2)} '
-            f'L{fmt(cx + 26)},{fmt(cy + 24)} L{fmt(cx + 36)},{fmt(cy + 22)} L{fmt(cx + 33)},{fmt(cy - 10)} '
-            f'Q{fmt(cx + 32)},{fmt(cy - 20)} {fmt(cx + 26)},{fmt(cy - 24)} L{fmt(cx + 12)},{fmt(cy - 30)} Z')
-    sh = f'M{fmt(cx + 2)},{fmt(cy - 40)} L{fmt(cx + 40)},{fmt(cy - 40)} L{fmt(cx + 40)},{fmt(cy + 40)} L{fmt(cx + 2)},{fmt(cy + 40)} Z'
-    out = toned_shape(body, 'sky', sh_d=sh, clip_id='coatclip')
-    # lapels
-    lb = PAL['sky'][1]
-    out += (f'<path d="M{fmt(cx - 12)},{fmt(cy - 30)} L{fmt(cx - 16)},{fmt(cy - 16)} L{fmt(cx - 8)},{fmt(cy - 12)} L{fmt(cx)},{fmt(cy + 2)} L{fmt(cx)},{fmt(cy - 22)} Z" {ink(lb)}/>'
-            f'<path d="M{fmt(cx + 12)},{fmt(cy - 30)} L{fmt(cx + 16)},{fmt(cy - 16)} L{fmt(cx + 8)},{fmt(cy - 12)} L{fmt(cx)},{fmt(cy + 2)} L{fmt(cx)},{fmt(cy - 22)} Z" {ink(lb)}/>')
-    out += f'<line x1="{fmt(cx)}" y1="{fmt(cy + 2)}" x2="{fmt(cx)}" y2="{fmt(cy + 32)}" {nofill_line()}/>'
-    yb = PAL['yellow'][0]
-    for y in (cy + 10, cy + 22):
-        out += f'<circle cx="{fmt(cx - 7)}" cy="{fmt(y)}" r="3.6" {ink(yb, w=3)}/>'
-    # pocket
-    out += f'<path d="M{fmt(cx + 8)},{fmt(cy + 16)} L{fmt(cx + 19)},{fmt(cy + 16)}" {nofill_line(3)}/>'
+    """Tops: an open jacket over a striped tee."""
+    out = ''
+    # the tee showing between the open fronts
+    tee = (f'M{fmt(cx - 13)},{fmt(cy - 28)} Q{fmt(cx)},{fmt(cy - 20)} {fmt(cx + 13)},{fmt(cy - 28)} '
+           f'L{fmt(cx + 15)},{fmt(cy + 31)} L{fmt(cx - 15)},{fmt(cy + 31)} Z')
+    out += f'<clipPath id="teeclip"><path d="{tee}"/></clipPath><path d="{tee}" fill="#ffffff"/>'
+    out += '<g clip-path="url(#teeclip)">'
+    for i in range(6):
+        y = cy - 22 + i * 10
+        out += f'<rect x="{fmt(cx - 20)}" y="{fmt(y)}" width="40" height="5" fill="{PAL["sky"][2]}"/>'
+    out += '</g>' + f'<path d="{tee}" {ink("none")}/>'
+    # the jacket: two fronts and the sleeves
+    for sgn in (-1, 1):
+        def X(v):
+            return fmt(cx + sgn * v)
+        front = (f'M{X(12)},{fmt(cy - 31)} L{X(27)},{fmt(cy - 25)} Q{X(33)},{fmt(cy - 21)} {X(34)},{fmt(cy - 10)} '
+                 f'L{X(37)},{fmt(cy + 22)} L{X(27)},{fmt(cy + 24)} L{X(25)},{fmt(cy + 2)} L{X(25)},{fmt(cy + 33)} '
+                 f'L{X(9)},{fmt(cy + 33)} L{X(8)},{fmt(cy - 6)} Z')
+        clip = 'coatclip%d' % (sgn + 1)
+        sh = f'M{X(22)},{fmt(cy - 40)} L{X(44)},{fmt(cy - 40)} L{X(44)},{fmt(cy + 40)} L{X(22)},{fmt(cy + 40)} Z'
+        out += toned_shape(front, 'coral', sh_d=sh, clip_id=clip)
+        lapel = f'M{X(12)},{fmt(cy - 31)} L{X(17)},{fmt(cy - 16)} L{X(10)},{fmt(cy - 10)} L{X(8)},{fmt(cy - 6)} Z'
+        out += f'<path d="{lapel}" {ink(PAL["coral"][1], w=3)}/>'
+        out += f'<path d="M{X(14)},{fmt(cy + 16)} L{X(21)},{fmt(cy + 16)}" {nofill_line(3)}/>'
+    out += f'<circle cx="{fmt(cx - 12)}" cy="{fmt(cy + 6)}" r="3.4" {ink(PAL["yellow"][0], w=3)}/>'
     return out
 
 
 def cat_topskirt(cx, cy, k):
+    """Skirts and trousers: jeans with a skirt in front."""
     out = ''
-    # skirt (behind)
-    sk = (f'M{fmt(cx - 16)},{fmt(cy + 4)} L{fmt(cx + 16)},{fmt(cy + 4)} L{fmt(cx + 28)},{fmt(cy + 34)} '
-          f'Q{fmt(cx)},{fmt(cy + 40)} {fmt(cx - 28)},{fmt(cy + 34)} Z')
-    sh = f'M{fmt(cx + 6)},{fmt(cy)} L{fmt(cx + 40)},{fmt(cy)} L{fmt(cx + 40)},{fmt(cy + 44)} L{fmt(cx + 14)},{fmt(cy + 44)} Z'
-    out += toned_shape(sk, 'lilac', sh_d=sh, clip_id='skclip')
-    for x in (-9, 0, 9):
-        out += f'<path d="M{fmt(cx + x * 0.7)},{fmt(cy + 10)} L{fmt(cx + x * 1.5)},{fmt(cy + 32)}" {nofill_line(3, PAL["lilac"][2])}/>'
-    # t-shirt
-    ts = (f'M{fmt(cx - 9)},{fmt(cy - 34)} Q{fmt(cx)},{fmt(cy - 26)} {fmt(cx + 9)},{fmt(cy - 34)} L{fmt(cx + 22)},{fmt(cy - 30)} '
-          f'L{fmt(cx + 32)},{fmt(cy - 18)} L{fmt(cx + 23)},{fmt(cy - 11)} L{fmt(cx + 18)},{fmt(cy - 16)} L{fmt(cx + 18)},{fmt(cy + 6)} '
-          f'L{fmt(cx - 18)},{fmt(cy + 6)} L{fmt(cx - 18)},{fmt(cy - 16)} L{fmt(cx - 23)},{fmt(cy - 11)} L{fmt(cx - 32)},{fmt(cy - 18)} '
-          f'L{fmt(cx - 22)},{fmt(cy - 30)} Z')
-    sh2 = f'M{fmt(cx + 4)},{fmt(cy - 40)} L{fmt(cx + 40)},{fmt(cy - 40)} L{fmt(cx + 40)},{fmt(cy + 10)} L{fmt(cx + 4)},{fmt(cy + 10)} Z'
-    out += toned_shape(ts, 'mint', sh_d=sh2, clip_id='tsclip')
-    out += f'<path d="{round_star_path(cx, cy - 12, 9, 4)}" {ink(PAL["yellow"][0], w=3)}/>'
+    jeans = (f'M{fmt(cx - 4)},{fmt(cy - 34)} L{fmt(cx + 32)},{fmt(cy - 34)} L{fmt(cx + 36)},{fmt(cy + 34)} '
+             f'L{fmt(cx + 21)},{fmt(cy + 34)} L{fmt(cx + 14)},{fmt(cy - 8)} L{fmt(cx + 9)},{fmt(cy + 34)} '
+             f'L{fmt(cx - 6)},{fmt(cy + 34)} Z')
+    sh = f'M{fmt(cx + 18)},{fmt(cy - 40)} L{fmt(cx + 44)},{fmt(cy - 40)} L{fmt(cx + 44)},{fmt(cy + 40)} L{fmt(cx + 22)},{fmt(cy + 40)} Z'
+    out += toned_shape(jeans, 'sky', sh_d=sh, clip_id='jeansclip')
+    out += f'<rect x="{fmt(cx - 5)}" y="{fmt(cy - 36)}" width="38" height="9" rx="3" {ink(PAL["sky"][2], w=3)}/>'
+    out += f'<path d="M{fmt(cx + 26)},{fmt(cy - 22)} L{fmt(cx + 26)},{fmt(cy - 12)}" {nofill_line(2.5, PAL["sky"][1])}/>'
+    skirt = (f'M{fmt(cx - 24)},{fmt(cy - 12)} L{fmt(cx + 4)},{fmt(cy - 12)} L{fmt(cx + 16)},{fmt(cy + 26)} '
+             f'Q{fmt(cx - 10)},{fmt(cy + 33)} {fmt(cx - 36)},{fmt(cy + 26)} Z')
+    sh2 = f'M{fmt(cx - 6)},{fmt(cy - 16)} L{fmt(cx + 24)},{fmt(cy - 16)} L{fmt(cx + 24)},{fmt(cy + 40)} L{fmt(cx)},{fmt(cy + 40)} Z'
+    out += toned_shape(skirt, 'pink', sh_d=sh2, clip_id='skclip')
+    out += f'<rect x="{fmt(cx - 25)}" y="{fmt(cy - 16)}" width="30" height="8" rx="3" {ink(PAL["yellow"][0], w=3)}/>'
+    for x in (-18, -10, -2):
+        out += f'<path d="M{fmt(cx + x + 1)},{fmt(cy - 4)} L{fmt(cx + x * 1.45)},{fmt(cy + 24)}" {nofill_line(2.5, PAL["pink"][2])}/>'
     return out
 
 
@@ -381,15 +388,22 @@ def cat_bag(cx, cy, k):
 
 
 def cat_pants(cx, cy, k):
-    d = (f'M{fmt(cx - 22)},{fmt(cy - 32)} L{fmt(cx + 22)},{fmt(cy - 32)} L{fmt(cx + 26)},{fmt(cy + 34)} '
-         f'L{fmt(cx + 6)},{fmt(cy + 34)} L{fmt(cx)},{fmt(cy - 6)} L{fmt(cx - 6)},{fmt(cy + 34)} L{fmt(cx - 26)},{fmt(cy + 34)} Z')
-    sh = f'M{fmt(cx + 8)},{fmt(cy - 40)} L{fmt(cx + 40)},{fmt(cy - 40)} L{fmt(cx + 40)},{fmt(cy + 40)} L{fmt(cx + 14)},{fmt(cy + 40)} Z'
-    hi = f'M{fmt(cx - 18)},{fmt(cy - 20)} L{fmt(cx - 13)},{fmt(cy - 20)} L{fmt(cx - 16)},{fmt(cy + 28)} L{fmt(cx - 21)},{fmt(cy + 28)} Z'
-    out = toned_shape(d, 'sky', hi_d=hi, sh_d=sh, clip_id='pantclip')
-    out += f'<rect x="{fmt(cx - 23)}" y="{fmt(cy - 34)}" width="46" height="10" rx="3" {ink(PAL["pink"][0])}/>'
-    out += f'<circle cx="{fmt(cx)}" cy="{fmt(cy - 29)}" r="3" fill="{PAL["yellow"][0]}" stroke="{INK}" stroke-width="2.5"/>'
-    for x in (-16, 16):
-        out += f'<line x1="{fmt(cx + x - 10 * (x > 0) + 0)}" y1="{fmt(cy + 27)}" x2="{fmt(cx + x + 10 * (x < 0))}" y2="{fmt(cy + 27)}" {nofill_line(3, PAL["sky"][1])}/>'
+    """Tights and leggings: a pair of striped tights."""
+    out = ''
+    legs = (f'M{fmt(cx - 22)},{fmt(cy - 34)} L{fmt(cx + 22)},{fmt(cy - 34)} L{fmt(cx + 21)},{fmt(cy - 20)} '
+            f'L{fmt(cx + 15)},{fmt(cy + 22)} Q{fmt(cx + 30)},{fmt(cy + 24)} {fmt(cx + 30)},{fmt(cy + 31)} '
+            f'Q{fmt(cx + 30)},{fmt(cy + 36)} {fmt(cx + 20)},{fmt(cy + 36)} L{fmt(cx + 5)},{fmt(cy + 35)} '
+            f'L{fmt(cx + 3)},{fmt(cy - 12)} L{fmt(cx - 3)},{fmt(cy - 12)} L{fmt(cx - 5)},{fmt(cy + 35)} '
+            f'L{fmt(cx - 20)},{fmt(cy + 36)} Q{fmt(cx - 30)},{fmt(cy + 36)} {fmt(cx - 30)},{fmt(cy + 31)} '
+            f'Q{fmt(cx - 30)},{fmt(cy + 24)} {fmt(cx - 15)},{fmt(cy + 22)} L{fmt(cx - 21)},{fmt(cy - 20)} Z')
+    out += f'<clipPath id="tightclip"><path d="{legs}"/></clipPath><path d="{legs}" fill="#ffffff"/>'
+    out += '<g clip-path="url(#tightclip)">'
+    for i in range(8):
+        y = cy - 30 + i * 9
+        out += f'<rect x="{fmt(cx - 40)}" y="{fmt(y)}" width="80" height="4.6" fill="{PAL["pink"][0]}"/>'
+    out += f'<rect x="{fmt(cx + 6)}" y="{fmt(cy - 40)}" width="40" height="80" fill="{PAL["pink"][2]}" opacity="0.25"/>'
+    out += '</g>' + f'<path d="{legs}" {ink("none")}/>'
+    out += f'<rect x="{fmt(cx - 23)}" y="{fmt(cy - 36)}" width="46" height="8" rx="3" {ink(PAL["lilac"][0], w=3)}/>'
     return out
 
 

@@ -352,7 +352,8 @@ def dressup_bg():
     body.append(f'<ellipse cx="375" cy="944" rx="218" ry="46" fill="{PAL["pink"][1]}"/>')
     body.append(f'<ellipse cx="375" cy="944" rx="218" ry="46" fill="none" stroke="#ffffff" stroke-width="4" stroke-dasharray="10 10"/>')
     # bunting and a few props at the edges
-    body.append(bunting(-10, 640, 6, 16, 12, rng))
+    # across the whole width: after the finish the panel is gone and the top right shows
+    body.append(bunting(-10, W + 10, 6, 18, 15, rng))
     body.append(plant(66, 836, 0.8, 'sky'))
     body.append(hatbox(540, 760, 70, 64, 'lilac', 'white'))
     body.append(sparkle_field(rng, 14, 0, 100, 600, 650, 5, 11, '#ffffff', (0.5, 0.9),
@@ -375,11 +376,12 @@ def dressup_pnl():
     centre = 502.01651
     for y in (746, 626, 507, 383, 260):
         cy = h / 2 - (y - centre)
-        body.append(f'<circle cx="{fmt(cxl)}" cy="{fmt(cy)}" r="60" fill="#ffd3e6"/>')
-        body.append(f'<path d="M{fmt(cxl - 60)},{fmt(cy)} A60,60 0 0 1 {fmt(cxl + 60)},{fmt(cy)} A60,52 0 0 0 {fmt(cxl - 60)},{fmt(cy)} Z" fill="#f5b3cf"/>')
+        # wells the size of the 116 x 100 buttons, with a little rim
+        body.append(f'<ellipse cx="{fmt(cxl)}" cy="{fmt(cy)}" rx="62" ry="55" fill="#ffd3e6"/>')
+        body.append(f'<path d="M{fmt(cxl - 62)},{fmt(cy)} A62,55 0 0 1 {fmt(cxl + 62)},{fmt(cy)} A62,47 0 0 0 {fmt(cxl - 62)},{fmt(cy)} Z" fill="#f5b3cf"/>')
     for y in (842, 167):
         cy = h / 2 - (y - centre)
-        body.append(f'<rect x="{fmt(cxl - 54)}" y="{fmt(cy - 36)}" width="108" height="72" rx="36" fill="#ffd3e6"/>')
+        body.append(f'<rect x="{fmt(cxl - 62)}" y="{fmt(cy - 39)}" width="124" height="78" rx="39" fill="#ffd3e6"/>')
     return 'dressup_pnl', svg(w, h, ''.join(body))
 
 
