@@ -54,52 +54,58 @@ def colour(prefix, r, g, b, a, vr=0.0, vg=0.0, vb=0.0, va=0.0):
             n + 'VarianceRed': vr, n + 'VarianceGreen': vg, n + 'VarianceBlue': vb, n + 'VarianceAlpha': va}
 
 
+# Every burst is a ring of sparkles around the new item (radius mode: born on
+# a circle, drifting outwards while it turns), so it frames the item instead
+# of hiding it. Each sparkle is born a white glint and warms into its colour
+# as it fades (to half, then it pops out like a twinkle); the whole burst
+# reads for about a second and is gone by 1.4 s.
 EFFECTS = {
-    # pink and gold glitter that puffs out of the new hairdo and drifts down; ~150 px
+    # pink and gold stars round the new hairdo (also round new tights); ~300 px ring
     'Hair_partical': dict(
-        textureFileName='particle_star.png', maxParticles=60, duration=0.4,
-        particleLifespan=0.7, particleLifespanVariance=0.2,
-        speed=75.0, speedVariance=35.0, gravityy=-90.0,
-        sourcePositionVariancex=30.0, sourcePositionVariancey=20.0,
-        startParticleSize=30.0, startParticleSizeVariance=10.0,
-        finishParticleSize=8.0, finishParticleSizeVariance=4.0,
+        textureFileName='particle_star.png', maxParticles=90, duration=0.5, emitterType=1,
+        particleLifespan=0.65, particleLifespanVariance=0.15, angleVariance=180.0,
+        maxRadius=118.0, maxRadiusVariance=10.0, minRadius=150.0,
+        rotatePerSecond=60.0, rotatePerSecondVariance=45.0,
+        sourcePositionVariancex=6.0, sourcePositionVariancey=6.0,
+        startParticleSize=36.0, startParticleSizeVariance=10.0,
+        finishParticleSize=12.0, finishParticleSizeVariance=4.0,
         rotationEnd=180.0,
-        **colour('start', 1.0, 0.6, 0.45, 1.0, 0.0, 0.2, 0.25),
-        **colour('finish', 1.0, 0.6, 0.7, 0.0, 0.0, 0.2, 0.2)),
-    # the big "ta-da!" when a whole outfit changes; ~350 px across
+        **colour('start', 1.0, 1.0, 1.0, 1.0, 0.0, 0.05, 0.05),
+        **colour('finish', 1.0, 0.2, 0.55, 0.5, 0.0, 0.4, 0.3)),
+    # the big "ta-da!" when a whole outfit changes: a wide ring round the body; ~520 px
     'dress_change_part': dict(
-        textureFileName='particle_spark.png', maxParticles=120, duration=0.5,
-        particleLifespan=0.8, particleLifespanVariance=0.2,
-        speed=250.0, speedVariance=60.0, radialAcceleration=-240.0, radialAccelVariance=40.0,
-        gravityy=-40.0,
-        sourcePositionVariancex=40.0, sourcePositionVariancey=70.0,
-        startParticleSize=48.0, startParticleSizeVariance=16.0,
-        finishParticleSize=10.0, finishParticleSizeVariance=4.0,
+        textureFileName='particle_spark.png', maxParticles=220, duration=0.55, emitterType=1,
+        particleLifespan=0.7, particleLifespanVariance=0.15, angleVariance=180.0,
+        maxRadius=225.0, maxRadiusVariance=14.0, minRadius=265.0,
+        rotatePerSecond=40.0, rotatePerSecondVariance=30.0,
+        sourcePositionVariancex=8.0, sourcePositionVariancey=20.0,
+        startParticleSize=52.0, startParticleSizeVariance=16.0,
+        finishParticleSize=14.0, finishParticleSizeVariance=4.0,
         rotationEnd=270.0, rotationEndVariance=90.0,
-        **colour('start', 0.8, 0.5, 0.9, 1.0, 0.2, 0.35, 0.1),
-        **colour('finish', 1.0, 0.65, 0.95, 0.0, 0.0, 0.2, 0.05)),
-    # blue and white stars for small pieces (bags, hats, shoes); ~120 px
+        **colour('start', 1.0, 1.0, 1.0, 1.0, 0.0, 0.05, 0.0),
+        **colour('finish', 0.75, 0.2, 1.0, 0.5, 0.25, 0.3, 0.0)),
+    # blue and white stars round small pieces (necklaces, bags, hats, shoes); ~170 px ring
     'star_blue': dict(
-        textureFileName='particle_star.png', maxParticles=40, duration=0.35,
-        particleLifespan=0.65, particleLifespanVariance=0.15,
-        speed=85.0, speedVariance=25.0, radialAcceleration=-50.0,
-        sourcePositionVariancex=12.0, sourcePositionVariancey=12.0,
-        startParticleSize=28.0, startParticleSizeVariance=8.0,
-        finishParticleSize=8.0, finishParticleSizeVariance=2.0,
+        textureFileName='particle_star.png', maxParticles=70, duration=0.45, emitterType=1,
+        particleLifespan=0.6, particleLifespanVariance=0.15, angleVariance=180.0,
+        maxRadius=66.0, maxRadiusVariance=6.0, minRadius=88.0,
+        rotatePerSecond=110.0, rotatePerSecondVariance=50.0,
+        sourcePositionVariancex=4.0, sourcePositionVariancey=4.0,
+        startParticleSize=34.0, startParticleSizeVariance=10.0,
+        finishParticleSize=10.0, finishParticleSizeVariance=3.0,
         rotationEnd=120.0,
-        **colour('start', 0.35, 0.65, 1.0, 1.0, 0.3, 0.25, 0.0),
-        **colour('finish', 0.75, 0.88, 1.0, 0.0, 0.1, 0.05, 0.0)),
-    # a tiny golden twinkle that swirls in onto an earring; ~60 px, radius mode
+        **colour('start', 1.0, 1.0, 1.0, 1.0),
+        **colour('finish', 0.1, 0.45, 1.0, 0.5, 0.15, 0.25, 0.0)),
+    # a golden twinkle circling each earring; ~80 px ring
     'star_earring': dict(
-        textureFileName='particle_spark.png', maxParticles=30, duration=0.4, emitterType=1,
-        particleLifespan=0.6, particleLifespanVariance=0.15,
-        speed=0.0, speedVariance=0.0, angleVariance=180.0,
-        maxRadius=30.0, maxRadiusVariance=4.0, minRadius=3.0,
-        rotatePerSecond=260.0, rotatePerSecondVariance=80.0,
-        startParticleSize=20.0, startParticleSizeVariance=6.0,
-        finishParticleSize=5.0, finishParticleSizeVariance=2.0,
-        **colour('start', 1.0, 0.78, 0.2, 1.0, 0.0, 0.08, 0.15),
-        **colour('finish', 1.0, 0.92, 0.55, 0.0)),
+        textureFileName='particle_spark.png', maxParticles=40, duration=0.45, emitterType=1,
+        particleLifespan=0.6, particleLifespanVariance=0.15, angleVariance=180.0,
+        maxRadius=26.0, maxRadiusVariance=3.0, minRadius=38.0,
+        rotatePerSecond=220.0, rotatePerSecondVariance=60.0,
+        startParticleSize=26.0, startParticleSizeVariance=6.0,
+        finishParticleSize=9.0, finishParticleSizeVariance=2.0,
+        **colour('start', 1.0, 1.0, 1.0, 1.0),
+        **colour('finish', 1.0, 0.62, 0.0, 0.5, 0.0, 0.08, 0.0)),
 }
 
 EMBED = {'star_earring'}

@@ -1,5 +1,7 @@
-"""Particle textures: white, so the particle colour tints them.
-No outline here: these glow rather than sit on the page."""
+"""Particle textures: white, so the particle colour tints them, with a soft
+glow round them and a grey rim. The rim takes the tint darker (a pink star
+gets a deep pink edge, a white glint a soft grey one), so sparkles read on
+the pale studio and stage as well as on dark hair and clothes."""
 from style import svg, round_star_path, twinkle_path
 
 
@@ -14,7 +16,9 @@ def star():
     s = 64
     defs = glow(32, 33, 32, 'g')
     body = (f'<circle cx="32" cy="33" r="32" fill="url(#g)"/>'
-            f'<path d="{round_star_path(32, 34, 24, 11, soft=0.2)}" fill="#ffffff"/>')
+            f'<path d="{round_star_path(32, 34, 24, 11, soft=0.2)}" fill="#ffffff" stroke="#8c8c8c" '
+            f'stroke-width="4" stroke-linejoin="round"/>'
+            f'<path d="{round_star_path(32, 34, 15, 7, soft=0.2)}" fill="#ffffff"/>')
     return 'particle_star', svg(s, s, body, defs)
 
 
@@ -22,8 +26,9 @@ def spark():
     s = 32
     defs = glow(16, 16, 16, 'g')
     body = (f'<circle cx="16" cy="16" r="16" fill="url(#g)"/>'
-            f'<path d="{twinkle_path(16, 16, 15, 0.22)}" fill="#ffffff"/>'
-            f'<circle cx="16" cy="16" r="3" fill="#ffffff"/>')
+            f'<path d="{twinkle_path(16, 16, 14, 0.24)}" fill="#ffffff" stroke="#8c8c8c" stroke-width="2" '
+            f'stroke-linejoin="round"/>'
+            f'<circle cx="16" cy="16" r="3.5" fill="#ffffff"/>')
     return 'particle_spark', svg(s, s, body, defs)
 
 
