@@ -94,73 +94,6 @@ void withinInt(Report& r, const char* key, int& v, int lo, int hi) {
     }
 }
 
-void sanitizeWith(ParticleConfig& c, Report& r) {
-    withinInt(r, "maxParticles", c.maxParticles, 0, ParticleConfig::kMaxParticlesCap);
-    if (c.emitterType != 0 && c.emitterType != 1) {
-        r.problem("emitterType", "is %d, neither 0 (gravity) nor 1 (radius); gravity used", c.emitterType);
-        c.emitterType = 0;
-    }
-
-    // Any negative duration means "for ever"; the game still ends it, so an
-    // effect started by a tap can never pile up.
-    if (std::isnan(c.duration)) {
-        r.problem("duration", "is not a number; treated as endless");
-        c.duration = -1.f;
-    }
-    if (c.duration < 0.f) {
-        r.problem("duration", "is endless; capped at %g s", static_cast<double>(ParticleConfig::kMaxDuration));
-        c.duration = ParticleConfig::kMaxDuration;
-    } else {
-        atMost(r, "duration", c.duration, ParticleConfig::kMaxDuration);
-    }
-
-    within(r, "particleLifespan", c.lifespan, 0.f, ParticleConfig::kMaxLifespan);
-    within(r, "particleLifespanVariance", c.lifespanVariance, 0.f, ParticleConfig::kMaxLifespan - c.lifespan);
-
-    within(r, "angle", c.angle, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "angleVariance", c.angleVariance, 0.f, kMaxMagnitude);
-    within(r, "speed", c.speed, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "speedVariance", c.speedVariance, 0.f, kMaxMagnitude);
-    within(r, "gravityx", c.gravity.x, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "gravityy", c.gravity.y, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "radialAcceleration", c.radialAccel, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "radialAccelVariance", c.radialAccelVariance, 0.f, kMaxMagnitude);
-    within(r, "tangentialAcceleration", c.tangentialAccel, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "tangentialAccelVariance", c.tangentialAccelVariance, 0.f, kMaxMagnitude);
-    within(r, "sourcePositionVariancex", c.sourcePositionVariance.x, 0.f, kMaxMagnitude);
-    within(r, "sourcePositionVariancey", c.sourcePositionVariance.y, 0.f, kMaxMagnitude);
-
-    within(r, "startParticleSize", c.startSize, 0.f, kMaxSize);
-    within(r, "startParticleSizeVariance", c.startSizeVariance, 0.f, kMaxSize);
-    if (c.finishSize != -1.f) { // -1 keeps the start size
-        within(r, "finishParticleSize", c.finishSize, 0.f, kMaxSize);
-    }
-    within(r, "finishParticleSizeVariance", c.finishSizeVariance, 0.f, kMaxSize);
-
-    static const char* const kStart[4] = {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha"};
-    static const char* const kStartVar[4] = {"startColorVarianceRed", "startColorVarianceGreen",
-                                             "startColorVarianceBlue", "startColorVarianceAlpha"};
-    static const char* const kFinish[4] = {"finishColorRed", "finishColorGreen", "finishColorBlue", "finishColorAlpha"};
-    static const char* const kFinishVar[4] = {"finishColorVarianceRed", "finishColorVarianceGreen",
-                                              "finishColorVarianceBlue", "finishColorVarianceAlpha"};
-    for (int i = 0; i < 4; ++i) {
-        within(r, kStart[i], c.startColor[i], 0.f, 1.f);
-        within(r, kStartVar[i], c.startColorVariance[i], 0.f, 1.f);
-        within(r, kFinish[i], c.finishColor[i], 0.f, 1.f);
-        within(r, kFinishVar[i], c.finishColorVariance[i], 0.f, 1.f);
-    }
-
-    within(r, "rotationStart", c.rotationStart, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "rotationStartVariance", c.rotationStartVariance, 0.f, kMaxMagnitude);
-    within(r, "rotationEnd", c.rotationEnd, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "rotationEndVariance", c.rotationEndVariance, 0.f, kMaxMagnitude);
-    within(r, "maxRadius", c.maxRadius, 0.f, kMaxMagnitude);
-    within(r, "maxRadiusVariance", c.maxRadiusVariance, 0.f, kMaxMagnitude);
-    within(r, "minRadius", c.minRadius, 0.f, kMaxMagnitude);
-    within(r, "rotatePerSecond", c.rotatePerSecond, -kMaxMagnitude, kMaxMagnitude);
-    within(r, "rotatePerSecondVariance", c.rotatePerSecondVariance, 0.f, kMaxMagnitude);
-}
-
 // --- plist values ------------------------------------------------------------------
 
 std::string_view trimmed(const char* text) {
@@ -339,126 +272,216 @@ void readImageData(const char* text, ParticleConfig& c, Report& r) {
 
 // --- keys ----------------------------------------------------------------------------
 
-enum class Kind { Float, Int, Text };
+// What a key's value is read as.
+enum class Kind {
+    Number,      // <real> or <integer>
+    WholeNumber, // the same, truncated
+    FileName,    // a <string> naming a picture beside the description
+    ImageData,   // a <string>: base64 of a PNG, gzip or zlib compressed or not
+};
 
-struct KeyRule {
+// The values a key accepts, and what becomes of the others.
+enum class Range {
+    Any,               // taken as read
+    Clamped,           // into [lo, hi]; a number that is not finite becomes 0
+    Capped,            // whole numbers into [lo, hi]
+    Emitter,           // 0 (gravity) or 1 (radius); anything else is gravity
+    Endless,           // negative or not a number: endless, capped at hi as a long one is
+    RestOfLifespan,    // into [lo, hi - lifespan]: no particle outlives the longest life
+    MinusOneOrClamped, // -1 (the start size kept) or Clamped
+};
+
+using NumberField = float* (*)(ParticleConfig&);
+using WholeField = int* (*)(ParticleConfig&);
+
+struct Key {
     const char* name;
     Kind kind;
-    float* (*floatRef)(ParticleConfig&);
-    int* (*intRef)(ParticleConfig&);
+    NumberField number = nullptr;
+    WholeField whole = nullptr;
+    Range range = Range::Any;
+    float lo = 0.f, hi = 0.f;
 };
 
-#define FLOAT_KEY(key, expr)                                                                                           \
-    KeyRule {                                                                                                          \
-        key, Kind::Float, [](ParticleConfig& c) { return &(expr); }, nullptr                                           \
-    }
-#define INT_KEY(key, expr)                                                                                             \
-    KeyRule {                                                                                                          \
-        key, Kind::Int, nullptr, [](ParticleConfig& c) { return &(expr); }                                             \
-    }
-#define TEXT_KEY(key)                                                                                                  \
-    KeyRule {                                                                                                          \
-        key, Kind::Text, nullptr, nullptr                                                                              \
-    }
+constexpr Key number(const char* name, Range range, float lo, float hi, NumberField field) {
+    return {name, Kind::Number, field, nullptr, range, lo, hi};
+}
+constexpr Key whole(const char* name, Range range, int lo, int hi, WholeField field) {
+    return {name, Kind::WholeNumber, nullptr, field, range, static_cast<float>(lo), static_cast<float>(hi)};
+}
+constexpr Key whole(const char* name, WholeField field) {
+    return whole(name, Range::Any, 0, 0, field);
+}
+// A speed, an angle, an acceleration, a spread: beyond this is a typo.
+constexpr Key signedAmount(const char* name, NumberField field) {
+    return number(name, Range::Clamped, -kMaxMagnitude, kMaxMagnitude, field);
+}
+constexpr Key amount(const char* name, NumberField field) {
+    return number(name, Range::Clamped, 0.f, kMaxMagnitude, field);
+}
+constexpr Key size(const char* name, NumberField field) {
+    return number(name, Range::Clamped, 0.f, kMaxSize, field);
+}
+constexpr Key colour(const char* name, NumberField field) {
+    return number(name, Range::Clamped, 0.f, 1.f, field);
+}
 
-const KeyRule kKeys[] = {
-    INT_KEY("maxParticles", c.maxParticles),
-    FLOAT_KEY("duration", c.duration),
-    INT_KEY("emitterType", c.emitterType),
-    FLOAT_KEY("particleLifespan", c.lifespan),
-    FLOAT_KEY("particleLifespanVariance", c.lifespanVariance),
-    FLOAT_KEY("angle", c.angle),
-    FLOAT_KEY("angleVariance", c.angleVariance),
-    FLOAT_KEY("speed", c.speed),
-    FLOAT_KEY("speedVariance", c.speedVariance),
-    FLOAT_KEY("gravityx", c.gravity.x),
-    FLOAT_KEY("gravityy", c.gravity.y),
-    FLOAT_KEY("radialAcceleration", c.radialAccel),
-    FLOAT_KEY("radialAccelVariance", c.radialAccelVariance),
-    FLOAT_KEY("tangentialAcceleration", c.tangentialAccel),
-    FLOAT_KEY("tangentialAccelVariance", c.tangentialAccelVariance),
-    FLOAT_KEY("sourcePositionVariancex", c.sourcePositionVariance.x),
-    FLOAT_KEY("sourcePositionVariancey", c.sourcePositionVariance.y),
-    FLOAT_KEY("startParticleSize", c.startSize),
-    FLOAT_KEY("startParticleSizeVariance", c.startSizeVariance),
-    FLOAT_KEY("finishParticleSize", c.finishSize),
-    FLOAT_KEY("finishParticleSizeVariance", c.finishSizeVariance),
-    FLOAT_KEY("startColorRed", c.startColor[0]),
-    FLOAT_KEY("startColorGreen", c.startColor[1]),
-    FLOAT_KEY("startColorBlue", c.startColor[2]),
-    FLOAT_KEY("startColorAlpha", c.startColor[3]),
-    FLOAT_KEY("startColorVarianceRed", c.startColorVariance[0]),
-    FLOAT_KEY("startColorVarianceGreen", c.startColorVariance[1]),
-    FLOAT_KEY("startColorVarianceBlue", c.startColorVariance[2]),
-    FLOAT_KEY("startColorVarianceAlpha", c.startColorVariance[3]),
-    FLOAT_KEY("finishColorRed", c.finishColor[0]),
-    FLOAT_KEY("finishColorGreen", c.finishColor[1]),
-    FLOAT_KEY("finishColorBlue", c.finishColor[2]),
-    FLOAT_KEY("finishColorAlpha", c.finishColor[3]),
-    FLOAT_KEY("finishColorVarianceRed", c.finishColorVariance[0]),
-    FLOAT_KEY("finishColorVarianceGreen", c.finishColorVariance[1]),
-    FLOAT_KEY("finishColorVarianceBlue", c.finishColorVariance[2]),
-    FLOAT_KEY("finishColorVarianceAlpha", c.finishColorVariance[3]),
-    FLOAT_KEY("rotationStart", c.rotationStart),
-    FLOAT_KEY("rotationStartVariance", c.rotationStartVariance),
-    FLOAT_KEY("rotationEnd", c.rotationEnd),
-    FLOAT_KEY("rotationEndVariance", c.rotationEndVariance),
-    FLOAT_KEY("maxRadius", c.maxRadius),
-    FLOAT_KEY("maxRadiusVariance", c.maxRadiusVariance),
-    FLOAT_KEY("minRadius", c.minRadius),
-    FLOAT_KEY("rotatePerSecond", c.rotatePerSecond),
-    FLOAT_KEY("rotatePerSecondVariance", c.rotatePerSecondVariance),
-    INT_KEY("blendFuncSource", c.blendSource),
-    INT_KEY("blendFuncDestination", c.blendDestination),
-    TEXT_KEY("textureFileName"),
-    TEXT_KEY("textureImageData"),
+// Every key the game reads, in the order the values are checked (and their
+// problems logged) once the whole description is read. Other keys
+// (configName, sourcePositionx and the like) are not ours to use.
+constexpr Key kKeys[] = {
+    whole("maxParticles", Range::Capped, 0, ParticleConfig::kMaxParticlesCap,
+          [](ParticleConfig& c) { return &c.maxParticles; }),
+    whole("emitterType", Range::Emitter, 0, 1, [](ParticleConfig& c) { return &c.emitterType; }),
+    number("duration", Range::Endless, 0.f, ParticleConfig::kMaxDuration,
+           [](ParticleConfig& c) { return &c.duration; }),
+    number("particleLifespan", Range::Clamped, 0.f, ParticleConfig::kMaxLifespan,
+           [](ParticleConfig& c) { return &c.lifespan; }),
+    number("particleLifespanVariance", Range::RestOfLifespan, 0.f, ParticleConfig::kMaxLifespan,
+           [](ParticleConfig& c) { return &c.lifespanVariance; }),
+    signedAmount("angle", [](ParticleConfig& c) { return &c.angle; }),
+    amount("angleVariance", [](ParticleConfig& c) { return &c.angleVariance; }),
+    signedAmount("speed", [](ParticleConfig& c) { return &c.speed; }),
+    amount("speedVariance", [](ParticleConfig& c) { return &c.speedVariance; }),
+    signedAmount("gravityx", [](ParticleConfig& c) { return &c.gravity.x; }),
+    signedAmount("gravityy", [](ParticleConfig& c) { return &c.gravity.y; }),
+    signedAmount("radialAcceleration", [](ParticleConfig& c) { return &c.radialAccel; }),
+    amount("radialAccelVariance", [](ParticleConfig& c) { return &c.radialAccelVariance; }),
+    signedAmount("tangentialAcceleration", [](ParticleConfig& c) { return &c.tangentialAccel; }),
+    amount("tangentialAccelVariance", [](ParticleConfig& c) { return &c.tangentialAccelVariance; }),
+    amount("sourcePositionVariancex", [](ParticleConfig& c) { return &c.sourcePositionVariance.x; }),
+    amount("sourcePositionVariancey", [](ParticleConfig& c) { return &c.sourcePositionVariance.y; }),
+    size("startParticleSize", [](ParticleConfig& c) { return &c.startSize; }),
+    size("startParticleSizeVariance", [](ParticleConfig& c) { return &c.startSizeVariance; }),
+    number("finishParticleSize", Range::MinusOneOrClamped, 0.f, kMaxSize,
+           [](ParticleConfig& c) { return &c.finishSize; }),
+    size("finishParticleSizeVariance", [](ParticleConfig& c) { return &c.finishSizeVariance; }),
+    colour("startColorRed", [](ParticleConfig& c) { return &c.startColor[0]; }),
+    colour("startColorVarianceRed", [](ParticleConfig& c) { return &c.startColorVariance[0]; }),
+    colour("finishColorRed", [](ParticleConfig& c) { return &c.finishColor[0]; }),
+    colour("finishColorVarianceRed", [](ParticleConfig& c) { return &c.finishColorVariance[0]; }),
+    colour("startColorGreen", [](ParticleConfig& c) { return &c.startColor[1]; }),
+    colour("startColorVarianceGreen", [](ParticleConfig& c) { return &c.startColorVariance[1]; }),
+    colour("finishColorGreen", [](ParticleConfig& c) { return &c.finishColor[1]; }),
+    colour("finishColorVarianceGreen", [](ParticleConfig& c) { return &c.finishColorVariance[1]; }),
+    colour("startColorBlue", [](ParticleConfig& c) { return &c.startColor[2]; }),
+    colour("startColorVarianceBlue", [](ParticleConfig& c) { return &c.startColorVariance[2]; }),
+    colour("finishColorBlue", [](ParticleConfig& c) { return &c.finishColor[2]; }),
+    colour("finishColorVarianceBlue", [](ParticleConfig& c) { return &c.finishColorVariance[2]; }),
+    colour("startColorAlpha", [](ParticleConfig& c) { return &c.startColor[3]; }),
+    colour("startColorVarianceAlpha", [](ParticleConfig& c) { return &c.startColorVariance[3]; }),
+    colour("finishColorAlpha", [](ParticleConfig& c) { return &c.finishColor[3]; }),
+    colour("finishColorVarianceAlpha", [](ParticleConfig& c) { return &c.finishColorVariance[3]; }),
+    signedAmount("rotationStart", [](ParticleConfig& c) { return &c.rotationStart; }),
+    amount("rotationStartVariance", [](ParticleConfig& c) { return &c.rotationStartVariance; }),
+    signedAmount("rotationEnd", [](ParticleConfig& c) { return &c.rotationEnd; }),
+    amount("rotationEndVariance", [](ParticleConfig& c) { return &c.rotationEndVariance; }),
+    amount("maxRadius", [](ParticleConfig& c) { return &c.maxRadius; }),
+    amount("maxRadiusVariance", [](ParticleConfig& c) { return &c.maxRadiusVariance; }),
+    amount("minRadius", [](ParticleConfig& c) { return &c.minRadius; }),
+    signedAmount("rotatePerSecond", [](ParticleConfig& c) { return &c.rotatePerSecond; }),
+    amount("rotatePerSecondVariance", [](ParticleConfig& c) { return &c.rotatePerSecondVariance; }),
+    whole("blendFuncSource", [](ParticleConfig& c) { return &c.blendSource; }),
+    whole("blendFuncDestination", [](ParticleConfig& c) { return &c.blendDestination; }),
+    {"textureFileName", Kind::FileName},
+    {"textureImageData", Kind::ImageData},
 };
 
-#undef FLOAT_KEY
-#undef INT_KEY
-#undef TEXT_KEY
-
-const KeyRule* findKey(std::string_view name) {
-    for (const KeyRule& k : kKeys) {
+const Key* findKey(std::string_view name) {
+    for (const Key& k : kKeys) {
         if (name == k.name) {
             return &k;
         }
     }
-    return nullptr; // configName, sourcePositionx and the like: not ours to use
+    return nullptr;
 }
 
-void readValue(const KeyRule& k, const pugi::xml_node& value, ParticleConfig& c, Report& r) {
+void readFileName(const Key& k, const char* text, ParticleConfig& c, Report& r) {
+    const std::string_view name = trimmed(text);
+    if (name.empty()) {
+        c.textureFileName.clear();
+    } else if (name.size() > 255 || !Files::isPlainFileName(std::string(name))) {
+        r.problem(k.name, "'%.64s' is not a plain file name; ignored", std::string(name).c_str());
+        c.textureFileName.clear();
+    } else {
+        c.textureFileName.assign(name);
+    }
+}
+
+void readValue(const Key& k, const pugi::xml_node& value, ParticleConfig& c, Report& r) {
     switch (k.kind) {
-        case Kind::Float:
+        case Kind::Number:
             if (const auto v = numberOf(value, k.name, r)) {
-                *k.floatRef(c) = static_cast<float>(*v);
+                *k.number(c) = static_cast<float>(*v);
             }
             break;
-        case Kind::Int:
+        case Kind::WholeNumber:
             if (const auto v = integerOf(value, k.name, r)) {
-                *k.intRef(c) = *v;
+                *k.whole(c) = *v;
             }
             break;
-        case Kind::Text: {
-            const char* text = stringOf(value, k.name, r);
-            if (text == nullptr) {
-                break;
+        case Kind::FileName:
+            if (const char* text = stringOf(value, k.name, r)) {
+                readFileName(k, text, c, r);
             }
-            if (std::strcmp(k.name, "textureImageData") == 0) {
+            break;
+        case Kind::ImageData:
+            if (const char* text = stringOf(value, k.name, r)) {
                 readImageData(text, c, r);
-                break;
             }
-            const std::string_view name = trimmed(text);
-            if (name.empty()) {
-                c.textureFileName.clear();
-            } else if (name.size() > 255 || !Files::isPlainFileName(std::string(name))) {
-                r.problem(k.name, "'%.64s' is not a plain file name; ignored", std::string(name).c_str());
-                c.textureFileName.clear();
-            } else {
-                c.textureFileName.assign(name);
+            break;
+    }
+}
+
+// Brings one key's value into its range.
+void check(const Key& k, ParticleConfig& c, Report& r) {
+    switch (k.range) {
+        case Range::Any:
+            break;
+        case Range::Clamped:
+            within(r, k.name, *k.number(c), k.lo, k.hi);
+            break;
+        case Range::Capped:
+            withinInt(r, k.name, *k.whole(c), static_cast<int>(k.lo), static_cast<int>(k.hi));
+            break;
+        case Range::Emitter: {
+            int& type = *k.whole(c);
+            if (type != 0 && type != 1) {
+                r.problem(k.name, "is %d, neither 0 (gravity) nor 1 (radius); gravity used", type);
+                type = 0;
             }
             break;
         }
+        case Range::Endless: {
+            // Any negative duration means "for ever"; the game still ends it,
+            // so an effect started by a tap can never pile up.
+            float& v = *k.number(c);
+            if (std::isnan(v)) {
+                r.problem(k.name, "is not a number; treated as endless");
+                v = -1.f;
+            }
+            if (v < 0.f) {
+                r.problem(k.name, "is endless; capped at %g s", static_cast<double>(k.hi));
+                v = k.hi;
+            } else {
+                atMost(r, k.name, v, k.hi);
+            }
+            break;
+        }
+        case Range::RestOfLifespan:
+            within(r, k.name, *k.number(c), k.lo, k.hi - c.lifespan);
+            break;
+        case Range::MinusOneOrClamped:
+            if (*k.number(c) != -1.f) {
+                within(r, k.name, *k.number(c), k.lo, k.hi);
+            }
+            break;
+    }
+}
+
+void sanitizeWith(ParticleConfig& c, Report& r) {
+    for (const Key& k : kKeys) {
+        check(k, c, r);
     }
 }
 
@@ -506,7 +529,7 @@ std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t
         while (value && value.type() != pugi::node_element) {
             value = value.next_sibling();
         }
-        const KeyRule* rule = findKey(keyName);
+        const Key* rule = findKey(keyName);
         if (!value || std::string_view(value.name()) == "key") {
             if (rule != nullptr) {
                 report.problem(rule->name, "has no value; ignored");

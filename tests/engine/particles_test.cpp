@@ -243,6 +243,93 @@ TEST(ParticleConfigParse, ValuesAreTypeCheckedAndClamped) {
     }
 }
 
+// A config made by hand meets the ranges a description meets: the same
+// value comes out of both ways in, each with one line naming the key.
+TEST(ParticleConfigSanitize, HandMadeValuesMeetTheRangesOfDescriptions) {
+    struct Case {
+        const char* key;
+        std::string entries; // in the description, after a finite duration unless it names its own
+        std::function<void(ParticleConfig&)> set;
+        std::function<float(const ParticleConfig&)> get;
+        float expected;
+    };
+    const Case cases[] = {
+        {"maxParticles", entry("maxParticles", "<integer>5000</integer>"),
+         [](ParticleConfig& c) { c.maxParticles = 5000; },
+         [](const ParticleConfig& c) { return static_cast<float>(c.maxParticles); },
+         static_cast<float>(ParticleConfig::kMaxParticlesCap)},
+        {"maxParticles", entry("maxParticles", "<integer>-4</integer>"), [](ParticleConfig& c) { c.maxParticles = -4; },
+         [](const ParticleConfig& c) { return static_cast<float>(c.maxParticles); }, 0.f},
+        {"emitterType", entry("emitterType", "<integer>3</integer>"), [](ParticleConfig& c) { c.emitterType = 3; },
+         [](const ParticleConfig& c) { return static_cast<float>(c.emitterType); }, 0.f},
+        {"duration", real("duration", "-1"), [](ParticleConfig& c) { c.duration = -1.f; },
+         [](const ParticleConfig& c) { return c.duration; }, ParticleConfig::kMaxDuration},
+        {"duration", real("duration", "60"), [](ParticleConfig& c) { c.duration = 60.f; },
+         [](const ParticleConfig& c) { return c.duration; }, ParticleConfig::kMaxDuration},
+        {"particleLifespanVariance", real("particleLifespan", "8") + real("particleLifespanVariance", "5"),
+         [](ParticleConfig& c) {
+             c.lifespan = 8.f;
+             c.lifespanVariance = 5.f;
+         },
+         [](const ParticleConfig& c) { return c.lifespanVariance; }, ParticleConfig::kMaxLifespan - 8.f},
+        {"angle", real("angle", "-3e6"), [](ParticleConfig& c) { c.angle = -3e6f; },
+         [](const ParticleConfig& c) { return c.angle; }, -1e6f},
+        {"tangentialAccelVariance", real("tangentialAccelVariance", "-1"),
+         [](ParticleConfig& c) { c.tangentialAccelVariance = -1.f; },
+         [](const ParticleConfig& c) { return c.tangentialAccelVariance; }, 0.f},
+        {"sourcePositionVariancey", real("sourcePositionVariancey", "5e7"),
+         [](ParticleConfig& c) { c.sourcePositionVariance.y = 5e7f; },
+         [](const ParticleConfig& c) { return c.sourcePositionVariance.y; }, 1e6f},
+        {"startParticleSize", real("startParticleSize", "4096"), [](ParticleConfig& c) { c.startSize = 4096.f; },
+         [](const ParticleConfig& c) { return c.startSize; }, 1024.f},
+        {"finishParticleSize", real("finishParticleSize", "-3"), [](ParticleConfig& c) { c.finishSize = -3.f; },
+         [](const ParticleConfig& c) { return c.finishSize; }, 0.f},
+        {"finishColorVarianceAlpha", real("finishColorVarianceAlpha", "2"),
+         [](ParticleConfig& c) { c.finishColorVariance[3] = 2.f; },
+         [](const ParticleConfig& c) { return c.finishColorVariance[3]; }, 1.f},
+        {"startColorVarianceGreen", real("startColorVarianceGreen", "-0.5"),
+         [](ParticleConfig& c) { c.startColorVariance[1] = -0.5f; },
+         [](const ParticleConfig& c) { return c.startColorVariance[1]; }, 0.f},
+        {"rotatePerSecond", real("rotatePerSecond", "9e9"), [](ParticleConfig& c) { c.rotatePerSecond = 9e9f; },
+         [](const ParticleConfig& c) { return c.rotatePerSecond; }, 1e6f},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.entries);
+        const bool ownDuration = std::string(tc.key) == "duration";
+        LogCapture parsedLog;
+        const std::string xml = plist((ownDuration ? "" : real("duration", "1")) + tc.entries);
+        const auto parsed = ParticleConfig::parse(xml.data(), xml.size(), "case.plist", nullptr);
+        ASSERT_TRUE(parsed);
+        EXPECT_FLOAT_EQ(tc.get(*parsed), tc.expected);
+        EXPECT_EQ(parsedLog.lines.size(), 1u);
+        EXPECT_EQ(parsedLog.naming("case.plist", tc.key), 1);
+
+        LogCapture madeLog;
+        ParticleConfig made;
+        made.duration = 1.f;
+        tc.set(made);
+        made.sanitize("made");
+        EXPECT_FLOAT_EQ(tc.get(made), tc.expected);
+        EXPECT_EQ(madeLog.lines.size(), 1u);
+        EXPECT_EQ(madeLog.naming("made", tc.key), 1);
+    }
+    // Values already in range pass both ways untouched and unreported.
+    LogCapture quiet;
+    ParticleConfig made;
+    made.duration = 0.5f;
+    made.maxParticles = 30;
+    made.emitterType = 1;
+    made.finishSize = -1.f;
+    made.startColor[2] = 0.25f;
+    made.sanitize("made");
+    EXPECT_EQ(made.duration, 0.5f);
+    EXPECT_EQ(made.maxParticles, 30);
+    EXPECT_EQ(made.emitterType, 1);
+    EXPECT_EQ(made.finishSize, -1.f);
+    EXPECT_EQ(made.startColor[2], 0.25f);
+    EXPECT_TRUE(quiet.lines.empty());
+}
+
 TEST(ParticleConfigParse, EmbeddedPictureDecodesToTheSameBytesEveryWay) {
     const auto decode = [](const char* b64) {
         const std::string xml = plist(entry("textureImageData", std::string("<string>") + b64 + "</string>"));
