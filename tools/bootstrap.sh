@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="cmake g++ make pkg-config
-libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpugixml-dev libpng-dev zlib1g-dev
+libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpugixml-dev libpng-dev zlib1g-dev libmpg123-dev
 libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless
 clang libclang-rt-14-dev xvfb xauth"
 

@@ -2,6 +2,7 @@
 
 #include "engine/files.hpp"
 #include "engine/log.hpp"
+#include "sound_decode.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -97,9 +98,10 @@ void Audio::playBackgroundMusic(const std::string& fileName, bool loop) {
     musicPaused_ = false;
     musicFile_.clear();
 
-    auto bytes = files_.readResource(fileName);
+    std::string why;
+    auto bytes = files_.readResource(fileName, &why);
     if (!bytes) {
-        log("audio: cannot read music %s", fileName.c_str());
+        log("audio: cannot read music %s: %s", fileName.c_str(), why.c_str());
         return;
     }
     if (open_) {
@@ -173,16 +175,26 @@ Audio::Chunk* Audio::effect(const std::string& fileName) {
     if (failedEffects_.count(fileName) != 0) {
         return nullptr;
     }
-    auto bytes = files_.readResource(fileName);
+    // An effect is short: a file too large for one, or one that decodes to
+    // more than a few seconds, is refused before it fills memory (or holds
+    // up the tap that plays it).
+    std::string why;
+    auto bytes = Files::readRegularFile(files_.resourcePath(fileName), kMaxEffectFileBytes, &why);
     if (!bytes) {
-        log("audio: cannot read sound %s", fileName.c_str());
+        log("audio: cannot read sound %s: %s", fileName.c_str(), why.c_str());
         failedEffects_.insert(fileName);
         return nullptr;
     }
     if (!open_) {
         return nullptr; // nothing to decode for; the file is there
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    auto sound = boundedEffect(*bytes, &why);
+    if (!sound) {
+        log("audio: cannot use sound %s: %s", fileName.c_str(), why.c_str());
+        failedEffects_.insert(fileName);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(sound->data(), static_cast<int>(sound->size()));
     Mix_Chunk* mix = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (mix == nullptr) {
         log("audio: cannot decode sound %s: %s", fileName.c_str(), Mix_GetError());

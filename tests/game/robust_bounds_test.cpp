@@ -7,11 +7,14 @@
 #include "engine/picture_limits.hpp"
 #include "game/robust_kit.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -205,6 +208,149 @@ TEST(FailedPicture, IsNotDecodedAgainUntilItsFileChangesAndLibpngSpeaksThroughTh
     // A mended file is a new file: it is read.
     folder.write("dressup_hair_02.png", ResourceFolder::original("star.png"));
     EXPECT_NE(h->textures().get("dressup_hair_02.png"), nullptr);
+}
+
+// --- sounds that would decode to minutes -------------------------------------------------
+
+// `frames` silent MPEG-1 layer III frames, mono, 32 kbit/s at 44.1 kHz:
+// 104 bytes and 26 ms each.
+std::string silentMp3(std::size_t frames) {
+    std::string frame(104, '\0');
+    frame[0] = '\xff';
+    frame[1] = '\xfb';
+    frame[2] = '\x10';
+    frame[3] = '\xc0';
+    std::string out;
+    out.reserve(frames * frame.size());
+    for (std::size_t i = 0; i < frames; ++i) {
+        out += frame;
+    }
+    return out;
+}
+
+std::string le(std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) {
+        s += static_cast<char>(v >> (8 * i));
+    }
+    return s;
+}
+
+// A WAV whose header says `seconds` of 16-bit stereo at 44.1 kHz, with only
+// a little of it there.
+std::string wavClaiming(double seconds) {
+    const auto bytes = static_cast<std::uint32_t>(seconds * 44100 * 4);
+    return "RIFF" + le(36 + bytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) +
+           le(4, 2) + le(16, 2) + "data" + le(bytes, 4) + std::string(4096, '\0');
+}
+
+struct HostileSound {
+    const char* name;
+    std::string bytes;
+    const char* reason; // in the log line
+};
+
+void PrintTo(const HostileSound& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<HostileSound> hostileSounds() {
+    return {
+        // The camera sound replaced by 10 MB of silence: over an hour.
+        {"TenMegabytesOfSilence", silentMp3(100000), "bytes, more than"},
+        // Small enough a file, a minute of sound.
+        {"AMinuteOfSilence", silentMp3(2300), "lasts more than 10.0 s"},
+        {"WavClaimingAMinute", wavClaiming(60), "lasts 60.0 s"},
+        {"NotASound", "just some words, no sound", "not an MP3 or WAV"},
+    };
+}
+
+class HostileSounds : public ::testing::TestWithParam<HostileSound> {};
+
+TEST_P(HostileSounds, AsTheCameraSoundAreRefusedWithALineAndThePhotoIsStillTaken) {
+    ResourceFolder folder;
+    folder.write("Camera.mp3", GetParam().bytes);
+    resetGameGlobals();
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    Player p{h};
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    auto* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    p.tap(studio->doneButton);
+    h.clearRecords();
+
+    const long before = residentKb();
+    for (int i = 0; i < 3; ++i) {
+        p.tap(studio->cameraButton);
+    }
+    const long grown = residentKb() - before;
+
+    ASSERT_EQ(linesNaming(h.logs, "Camera.mp3"), 1) << ::testing::PrintToString(h.logs);
+    for (const std::string& line : h.logs) {
+        if (line.find("Camera.mp3") != std::string::npos) {
+            EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(h.countAudio("playEffect Camera.mp3"), 3);
+    EXPECT_GT(fs::file_size(h.writableDir() + "/Image_Save.png"), 1000u) << "no photo";
+    EXPECT_LT(grown, 64 * 1024) << "resident memory grew by " << grown << " kB";
+    resetGameGlobals();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSounds, ::testing::ValuesIn(hostileSounds()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BoundedSounds, EveryEffectOfTheGameStillPlays) {
+    testkit::HeadlessEngine h;
+    for (const auto& e : fs::directory_iterator(DRESSUP_RESOURCES)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".mp3" || name == "BG.mp3") {
+            continue;
+        }
+        EXPECT_GE(h->audio().playEffect(name), 0) << name << ": " << ::testing::PrintToString(h.logs);
+    }
+    EXPECT_EQ(h.logs, std::vector<std::string>{});
+}
+
+// Standard error while `body` runs.
+std::string standardErrorOf(const std::function<void()>& body) {
+    testkit::TempDir dir;
+    const std::string file = dir.path() + "/stderr";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(into, 2);
+    close(into);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return readFile(file);
+}
+
+TEST(BoundedSounds, Mpg123SaysNothingOfItsOwnOnStandardError) {
+    // Bytes that are no MP3 frame in the middle of a real sound: libmpg123
+    // notes each resync, on standard error, unless told to be quiet.
+    const std::string real = ResourceFolder::original("Camera.mp3");
+    std::string mangled = real.substr(0, real.size() / 2);
+    for (int i = 0; i < 50; ++i) {
+        mangled += std::string("\xff\xfb\x00\x00garbage", 11);
+    }
+    mangled += real.substr(real.size() / 2);
+    ResourceFolder folder;
+    folder.write("Camera.mp3", mangled);
+    folder.write("BG.mp3", mangled);
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    const std::string said = standardErrorOf([&] {
+        h->audio().playEffect("Camera.mp3");
+        h->audio().playBackgroundMusic("BG.mp3", false);
+        h.seconds(0.5);
+        h->audio().stopBackgroundMusic();
+    });
+    EXPECT_EQ(said.find("libmpg123"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Note:"), std::string::npos) << said;
+    EXPECT_EQ(said.find("resync"), std::string::npos) << said;
 }
 
 // --- pipes in the resource folder ----------------------------------------------------------

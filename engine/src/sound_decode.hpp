@@ -1,0 +1,21 @@
+// Sound effects decoded within a bound on their length, whatever the file
+// says: an effect is a short sound, so a file that decodes to more is
+// refused rather than decoded whole into memory.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+inline constexpr double kMaxEffectSeconds = 10.0;
+inline constexpr std::size_t kMaxEffectFileBytes = std::size_t{4} << 20;
+
+// The effect as a WAV file image (16-bit PCM) that SDL_mixer loads as it is:
+// an MP3 decoded here, a WAV checked from its header. nullopt with `why`
+// when it is neither, broken, or longer than kMaxEffectSeconds.
+std::optional<std::vector<unsigned char>> boundedEffect(const std::vector<unsigned char>& file, std::string* why);
+
+} // namespace eng
