@@ -1,6 +1,9 @@
-// Building the studio (and the title) with an empty texture cache, with its
-// pictures decoded on worker threads first, and with the cache warm, against
-// decoding the same PNG files one after another.
+// Building the studio (and the title) with an empty texture cache, serially
+// (no preload: each sprite decodes its own picture) against IMG_Load of the
+// same files one after another, and with the preload's worker threads against
+// the same files decoded by as many bare threads; a restart with the cache
+// warm against the serial IMG_Load; and the per-tap cost of cycling a
+// wardrobe category against IMG_Load of one of its pictures.
 #include "bench_support.hpp"
 
 #include "app/globals.hpp"
@@ -10,6 +13,9 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -47,6 +53,28 @@ struct BareDecode {
             }
         }
     }
+    // The same files decoded by `threads` bare threads, the textures made here.
+    void runParallel(std::size_t threads) {
+        std::vector<SDL_Surface*> surfaces(paths.size(), nullptr);
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (std::size_t i = next++; i < paths.size(); i = next++) {
+                    surfaces[i] = IMG_Load(paths[i].c_str());
+                }
+            });
+        }
+        for (auto& t : pool) {
+            t.join();
+        }
+        for (SDL_Surface* s : surfaces) {
+            if (s != nullptr) {
+                textures.push_back(SDL_CreateTextureFromSurface(renderer, s));
+                SDL_FreeSurface(s);
+            }
+        }
+    }
     void release() {
         for (SDL_Texture* t : textures) {
             SDL_DestroyTexture(t);
@@ -58,29 +86,36 @@ struct BareDecode {
     std::vector<SDL_Texture*> textures;
 };
 
-void coldBuild(benchmark::State& state, SceneFactory factory, bool preloadFirst) {
+// Serial: the build with the preload switched off (each sprite decodes its
+// picture as it is made), against serial IMG_Load. Parallel: the real build,
+// whose preload decodes on worker threads, against as many bare threads.
+void coldBuild(benchmark::State& state, SceneFactory factory, bool parallel) {
     Headless h;
     eng::Engine& engine = h.engine.engine();
     const auto files = picturesOf(factory);
     BareDecode floor(engine, files);
     engine.textures().clear();
+    const std::size_t threads = eng::TextureCache::preloadThreads();
     std::unique_ptr<eng::Scene> scene;
-    bench::runPaired(state, {.ours =
+    bench::runPaired(state, {.ours = [&] { scene = factory(); },
+                             .floor =
                                  [&] {
-                                     if (preloadFirst) {
-                                         engine.textures().preload(files);
+                                     if (parallel) {
+                                         floor.runParallel(threads);
+                                     } else {
+                                         floor.run();
                                      }
-                                     scene = factory();
                                  },
-                             .floor = [&] { floor.run(); },
+                             .beforeOurs = [&] { eng::TextureCache::setDecodeOnWorkerThreads(parallel); },
                              .afterOurs =
                                  [&] {
+                                     eng::TextureCache::setDecodeOnWorkerThreads(true);
                                      scene.reset();
                                      engine.textures().clear();
                                  },
                              .afterFloor = [&] { floor.release(); }});
     state.counters["pictures"] = static_cast<double>(files.size());
-    state.counters["cores"] = std::thread::hardware_concurrency();
+    state.counters["threads"] = static_cast<double>(parallel ? threads : 1);
 }
 
 void BM_StudioBuildCold(benchmark::State& state) {
@@ -92,25 +127,61 @@ void BM_StudioBuildColdPreload(benchmark::State& state) {
 }
 
 void BM_TitleBuildCold(benchmark::State& state) {
-    coldBuild(state, &HelloWorld::createScene, false);
+    coldBuild(state, &HelloWorld::createScene, true);
 }
 
-// A restart: the running studio holds every picture the new one needs.
-// The floor here is the cold build of the same studio. It empties the cache
-// first, and the studio it builds is kept until the next floor, holding its
-// freshly decoded pictures as the running studio would.
+// A restart: the running studio holds every picture the new one needs. The
+// floor is IMG_Load of the same pictures, one after another.
 void BM_StudioBuildWarm(benchmark::State& state) {
     bench::Studio studio(768, 1024);
     eng::Engine& engine = studio.engine();
-    std::unique_ptr<eng::Scene> scene, coldOne;
+    BareDecode floor(engine, bench::pictureFiles(*engine.runningScene()));
+    std::unique_ptr<eng::Scene> scene;
     bench::runPaired(state, {.ours = [&] { scene = DressUpScene::createScene(); },
-                             .floor = [&] { coldOne = DressUpScene::createScene(); },
+                             .floor = [&] { floor.run(); },
                              .afterOurs = [&] { scene.reset(); },
-                             .beforeFloor =
+                             .afterFloor = [&] { floor.release(); }});
+}
+
+// Ten taps on the dress button show all ten dresses and come back to the
+// first; after one such round every tap finds its picture kept. Ours: a tap
+// (touch, one frame of game time); the floor: IMG_Load and a texture of one of
+// the dresses, what each tap would cost if the cache kept nothing.
+void BM_CategoryCycle(benchmark::State& state) {
+    bench::Studio studio(768, 1024);
+    eng::Engine& engine = studio.engine();
+    const eng::Vec2 button = studio.viewPointOf(*studio.layer()->dressButton);
+    std::vector<std::string> dresses;
+    auto cycle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            engine.touchBegan(0, button);
+            engine.touchEnded(0, button);
+            engine.frame(1.f / 60.f, {.draw = false});
+            const std::string shown = studio.layer()->dressLayer->fileName();
+            if (dresses.size() < 10 && std::find(dresses.begin(), dresses.end(), shown) == dresses.end()) {
+                dresses.push_back(shown);
+            }
+        }
+    };
+    cycle(); // the first round decodes each dress once
+    studio.headless().seconds(2.0);
+    BareDecode floor(engine, dresses);
+    std::size_t next = 0;
+    BareDecode one(engine, {});
+    bench::runPaired(state, {.ours = [&] { cycle(); },
+                             .floor =
                                  [&] {
-                                     engine.textures().clear();
-                                     coldOne.reset();
-                                 }});
+                                     // ten decodes, one dress each, as ten taps would need
+                                     for (int i = 0; i < 10; ++i) {
+                                         one.paths = {floor.paths[next++ % floor.paths.size()]};
+                                         one.run();
+                                     }
+                                 },
+                             .afterOurs = [&] { studio.headless().seconds(1.0); },
+                             .afterFloor = [&] { one.release(); }});
+    state.counters["ours_ms"] = state.counters["ours_ms"] / 10.0;
+    state.counters["floor_ms"] = state.counters["floor_ms"] / 10.0;
+    state.counters["pictures"] = static_cast<double>(dresses.size());
 }
 
 } // namespace
@@ -119,4 +190,5 @@ void BM_StudioBuildWarm(benchmark::State& state) {
 BENCHMARK(BM_StudioBuildCold)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudioBuildColdPreload)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudioBuildWarm)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryCycle)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleBuildCold)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);

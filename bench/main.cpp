@@ -2,10 +2,13 @@
 // the memory figures in processes of their own and the launcher's start-up,
 // then prints one table of our figures against their floors and goals.
 //
-//   dressup_bench [benchmark flags] [--skip-memory] [--skip-startup]
+//   dressup_bench [benchmark flags] [--skip-memory] [--skip-startup] [--skip-window]
+//                 [--launcher-photos=N] [--launcher-changes=N]
 //   dressup_bench --memory=studio|soak     one memory figure (used by the above)
+//   dressup_bench --window                 the window figures (under xvfb-run)
 #include "bench_support.hpp"
 #include "memory_bench.hpp"
+#include "window_bench.hpp"
 
 #include "engine/texture.hpp"
 
@@ -16,8 +19,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -151,6 +156,133 @@ Startup measureStartup() {
     return result;
 }
 
+// Runs this program again under Xvfb for the window figures.
+Figures windowFigures() {
+    Figures out;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // A screen a 918 x 1632 window fits; GL on llvmpipe through SDL's x11 driver.
+    const std::string command = "xvfb-run -a -s '-screen 0 1080x1920x24' '" + self + "' --window";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) {
+        std::fprintf(stderr, "bench: cannot run %s\n", command.c_str());
+        return out;
+    }
+    char key[128];
+    double value = 0.0;
+    while (std::fscanf(p, "%127s %lf", key, &value) == 2) {
+        out[key] = value;
+    }
+    if (pclose(p) != 0) {
+        std::fprintf(stderr, "bench: the window figures failed\n");
+    }
+    return out;
+}
+
+// Resident memory of the real launcher (JVM included), headless, over a
+// script of `photos` photos and `changes` scene changes: sampled as it runs,
+// first once the studio is reached (its first photo), then at the end.
+Figures launcherMemory(int photos, int changes) {
+    Figures out;
+    const std::string launcher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("dressup-soak-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "soak.script").string(), log = (dir / "frames.txt").string();
+    {
+        // 768 x 1024: a design point (x, y) is the pixel (x, 1024 - y).
+        std::ofstream s(script);
+        s << "wait 0.5\ntap 527 797\nwait 0.7\ntap 384 606\nwait 0.7\n"; // play, the first character
+        const int blocks = std::max(1, changes / 2);
+        for (int b = 0; b < blocks; ++b) {
+            s << "tap 68 964\nwait 0.3\n"; // the finish: photo and share come in
+            const int n = photos / blocks + (b < photos % blocks ? 1 : 0);
+            for (int i = 0; i < n; ++i) {
+                s << "tap 700 224\nwait 0.02\n"; // a photo
+            }
+            if (2 * b + 2 <= changes) {
+                s << "key back\nwait 0.7\ntap 384 606\nwait 0.7\n"; // to the carousel and back
+            }
+        }
+    }
+    const std::string output = (dir / "out.txt").string(), data = (dir / "data").string();
+    const std::string env = "DRESSUP_FRAME_LOG=" + log;
+    const char* argv[] = {launcher.c_str(), "--headless",   "--writable-dir", data.c_str(),
+                          "--script",       script.c_str(), nullptr};
+    std::vector<char*> envp;
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e) {
+        envs.emplace_back(*e);
+    }
+    envs.push_back(env);
+    envs.push_back("HOME=" + dir.string()); // the host copies each photo into ~/Pictures
+    for (auto& e : envs) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, launcher.c_str(), &actions, nullptr, const_cast<char**>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return out;
+    }
+    auto rssMiB = [pid]() -> double {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        while (in >> key) {
+            if (key == "VmRSS:") {
+                double kb = 0;
+                in >> kb;
+                return kb / 1024.0;
+            }
+            in.ignore(1 << 12, '\n');
+        }
+        return NAN;
+    };
+    auto photosTaken = [&log] {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            n += line.find("photo") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    double first = NAN, last = NAN, peak = 0.0, tenth = NAN;
+    int status = 0;
+    const double start = nowSeconds(CLOCK_MONOTONIC);
+    int polls = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        const double rss = rssMiB();
+        if (!std::isnan(rss)) {
+            peak = std::max(peak, rss);
+            last = rss;
+            if (++polls % 10 == 0) { // reading the log is not free: every second
+                const int taken = photosTaken();
+                if (std::isnan(first) && taken > 0) {
+                    first = rss;
+                }
+                if (std::isnan(tenth) && taken >= photos / 10) {
+                    tenth = rss;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    out["seconds"] = nowSeconds(CLOCK_MONOTONIC) - start;
+    out["exit"] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    out["photos"] = photosTaken();
+    out["first_mib"] = first;
+    out["tenth_mib"] = tenth;
+    out["end_mib"] = last;
+    out["peak_mib"] = peak;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return out;
+}
+
 // --- the table --------------------------------------------------------------------
 
 void rule() {
@@ -183,7 +315,54 @@ void pairedRow(const MedianCollector& c, const std::string& figure, const std::s
     row(figure, fmt(ours, " ms"), fmt(floor, " ms ") + floorName, ratio, goalText, ratio <= goal);
 }
 
-void printTable(const MedianCollector& c, const Figures& studio, const Figures& soak, const Startup& startup) {
+// A figure by key, NaN when it was not measured.
+double at(const Figures& f, const char* key) {
+    auto it = f.find(key);
+    return it != f.end() ? it->second : NAN;
+}
+
+void windowRows(const Figures& w) {
+    if (w.empty()) {
+        return;
+    }
+    auto ms = [&](const char* key) { return fmt(at(w, key), " ms"); };
+    auto pct = [&](const char* key) { return fmt(at(w, key), "%"); };
+    const bool sameFrame = at(w, "frame_same_pixels") == 1 && at(w, "sparkle_same_pixels") == 1;
+    row("window: studio frame 918x1632", ms("frame_ours_ms"), ms("frame_floor_ms") + " bare SDL2+present",
+        at(w, "frame_ratio"), sameFrame ? "<= 1.10" : "<= 1.10 (pixels differ!)",
+        at(w, "frame_ratio") <= 1.10 && sameFrame);
+    row("window: frame with ten sparkles", ms("sparkle_ours_ms"), ms("sparkle_floor_ms") + " bare SDL2+present",
+        at(w, "sparkle_ratio"), "<= 1.20", at(w, "sparkle_ratio") <= 1.20 && sameFrame);
+    const double studioIdle = at(w, "idle_studio_ours_pct");
+    row("window: idle CPU, studio (launcher, JVM)", pct("idle_studio_ours_pct"),
+        pct("idle_studio_floor_pct") + " bare SDL2 at 60 fps", studioIdle / at(w, "idle_studio_floor_pct"),
+        "< 10% of a core", studioIdle < 10.0);
+    const double titleRatio = at(w, "idle_title_ours_pct") / at(w, "idle_title_floor_pct");
+    row("window: CPU on the title (pulsing)", pct("idle_title_ours_pct"),
+        pct("idle_title_floor_pct") + " bare SDL2 at 60 fps", titleRatio, "<= 1.30 (redraws)", titleRatio <= 1.30);
+    const double floorWorst = at(w, "play_floor_worst_ms");
+    row("window: worst frame, scripted play", ms("play_worst_ms"), fmt(floorWorst, " ms") + " bare worst (sparkles)",
+        at(w, "play_worst_ms") / floorWorst, "<= 33 ms", at(w, "play_worst_ms") <= 33.4);
+    row("  outside scene changes and photos", ms("play_worst_calm_ms"), fmt(floorWorst, " ms") + " bare worst",
+        at(w, "play_worst_calm_ms") / floorWorst, "<= 16.7 ms", at(w, "play_worst_calm_ms") <= 16.7);
+    row("window: launch to first frame", ms("launch_ours_ms"), ms("launch_floor_ms") + " bare SDL2 title",
+        at(w, "launch_ours_ms") / at(w, "launch_floor_ms"), "< 200 ms", at(w, "launch_ours_ms") < 200.0);
+}
+
+void launcherMemoryRows(const Figures& m, int photos, int changes) {
+    if (m.empty()) {
+        return;
+    }
+    const std::string what = "launcher RSS, " + std::to_string(photos) + " photos " + std::to_string(changes) + " chg";
+    const double tenth = at(m, "tenth_mib"), end = at(m, "end_mib");
+    row(what, fmt(end, " MiB"), fmt(tenth, " MiB at a tenth of the photos"), end / tenth, "flat: +<4 MiB",
+        at(m, "exit") == 0 && at(m, "photos") >= photos && end - tenth < 4.0);
+    row("  peak, whole process (JVM incl.)", fmt(at(m, "peak_mib"), " MiB"),
+        fmt(at(m, "first_mib"), " MiB first photo"), at(m, "peak_mib") / at(m, "first_mib"), "(reported)", true, false);
+}
+
+void printTable(const MedianCollector& c, const Figures& studio, const Figures& soak, const Startup& startup,
+                const Figures& window, const Figures& launcher, int photos, int sceneChanges) {
     std::printf("\nTwirl & Twinkle benchmarks: medians of nine repetitions, each against its floor in the same run\n");
     rule();
     std::printf("%-42s %-11s %-34s %-7s %-25s %s\n", "figure", "ours", "floor", "ratio", "goal", "");
@@ -194,11 +373,11 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
               "<= 1.20");
     pairedRow(c, "sparkle frame 1080x1920 (10 effects)", "BM_SparkleFrame/1080/1920", "bare copies+geom", 1.20,
               "<= 1.20");
-    pairedRow(c, "studio build, cold", "BM_StudioBuildCold", "IMG_Load", 1.15, "<= 1.15");
-    const bool fourCores = std::thread::hardware_concurrency() >= 4;
-    pairedRow(c, "studio build, cold, parallel decode", "BM_StudioBuildColdPreload", "IMG_Load", 0.60,
-              fourCores ? "<= 0.60" : "(< 4 cores)");
-    pairedRow(c, "studio build, warm (restart)", "BM_StudioBuildWarm", "cold build", 0.10, "<= 0.10");
+    pairedRow(c, "studio build, cold, serial (no preload)", "BM_StudioBuildCold", "IMG_Load serial", 1.15, "<= 1.15");
+    pairedRow(c, "studio build, cold, parallel preload", "BM_StudioBuildColdPreload", "IMG_Load same threads", 1.15,
+              "<= 1.15");
+    pairedRow(c, "studio build, warm (restart)", "BM_StudioBuildWarm", "IMG_Load serial", 0.10, "<= 0.10");
+    pairedRow(c, "category cycled ten times, per tap", "BM_CategoryCycle", "IMG_Load a picture", 0.25, "<= 0.25");
     pairedRow(c, "photo, touch to file in place", "BM_Photo", "render+read+png", 1.20, "<= 1.20");
     {
         const double ours = median(c, "BM_PngWriter", "ours_ms");
@@ -237,6 +416,8 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
         row("title build, cold", fmt(median(c, "BM_TitleBuildCold", "ours_ms"), " ms"),
             fmt(titleDecode, " ms IMG_Load"), median(c, "BM_TitleBuildCold", "ratio"), "(reported)", true, false);
     }
+    windowRows(window);
+    launcherMemoryRows(launcher, photos, sceneChanges);
     rule();
     if (!soak.empty()) {
         std::printf(
@@ -258,6 +439,16 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
                     studio.at("after_build_mib"), studio.at("rss_mib"), studio.at("cache_mib"));
     }
     std::printf("start-up to exit: %s\n", fmt(startup.toExitMs, " ms").c_str());
+    if (!window.empty()) {
+        std::printf("scripted play in the window: %.0f frames, %.0f over 33 ms, %.0f outside changes and photos over "
+                    "16.7 ms (last round); window studio frames drawn alike: %s\n",
+                    at(window, "play_frames"), at(window, "play_over33"), at(window, "play_calm_over16"),
+                    at(window, "frame_same_pixels") == 1 ? "yes" : "NO");
+    }
+    if (!launcher.empty()) {
+        std::printf("launcher memory run: %.0f photos taken, %.0f s, exit %.0f\n", at(launcher, "photos"),
+                    at(launcher, "seconds"), at(launcher, "exit"));
+    }
 }
 
 bool hasFlag(const std::vector<std::string>& args, const std::string& prefix) {
@@ -272,11 +463,28 @@ int main(int argc, char** argv) {
         if (a.rfind("--memory=", 0) == 0) {
             return bench::runMemoryFigure(a.substr(9));
         }
+        if (a == "--window") {
+            return bench::runWindowFigures({});
+        }
     }
+    // The long soak of the real launcher: ./benchmark --launcher-photos=10000 --launcher-changes=1000
+    auto intFlag = [&args](const std::string& name, int fallback) {
+        for (const auto& a : args) {
+            if (a.rfind(name + "=", 0) == 0) {
+                return std::max(0, std::atoi(a.c_str() + name.size() + 1));
+            }
+        }
+        return fallback;
+    };
+    const int photos = intFlag("--launcher-photos", 1000);
+    const int changes = intFlag("--launcher-changes", 100);
     bench::useHeadlessDrivers();
     const bool skipMemory = hasFlag(args, "--skip-memory");
     const bool skipStartup = hasFlag(args, "--skip-startup");
-    std::erase_if(args, [](const std::string& a) { return a == "--skip-memory" || a == "--skip-startup"; });
+    const bool skipWindow = hasFlag(args, "--skip-window");
+    std::erase_if(args, [](const std::string& a) {
+        return a == "--skip-memory" || a == "--skip-startup" || a == "--skip-window" || a.rfind("--launcher-", 0) == 0;
+    });
     if (!hasFlag(args, "--benchmark_repetitions")) {
         args.push_back("--benchmark_repetitions=9");
     }
@@ -300,6 +508,8 @@ int main(int argc, char** argv) {
     const Figures studio = skipMemory ? Figures{} : memoryFigure("studio");
     const Figures soak = skipMemory ? Figures{} : memoryFigure("soak");
     const Startup startup = skipStartup ? Startup{} : measureStartup();
-    printTable(collector, studio, soak, startup);
+    const Figures launcher = skipMemory ? Figures{} : launcherMemory(photos, changes);
+    const Figures window = skipWindow ? Figures{} : windowFigures();
+    printTable(collector, studio, soak, startup, window, launcher, photos, changes);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/application.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/particles.hpp"
 
 #include <SDL.h>
 
@@ -62,8 +63,6 @@ void FadeTransition::drawScenes(Renderer& renderer) {
 Engine::Engine() : audio_(std::make_unique<Audio>(files_)) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
-    context_.files = &files_;
-    context_.audio = audio_.get();
 }
 
 Engine::~Engine() {
@@ -71,7 +70,6 @@ Engine::~Engine() {
     pending_.reset();
     running_.reset();
     Node::sweepRemovals();
-    context_ = Context{};
     textures_.reset();
     renderer_.reset();
     view_.reset();
@@ -94,38 +92,26 @@ void Engine::setView(std::unique_ptr<View> view) {
     if (textures_) {
         textures_->clear();
     }
+    redrawAsked_ = true;
     view_ = std::move(view);
-    renderer_ = std::make_shared<Renderer>(view_->renderer());
+    renderer_ = std::make_unique<Renderer>(view_->renderer());
     textures_ = std::make_unique<TextureCache>(view_->renderer(), files_);
-    context_.view = view_.get();
-    context_.renderer = renderer_;
-    context_.textures = textures_.get();
 }
 
 Size Engine::visibleSize() const {
-    return context_.visibleSize();
+    return view_ ? view_->visibleSize() : Size();
 }
 
 Vec2 Engine::visibleOrigin() const {
-    return context_.visibleOrigin();
+    return view_ ? view_->visibleOrigin() : Vec2();
 }
 
 Size Engine::winSize() const {
-    return context_.winSize();
+    return view_ ? view_->designSize() : Size();
 }
 
 Vec2 Engine::convertToGL(Vec2 viewPoint) const {
-    return context_.convertToGL(viewPoint);
-}
-
-void Engine::adopt(Scene& scene) const {
-    // A scene covers the design size and reaches the services through the
-    // engine that runs it.
-    scene.context_ = &context_;
-    scene.setContentSize(winSize());
-    if (auto* fade = dynamic_cast<FadeTransition*>(&scene); fade != nullptr && fade->in_) {
-        adopt(*fade->in_);
-    }
+    return view_ ? view_->convertToGL(viewPoint) : viewPoint;
 }
 
 bool Engine::isInTransition() const {
@@ -137,10 +123,8 @@ void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     claimed_.clear();
     pending_.reset();
     running_ = std::move(scene);
-    if (running_) {
-        adopt(*running_);
-    }
     Node::sweepRemovals();
+    redrawAsked_ = true;
 }
 
 void Engine::replaceScene(std::unique_ptr<Scene> scene) {
@@ -148,7 +132,7 @@ void Engine::replaceScene(std::unique_ptr<Scene> scene) {
         log("engine: replaceScene without a scene");
         return;
     }
-    adopt(*scene);
+    markFrame("scene");
     pending_ = std::move(scene);
 }
 
@@ -156,6 +140,7 @@ void Engine::applyPendingScene() {
     if (!pending_) {
         return;
     }
+    redrawAsked_ = true;
     // A change asked for during a fade: finish the fade at once first.
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         running_ = std::move(fade->in_);
@@ -180,12 +165,41 @@ void Engine::frame(float dt, FrameOptions options) {
     if (!options.draw) {
         return;
     }
+    if (options.onlyWhenMoving && !wantsDrawing()) {
+        return; // nothing moved: the screen shows this frame already
+    }
     draw(); // 6
+    ++drawnFrames_;
     if (options.presentLater) {
         unpresented_ = true;
     } else {
         present(); // 7
     }
+}
+
+namespace {
+bool treeMoves(const Node& node) {
+    if (node.runningActionCount() > 0 || node.scheduledCount() > 0) {
+        return true;
+    }
+    if (const auto* ps = dynamic_cast<const ParticleSystem*>(&node); ps != nullptr && !ps->isFinished()) {
+        return true;
+    }
+    for (const Node* child : node.sortedChildren()) {
+        if (treeMoves(*child)) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool Engine::wantsDrawing() {
+    const bool moving = redrawAsked_ || pending_ != nullptr || isInTransition() || (running_ && treeMoves(*running_));
+    redrawAsked_ = false;
+    stillFrames_ = moving ? 0 : std::min(stillFrames_ + 1, 2);
+    // The frame in which the last move ended shows where it ended.
+    return stillFrames_ <= 1;
 }
 
 void Engine::update(float dt) {
@@ -269,6 +283,7 @@ void Engine::dispatchInput() {
 
 void Engine::dispatch(const InputEvent& e) {
     using Kind = InputEvent::Kind;
+    redrawAsked_ = true; // a handler may change what is shown
     switch (e.kind) {
         case Kind::TouchBegan:
             touchBegan(e.id, e.point);

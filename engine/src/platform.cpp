@@ -167,7 +167,8 @@ public:
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = std::clamp(static_cast<double>(now - last) / freq, 0.0, kMaxStep);
             last = now;
-            engine_.frame(static_cast<float>(dt)); // the events just polled are its input
+            // The events just polled are its input; a still screen is not redrawn.
+            engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
             const double rest = static_cast<double>(engine_.animationInterval()) - spent;
             if (rest > 0.001) {
@@ -318,6 +319,11 @@ private:
                         if (engine_.view() != nullptr) {
                             engine_.view()->refreshFrameSize();
                         }
+                        engine_.requestRedraw();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        engine_.requestRedraw(); // the window lost its pixels
                         break;
                     default:
                         break;

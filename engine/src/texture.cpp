@@ -309,12 +309,24 @@ private:
     std::thread worker_;
 };
 
-bool TextureCache::decodesOnWorkerThreads() {
+namespace {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return false;
+std::atomic<bool> g_workerThreads{false};
 #else
-    return true;
+std::atomic<bool> g_workerThreads{true};
 #endif
+} // namespace
+
+bool TextureCache::decodesOnWorkerThreads() {
+    return g_workerThreads.load();
+}
+
+void TextureCache::setDecodeOnWorkerThreads(bool on) {
+    g_workerThreads = on;
+}
+
+std::size_t TextureCache::preloadThreads() {
+    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
@@ -496,17 +508,13 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
         return;
     }
     if (!decodesOnWorkerThreads()) {
-        for (const auto& name : todo) {
-            adoptDecoded(name, decodeFile(files_.resourcePath(name), name), false);
-        }
-        return;
+        return; // each sprite's get() decodes its own, straight into its texture
     }
     // Workers decode ahead of this thread by at most `window` pictures; this
     // thread turns each into a texture (textures belong to the renderer's
     // thread) and frees its surface at once, so the decoded copies in flight
     // stay few however long the list is.
-    const std::size_t workers =
-        std::min<std::size_t>(todo.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    const std::size_t workers = std::min(todo.size(), preloadThreads());
     const std::size_t window = workers;
     std::vector<SDL_Surface*> surfaces(todo.size(), nullptr);
     std::vector<std::string> reasons(todo.size());

@@ -1,6 +1,5 @@
 #include "engine/view.hpp"
 
-#include "engine/context.hpp"
 #include "engine/log.hpp"
 
 #include <SDL.h>
@@ -8,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 namespace eng {
 namespace {
@@ -86,22 +89,6 @@ std::unique_ptr<View> View::createHeadless(int width, int height) {
     view->renderer_ = renderer;
     view->refreshFrameSize();
     return view;
-}
-
-Size Context::winSize() const {
-    return view != nullptr ? view->designSize() : Size();
-}
-
-Size Context::visibleSize() const {
-    return view != nullptr ? view->visibleSize() : Size();
-}
-
-Vec2 Context::visibleOrigin() const {
-    return view != nullptr ? view->visibleOrigin() : Vec2();
-}
-
-Vec2 Context::convertToGL(Vec2 viewPoint) const {
-    return view != nullptr ? view->convertToGL(viewPoint) : viewPoint;
 }
 
 std::unique_ptr<View> View::create(const std::string& title, Size windowSize, Size headlessSize) {
@@ -239,6 +226,59 @@ void View::present() {
     if (window_ != nullptr) {
         SDL_RenderPresent(renderer_);
     }
+    noteFramePresented();
+}
+
+namespace {
+struct FrameLog {
+    FrameLog() {
+        const char* path = std::getenv("DRESSUP_FRAME_LOG");
+        file = path != nullptr && *path != '\0' ? std::fopen(path, "w") : nullptr;
+        if (file != nullptr) {
+            std::setvbuf(file, nullptr, _IOLBF, 0); // a reader sees each frame as it comes
+        } else if (path != nullptr && *path != '\0') {
+            log("frame log %s cannot be written", path);
+        }
+    }
+    ~FrameLog() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    std::FILE* file = nullptr;
+    double last = -1.0;
+    std::string marks;
+};
+
+FrameLog& frameLog() {
+    static FrameLog frames;
+    return frames;
+}
+
+double seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+} // namespace
+
+void markFrame(const char* what) {
+    FrameLog& f = frameLog();
+    if (f.file != nullptr) {
+        f.marks += f.marks.empty() ? what : std::string(",") + what;
+    }
+}
+
+void noteFramePresented() {
+    FrameLog& f = frameLog();
+    if (f.file == nullptr) {
+        return;
+    }
+    const double now = seconds(CLOCK_MONOTONIC);
+    std::fprintf(f.file, "%.6f %.3f %s\n", seconds(CLOCK_REALTIME), f.last < 0.0 ? 0.0 : (now - f.last) * 1e3,
+                 f.marks.empty() ? "-" : f.marks.c_str());
+    f.marks.clear();
+    f.last = now;
 }
 
 } // namespace eng

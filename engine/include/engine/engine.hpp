@@ -19,7 +19,6 @@
 #pragma once
 
 #include "engine/audio.hpp"
-#include "engine/context.hpp"
 #include "engine/files.hpp"
 #include "engine/geometry.hpp"
 #include "engine/node.hpp"
@@ -64,6 +63,12 @@ struct FrameOptions {
     // True: the drawn frame is left unpresented, so its pixels can still be
     // read (a script's shot); the next frame, or presentPending(), shows it.
     bool presentLater = false;
+    // True: while nothing moves the frame is not drawn nor presented (the
+    // screen already shows it); game time still runs. Something moves while
+    // an action, a scheduled call, a live particle system or a fade runs, a
+    // scene switch waits, input came, or a redraw was asked for (the window
+    // was exposed or resized); the frame after the last move is still drawn.
+    bool onlyWhenMoving = false;
 };
 
 // Fades the old scene out to black over the first half of the duration and
@@ -96,12 +101,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process (null before one is made). Only the game's
-    // edge uses it; nodes get the engine's services through a Context.
+    // The engine of this process (null before one is made).
     static Engine* get();
-
-    // The services nodes are made with; kept current as the view changes.
-    const Context& context() const { return context_; }
 
     Files& files() { return files_; }
     Audio& audio() { return *audio_; }
@@ -128,6 +129,10 @@ public:
     // (step 6 alone: benchmarks and captures of the current state).
     void draw();
     unsigned long long frameCount() const { return frames_; }
+    // The next frame is drawn even if nothing moves (the window needs its pixels again).
+    void requestRedraw() { redrawAsked_ = true; }
+    // Frames drawn so far (an onlyWhenMoving frame that rested is not one).
+    unsigned long long drawnFrameCount() const { return drawnFrames_; }
     // The interval the real-time loop aims for between frames.
     void setAnimationInterval(float seconds) { interval_ = seconds; }
     float animationInterval() const { return interval_; }
@@ -173,16 +178,16 @@ private:
     void update(float dt); // steps 3 to 5
     void present();        // step 7
     void applyPendingScene();
-    void adopt(Scene& scene) const;
     void collectListeners(Node& node, std::vector<EventListener*>& out) const;
     std::vector<EventListener*> frontToBackListeners() const;
     bool inputBlocked() const;
+    bool wantsDrawing(); // for onlyWhenMoving frames
     void drawStats();
 
     Files files_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<View> view_;
-    std::shared_ptr<Renderer> renderer_;
+    std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
@@ -191,11 +196,13 @@ private:
     bool animating_ = true;
     bool ended_ = false;
     unsigned long long frames_ = 0;
+    unsigned long long drawnFrames_ = 0;
+    bool redrawAsked_ = true;
+    int stillFrames_ = 0; // frames in a row in which nothing moved
     float lastDt_ = 0.f;
     bool unpresented_ = false;                           // drawn by frame() and not yet shown
     std::vector<InputEvent> posted_;                     // for the next frame
     std::map<int, std::vector<TouchListener*>> claimed_; // touch id -> listeners
-    Context context_;
 };
 
 } // namespace eng

@@ -11,14 +11,13 @@
 
 namespace eng {
 
-struct Context;
 class Sprite;
 
 class MenuItemImage : public Node {
 public:
     using Callback = std::function<void(MenuItemImage*)>;
-    static std::unique_ptr<MenuItemImage> create(const Context& context, const std::string& normalFile,
-                                                 const std::string& selectedFile, Callback callback);
+    static std::unique_ptr<MenuItemImage> create(const std::string& normalFile, const std::string& selectedFile,
+                                                 Callback callback);
 
     // Replaces the normal picture; the content size follows it.
     void setNormalImage(std::unique_ptr<Sprite> sprite);
@@ -44,20 +43,18 @@ private:
 class Menu : public Node {
 public:
     // Items become children in the order given. The menu stands at the
-    // centre of the context's visible area; item positions are offsets from
-    // it. Touches are mapped to design points through the context's view.
-    static std::unique_ptr<Menu> create(const Context& context, std::vector<std::unique_ptr<MenuItemImage>> items);
+    // centre of the visible area; item positions are offsets from it.
+    static std::unique_ptr<Menu> create(std::vector<std::unique_ptr<MenuItemImage>> items);
     template <class... I>
-    static std::unique_ptr<Menu> createWith(const Context& context, std::unique_ptr<I>... items) {
+    static std::unique_ptr<Menu> createWith(std::unique_ptr<I>... items) {
         std::vector<std::unique_ptr<MenuItemImage>> list;
         (list.push_back(std::move(items)), ...);
-        return create(context, std::move(list));
+        return create(std::move(list));
     }
     MenuItemImage* itemAt(Vec2 worldPoint) const;
 
 private:
-    explicit Menu(const Context& context);
-    const Context& context_;
+    Menu();
     MenuItemImage* tracking_ = nullptr;
 };
 

@@ -79,9 +79,13 @@ public:
     // Pictures asked for by prefetch() that have no texture yet.
     std::size_t prefetchPending() const;
 
-    // Whether preload and prefetch decode on threads of their own; where
-    // there are none (a browser build without threads) they decode here.
+    // Whether preload and prefetch decode on threads of their own. Where
+    // there are none (a browser build without threads) preload leaves each
+    // picture to its sprite's get() and prefetch decodes one a frame here.
     static bool decodesOnWorkerThreads();
+    static void setDecodeOnWorkerThreads(bool on);
+    // The worker threads a preload uses.
+    static std::size_t preloadThreads();
 
     // Bytes of pictures that nothing uses which the cache keeps for a quick
     // return (the least recently let go are dropped first): the largest
