@@ -187,8 +187,8 @@ void onFreshThread(F fn) {
     worker.join();
 }
 
-// 10,000 calls in one native frame: a single leaked reference per call
-// would pass the frame's capacity, and -Xcheck:jni would say so.
+// 10,000 calls in one native frame: every local reference a call makes is
+// gone when it returns, and -Xcheck:jni has nothing to say.
 TEST_F(Bridge, ManyCallsLeaveNoLocalReferencesBehind) {
     struct Case {
         const char* host;
@@ -201,33 +201,46 @@ TEST_F(Bridge, ManyCallsLeaveNoLocalReferencesBehind) {
         jvmtest::useHost(c.host);
         jvmtest::reset();
         bool pending = false;
+        long leftOver = -1;
         checked([&] {
             onFreshThread([&](JNIEnv* e) {
+                jvmtest::LocalRefCounter refs(e);
                 for (int i = 0; i < kCalls; ++i) {
                     ops()[static_cast<std::size_t>(i) % ops().size()].call();
                 }
                 pending = e->ExceptionCheck();
+                leftOver = refs.liveRefs();
             });
         });
         EXPECT_FALSE(pending);
+        EXPECT_EQ(leftOver, 0) << "local references left behind by the calls";
         EXPECT_EQ(jvmtest::calls().size(), c.expectedCalls);
     }
 }
 
-// The checks above only mean something if the capture really sees the
-// JVM's complaints: provoke each one on purpose.
+// The checks above only mean something if the counter and the capture really
+// see leaks and the JVM's complaints: provoke each one on purpose.
 TEST_F(Bridge, WarningDetectorSeesLeaksAndUncheckedCalls) {
-    std::string leaked;
-    {
-        jvmtest::OutputCapture capture;
-        onFreshThread([](JNIEnv* e) {
-            for (int i = 0; i < 40; ++i) {
-                e->FindClass(jvmtest::kRecordingHost); // deliberately never deleted
-            }
-        });
-        leaked = capture.finish();
-    }
-    EXPECT_NE(leaked.find("exceeds capacity"), std::string::npos) << leaked;
+    long leaked = 0;
+    long afterDelete = -1;
+    onFreshThread([&](JNIEnv* e) {
+        jvmtest::LocalRefCounter refs(e);
+        jclass kept = nullptr;
+        for (int i = 0; i < 40; ++i) {
+            kept = e->FindClass(jvmtest::kRecordingHost); // deliberately never deleted
+        }
+        jmethodID name = e->GetMethodID(e->GetObjectClass(kept), "getName", "()Ljava/lang/String;");
+        e->CallObjectMethod(kept, name); // a call handing out a reference counts too
+        leaked = refs.liveRefs();
+        if (e->PushLocalFrame(4) == JNI_OK) {
+            e->FindClass(jvmtest::kRecordingHost);
+            e->PopLocalFrame(nullptr); // a popped frame takes its references with it
+        }
+        e->DeleteLocalRef(kept);
+        afterDelete = refs.liveRefs();
+    });
+    EXPECT_EQ(leaked, 42);
+    EXPECT_EQ(afterDelete, 41);
 
     std::string unchecked;
     {

@@ -14,9 +14,11 @@
 #include "engine/engine.hpp"
 #include "engine/jni.hpp"
 
+#include <dlfcn.h>
 #include <jni.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,11 +54,182 @@ inline std::vector<int>& interstitialFlags() {
     return flags;
 }
 
+// Counts the live JNI local references that the test program's own code
+// (the game, the engine and the test) makes on the calling thread while it
+// lives: the thread's function table is swapped for one that counts every
+// reference a call from our code hands out and every DeleteLocalRef, and a
+// local frame's pop drops what the frame held. Calls made by the JDK's own
+// native methods on the thread are not ours and are not counted (the JVM
+// frees those when the native method returns). -Xcheck:jni used to warn past
+// 32 live references; newer JVMs no longer do, so the count is kept here.
+class LocalRefCounter {
+public:
+    explicit LocalRefCounter(JNIEnv* env) : env_(env), saved_(env->functions), table_(*env->functions) {
+        original() = saved_;
+        live() = 0;
+        frames().clear();
+        table_.FindClass = &findClass;
+        table_.GetObjectClass = &getObjectClass;
+        table_.NewLocalRef = &newLocalRef;
+        table_.ExceptionOccurred = &exceptionOccurred;
+        table_.NewStringUTF = &newStringUtf;
+        table_.NewByteArray = &newByteArray;
+        table_.NewObjectArray = &newObjectArray;
+        table_.GetObjectArrayElement = &getObjectArrayElement;
+        table_.GetStaticObjectField = &getStaticObjectField;
+        table_.CallObjectMethod = &callObjectMethod;
+        table_.CallObjectMethodV = &callObjectMethodV;
+        table_.CallStaticObjectMethod = &callStaticObjectMethod;
+        table_.CallStaticObjectMethodV = &callStaticObjectMethodV;
+        table_.NewObject = &newObject;
+        table_.NewObjectV = &newObjectV;
+        table_.DeleteLocalRef = &deleteLocalRef;
+        table_.PushLocalFrame = &pushLocalFrame;
+        table_.PopLocalFrame = &popLocalFrame;
+        env->functions = &table_;
+    }
+    ~LocalRefCounter() { env_->functions = saved_; }
+    LocalRefCounter(const LocalRefCounter&) = delete;
+    LocalRefCounter& operator=(const LocalRefCounter&) = delete;
+
+    // References handed out to our code and not yet deleted since the start.
+    long liveRefs() const { return live(); }
+
+    // Held by a native method of ours that Java calls: the JVM frees what it
+    // makes when it returns, so none of it counts.
+    class NativeMethodScope {
+    public:
+        NativeMethodScope() : before_(live()) {}
+        ~NativeMethodScope() { live() = before_; }
+        NativeMethodScope(const NativeMethodScope&) = delete;
+        NativeMethodScope& operator=(const NativeMethodScope&) = delete;
+
+    private:
+        long before_;
+    };
+
+private:
+    // True when the return address lies in the test program itself.
+    static bool fromOurCode(void* returnAddress) {
+        static const void* ownBase = [] {
+            Dl_info self{};
+            return dladdr(reinterpret_cast<void*>(&fromOurCode), &self) != 0 ? self.dli_fbase : nullptr;
+        }();
+        Dl_info caller{};
+        return dladdr(returnAddress, &caller) != 0 && caller.dli_fbase == ownBase;
+    }
+    template <class T>
+    static T counted(void* returnAddress, T ref) {
+        if (ref != nullptr && fromOurCode(returnAddress)) {
+            ++live();
+        }
+        return ref;
+    }
+#define JVMTEST_CALLER __builtin_return_address(0)
+    static jclass JNICALL findClass(JNIEnv* e, const char* n) {
+        return counted(JVMTEST_CALLER, original()->FindClass(e, n));
+    }
+    static jclass JNICALL getObjectClass(JNIEnv* e, jobject o) {
+        return counted(JVMTEST_CALLER, original()->GetObjectClass(e, o));
+    }
+    static jobject JNICALL newLocalRef(JNIEnv* e, jobject o) {
+        return counted(JVMTEST_CALLER, original()->NewLocalRef(e, o));
+    }
+    static jthrowable JNICALL exceptionOccurred(JNIEnv* e) {
+        return counted(JVMTEST_CALLER, original()->ExceptionOccurred(e));
+    }
+    static jstring JNICALL newStringUtf(JNIEnv* e, const char* t) {
+        return counted(JVMTEST_CALLER, original()->NewStringUTF(e, t));
+    }
+    static jbyteArray JNICALL newByteArray(JNIEnv* e, jsize n) {
+        return counted(JVMTEST_CALLER, original()->NewByteArray(e, n));
+    }
+    static jobjectArray JNICALL newObjectArray(JNIEnv* e, jsize n, jclass c, jobject init) {
+        return counted(JVMTEST_CALLER, original()->NewObjectArray(e, n, c, init));
+    }
+    static jobject JNICALL getObjectArrayElement(JNIEnv* e, jobjectArray a, jsize i) {
+        return counted(JVMTEST_CALLER, original()->GetObjectArrayElement(e, a, i));
+    }
+    static jobject JNICALL getStaticObjectField(JNIEnv* e, jclass c, jfieldID f) {
+        return counted(JVMTEST_CALLER, original()->GetStaticObjectField(e, c, f));
+    }
+    static jobject JNICALL callObjectMethodV(JNIEnv* e, jobject o, jmethodID m, va_list a) {
+        return counted(JVMTEST_CALLER, original()->CallObjectMethodV(e, o, m, a));
+    }
+    static jobject JNICALL callObjectMethod(JNIEnv* e, jobject o, jmethodID m, ...) {
+        va_list a;
+        va_start(a, m);
+        jobject r = original()->CallObjectMethodV(e, o, m, a);
+        va_end(a);
+        return counted(JVMTEST_CALLER, r);
+    }
+    static jobject JNICALL callStaticObjectMethodV(JNIEnv* e, jclass c, jmethodID m, va_list a) {
+        return counted(JVMTEST_CALLER, original()->CallStaticObjectMethodV(e, c, m, a));
+    }
+    static jobject JNICALL callStaticObjectMethod(JNIEnv* e, jclass c, jmethodID m, ...) {
+        va_list a;
+        va_start(a, m);
+        jobject r = original()->CallStaticObjectMethodV(e, c, m, a);
+        va_end(a);
+        return counted(JVMTEST_CALLER, r);
+    }
+    static jobject JNICALL newObjectV(JNIEnv* e, jclass c, jmethodID m, va_list a) {
+        return counted(JVMTEST_CALLER, original()->NewObjectV(e, c, m, a));
+    }
+    static jobject JNICALL newObject(JNIEnv* e, jclass c, jmethodID m, ...) {
+        va_list a;
+        va_start(a, m);
+        jobject r = original()->NewObjectV(e, c, m, a);
+        va_end(a);
+        return counted(JVMTEST_CALLER, r);
+    }
+    static void JNICALL deleteLocalRef(JNIEnv* e, jobject o) {
+        if (o != nullptr && fromOurCode(JVMTEST_CALLER)) {
+            --live();
+        }
+        original()->DeleteLocalRef(e, o);
+    }
+    static jint JNICALL pushLocalFrame(JNIEnv* e, jint capacity) {
+        const jint r = original()->PushLocalFrame(e, capacity);
+        if (r == JNI_OK && fromOurCode(JVMTEST_CALLER)) {
+            frames().push_back(live());
+        }
+        return r;
+    }
+    static jobject JNICALL popLocalFrame(JNIEnv* e, jobject result) {
+        void* caller = JVMTEST_CALLER;
+        jobject kept = original()->PopLocalFrame(e, result);
+        if (fromOurCode(caller) && !frames().empty()) {
+            live() = frames().back();
+            frames().pop_back();
+        }
+        return counted(caller, kept);
+    }
+#undef JVMTEST_CALLER
+    static const JNINativeInterface_*& original() {
+        static thread_local const JNINativeInterface_* table = nullptr;
+        return table;
+    }
+    static long& live() {
+        static thread_local long n = 0;
+        return n;
+    }
+    static std::vector<long>& frames() {
+        static thread_local std::vector<long> f;
+        return f;
+    }
+
+    JNIEnv* env_;
+    const JNINativeInterface_* saved_;
+    JNINativeInterface_ table_;
+};
+
 // RecordingHost's native hooks: it looks at the game while it is being called.
 inline void JNICALL hostNoteInterstitial(JNIEnv*, jclass) {
     interstitialFlags() = {SELECTED_CHAR_1, SELECTED_CHAR_2, SELECTED_CHAR_3};
 }
 inline jstring JNICALL hostWritableDir(JNIEnv* env, jclass) {
+    LocalRefCounter::NativeMethodScope nativeMethod;
     eng::Engine* engine = eng::Engine::get();
     return env->NewStringUTF(engine != nullptr ? engine->files().writableDir().c_str() : "");
 }
