@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -425,6 +426,12 @@ TEST_F(AudioOnDisk, PausedMusicIsSilentAndResumesWhereItStopped) {
 
     waitForSize(atResume + kInFlight + kStretch / 4);
     const double resumedAt = Mix_GetMusicPosition(nullptr);
+    const std::uintmax_t afterResumedAt = size();
+    int freq = 0;
+    int channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    const double bytesPerSecond = static_cast<double>(freq) * channels * 2;
     // The driver goes on writing silence as fast as it can until it is closed.
     rig.reset();
 
@@ -436,8 +443,18 @@ TEST_F(AudioOnDisk, PausedMusicIsSilentAndResumesWhereItStopped) {
     EXPECT_TRUE(anyNonZero(pcm, atResume + kInFlight, end)) << "nothing was heard after the resume";
     EXPECT_DOUBLE_EQ(stillAt, pausedAt);
     EXPECT_GT(pausedAt, 0.1);
-    // It went on from where it paused rather than from the start (the music is 3 s).
-    EXPECT_GT(resumedAt, pausedAt);
+    // It went on from where it paused rather than from the start: forward from
+    // the pause (round the loop, when a busy machine let the mixer run far
+    // ahead) it is no further than what was mixed since the resume.
+    Mix_Music* clip = Mix_LoadMUS((kMedia + "/music.mp3").c_str());
+    ASSERT_NE(clip, nullptr);
+    const double length = Mix_MusicDuration(clip);
+    Mix_FreeMusic(clip);
+    ASSERT_GT(length, 1.0);
+    const double mixedSinceResume = static_cast<double>(afterResumedAt - atResume + kInFlight) / bytesPerSecond;
+    const double forward = std::fmod(resumedAt - pausedAt + length, length);
+    EXPECT_LE(forward, mixedSinceResume + 0.05) << "resumed at " << resumedAt << " after pausing at " << pausedAt;
+    EXPECT_GT(forward, 0.0);
 }
 
 } // namespace
