@@ -1,13 +1,30 @@
 #!/bin/sh
-# Installs the Debian packages the build, the game and the tests need, when
-# any is missing: directly as root, else through sudo, else it prints the
-# command to run.
+# Installs the Debian packages a command needs, when any is missing:
+# directly as root, else through sudo, else it prints the command to run.
+#   tools/bootstrap.sh play      building and playing the game (./play)
+#   tools/bootstrap.sh package   that, and making the Debian package
+#   tools/bootstrap.sh test      everything the tests use (./test; the default)
 set -eu
 
-PACKAGES="cmake g++ make pkg-config
+# To build the game and play it: the compiler, the libraries' headers, a JDK
+# for the host, and a full Java runtime for its dialogs.
+PLAY="cmake g++ make pkg-config
 libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpugixml-dev libpng-dev zlib1g-dev libmpg123-dev
-libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless
-clang libclang-rt-14-dev xvfb xauth"
+openjdk-17-jdk-headless openjdk-17-jre"
+# To make the Debian package: dpkg-shlibdeps works out its dependencies.
+PACKAGE="dpkg-dev"
+# The tests: unit test and benchmark libraries, the fuzzing compiler, a
+# display with a window manager and the tools to drive and photograph it,
+# and the desktop file checkers.
+TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream"
+
+case "${1:-test}" in
+    play) PACKAGES="$PLAY" ;;
+    package) PACKAGES="$PLAY $PACKAGE" ;;
+    test) PACKAGES="$PLAY $PACKAGE $TEST" ;;
+    *) echo "bootstrap: unknown set '$1' (play, package or test)" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
@@ -28,4 +45,4 @@ else
 fi
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 # shellcheck disable=SC2086
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
