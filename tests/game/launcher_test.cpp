@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -407,6 +410,148 @@ TEST(Package, InstallsRunsAndRemovesCleanly) {
         left.push_back(rel);
     }
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// --- the real window ------------------------------------------------------------------
+
+// A decoded picture's pixels, RGBA.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<Uint32> rgba;
+    Uint32 at(int x, int y) const { return rgba[static_cast<std::size_t>(y) * width + x]; }
+    static bool dark(Uint32 p) {
+        const SDL_PixelFormat* f = format();
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(p, f, &r, &g, &b, &a);
+        return r < 24 && g < 24 && b < 24;
+    }
+    static const SDL_PixelFormat* format() {
+        static SDL_PixelFormat* f = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+        return f;
+    }
+};
+
+std::optional<Pixels> readPixels(const fs::path& file) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (loaded == nullptr) {
+        return std::nullopt;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba == nullptr) {
+        return std::nullopt;
+    }
+    Pixels p;
+    p.width = rgba->w;
+    p.height = rgba->h;
+    p.rgba.resize(static_cast<std::size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y) {
+        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * p.width],
+                    static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch, static_cast<std::size_t>(p.width) * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+// Under SDL's real X11 driver on a virtual display with a window manager, the
+// window is resized wide, tall and back, put in full screen and back; each
+// time the play button is clicked where it shows on screen. The frame keeps
+// 3:4, centred, black bars beside it; every click lands on the button.
+TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
+    Scratch dir;
+    const std::string drive = std::string(DRESSUP_TEST_DATA) + "/../desktop/window_drive.sh"; // tests/desktop
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' '" + drive + "' '" + kLauncher + "' '" +
+                            dir.path().string() + "' > '" + dir.file("drive.log").string() + "' 2>&1";
+    const int raw = std::system(cmd.c_str());
+    const std::string game = contents(dir.file("game.log"));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << contents(dir.file("drive.log")) << game;
+
+    // What the window manager is told.
+    const std::string window = contents(dir.file("window.txt"));
+    EXPECT_NE(window.find("name=Twirl & Twinkle"), std::string::npos) << window;
+    EXPECT_NE(window.find("\"twirl-and-twinkle\", \"twirl-and-twinkle\""), std::string::npos) << window;
+    EXPECT_NE(window.find("Icon (128 x 128)"), std::string::npos) << window;
+
+    struct Shape {
+        const char* name;
+        int width, height; // the window's expected size; 0: as it opened
+    };
+    const Shape shapes[] = {{"opened", 0, 0},   {"wide", 1000, 500},        {"tall", 420, 1000},
+                            {"restored", 0, 0}, {"fullscreen", 1280, 1024}, {"windowed", 0, 0}};
+    int openedW = 0, openedH = 0;
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        int w = 0, h = 0, clickX = 0, clickY = 0;
+        std::ifstream(dir.file(std::string(s.name) + ".txt")) >> w >> h >> clickX >> clickY;
+        if (s.width == 0) {
+            if (openedW == 0) {
+                openedW = w;
+                openedH = h;
+                // Opened at 3:4, as tall as fits the 1024 pixel screen comfortably.
+                EXPECT_NEAR(static_cast<double>(w) / h, 0.75, 0.01);
+                EXPECT_GT(h, 700);
+                EXPECT_LT(h, 1024);
+            }
+            EXPECT_EQ(w, openedW);
+            EXPECT_EQ(h, openedH);
+        } else {
+            EXPECT_EQ(w, s.width);
+            EXPECT_EQ(h, s.height);
+        }
+        const auto title = readPixels(dir.file(std::string(s.name) + ".png"));
+        const auto tapped = readPixels(dir.file(std::string(s.name) + "-tapped.png"));
+        ASSERT_TRUE(title && tapped);
+        ASSERT_EQ(title->width, w);
+        ASSERT_EQ(title->height, h);
+
+        // Where the frame must be: the largest 3:4 rectangle, centred.
+        const double scale = std::min(w / 768.0, h / 1024.0);
+        const double fw = 768 * scale, fh = 1024 * scale, fx = (w - fw) / 2, fy = (h - fh) / 2;
+        // Where it is: the box of every pixel that is not black.
+        int minX = w, minY = h, maxX = -1, maxY = -1;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (!Pixels::dark(title->at(x, y))) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+            }
+        }
+        EXPECT_NEAR(minX, fx, 2.0);
+        EXPECT_NEAR(minY, fy, 2.0);
+        EXPECT_NEAR(maxX + 1, fx + fw, 2.0);
+        EXPECT_NEAR(maxY + 1, fy + fh, 2.0);
+
+        // The click went where the button shows; the carousel replaced the title.
+        EXPECT_NEAR(clickX, fx + 527 * scale, 2.0);
+        EXPECT_NEAR(clickY, fy + 797 * scale, 2.0);
+        std::size_t changed = 0, inside = 0;
+        for (int y = static_cast<int>(fy) + 2; y < static_cast<int>(fy + fh) - 2; y += 2) {
+            for (int x = static_cast<int>(fx) + 2; x < static_cast<int>(fx + fw) - 2; x += 2) {
+                ++inside;
+                changed += title->at(x, y) != tapped->at(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(changed, inside / 3) << "the click on play did not start the carousel";
+    }
+
+    // The game saw each click on the play button's own design point.
+    std::vector<std::pair<float, float>> taps;
+    std::istringstream lines(game);
+    for (std::string line; std::getline(lines, line);) {
+        float x = 0, y = 0;
+        const auto at = line.find("x==>");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "x==>%f,y==>%f", &x, &y) == 2) {
+            taps.emplace_back(x, y);
+        }
+    }
+    ASSERT_EQ(taps.size(), std::size(shapes)) << game;
+    for (const auto& [x, y] : taps) {
+        EXPECT_NEAR(x, 527.f, 4.f);
+        EXPECT_NEAR(y, 227.f, 4.f);
+    }
 }
 
 // --- the desktop host's helpers, through the test JVM ------------------------------

@@ -1,0 +1,70 @@
+#!/bin/sh
+# Plays the game in a real X11 window (run under xvfb-run): a window
+# manager, the launcher, then for each window shape a screenshot of the
+# title, a click on the play button at its place on screen, a screenshot of
+# what came of it, and Escape back to the title. Writes into OUT:
+#   <shape>.png, <shape>-tapped.png   the window's own pixels
+#   <shape>.txt                       the window's size and the click: W H X Y
+#   window.txt                        the window's name, class and icon
+#   game.log                          the game's output
+# Usage: window_drive.sh LAUNCHER OUT
+set -u
+launcher=$1
+out=$2
+cd "$out" || exit 2
+
+openbox --sm-disable > openbox.log 2>&1 &
+wm=$!
+trap 'kill $game $wm 2>/dev/null; wait 2>/dev/null' EXIT
+sleep 1
+# SDL's real X11 driver, whatever the test run around us asked for.
+SDL_VIDEODRIVER=x11 "$launcher" --writable-dir "$out/data" > game.log 2>&1 &
+game=$!
+
+win=""
+for _ in $(seq 1 60); do
+    win=$(xdotool search --class twirl-and-twinkle 2>/dev/null | head -1)
+    [ -n "$win" ] && break
+    sleep 0.5
+done
+[ -n "$win" ] || { echo "no window appeared" >&2; exit 1; }
+sleep 2 # the title's first frames
+{
+    echo "name=$(xdotool getwindowname "$win")"
+    xprop -id "$win" WM_CLASS 2>&1
+    xprop -id "$win" _NET_WM_ICON 2>&1 | grep -o "Icon ([0-9]* x [0-9]*)" | head -1
+} > window.txt
+
+# shape NAME: photographs the window, clicks play where the title shows it
+# (design point 527, 797 from the top of the 768 x 1024 frame, fitted 3:4
+# into the window), photographs again, then Escape goes back to the title.
+shape() {
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    import -window "$win" "$1.png"
+    fw=$WIDTH; fh=$((WIDTH * 4 / 3))
+    if [ "$fh" -gt "$HEIGHT" ]; then fh=$HEIGHT; fw=$((HEIGHT * 3 / 4)); fi
+    cx=$(( (WIDTH - fw) / 2 + 527 * fw / 768 ))
+    cy=$(( (HEIGHT - fh) / 2 + 797 * fh / 1024 ))
+    echo "$WIDTH $HEIGHT $cx $cy" > "$1.txt"
+    xdotool mousemove --window "$win" "$cx" "$cy" click 1
+    sleep 2.5
+    import -window "$win" "$1-tapped.png"
+    xdotool windowactivate --sync "$win" key Escape
+    sleep 2
+}
+
+eval "$(xdotool getwindowgeometry --shell "$win")"
+W0=$WIDTH; H0=$HEIGHT
+shape opened
+xdotool windowsize --sync "$win" 1000 500
+shape wide
+xdotool windowsize --sync "$win" 420 1000
+shape tall
+xdotool windowsize --sync "$win" "$W0" "$H0"
+shape restored
+xdotool windowactivate --sync "$win" key F11
+shape fullscreen
+xdotool windowactivate --sync "$win" key alt+Return
+shape windowed
+exit 0
