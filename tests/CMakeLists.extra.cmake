@@ -1,9 +1,11 @@
 # The Java test hosts, and what game_tests needs to start a JVM of its own:
 # the jars' paths, libjvm found at run time, and the launcher built first.
 # HostChecks sits in the host's package to reach its helpers.
-file(GLOB TEST_HOST_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/java/org/twirltwinkle/test/*.java
-  ${CMAKE_CURRENT_SOURCE_DIR}/java/org/twirltwinkle/game/*.java)
+set(TEST_HOST_SOURCES
+  java/org/twirltwinkle/game/HostChecks.java
+  java/org/twirltwinkle/test/EmptyHost.java
+  java/org/twirltwinkle/test/RecordingHost.java
+  java/org/twirltwinkle/test/ThrowingHost.java)
 set(CMAKE_JAVA_COMPILE_FLAGS --release 17 -Xlint:all -Werror)
 add_jar(dressup_test_hosts SOURCES ${TEST_HOST_SOURCES} INCLUDE_JARS dressup_host
   OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib)
@@ -11,21 +13,16 @@ get_target_property(DRESSUP_TEST_JAR dressup_test_hosts JAR_FILE)
 
 # Kept off the class path: found only through its own class loader.
 add_jar(dressup_isolated_host
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/java/isolated/org/twirltwinkle/test/IsolatedHost.java
+  SOURCES java/isolated/org/twirltwinkle/test/IsolatedHost.java
   INCLUDE_JARS dressup_test_hosts
   OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib/isolated)
 get_target_property(DRESSUP_ISOLATED_JAR dressup_isolated_host JAR_FILE)
 
-if(TARGET game_tests)
-  get_target_property(DRESSUP_HOST_JAR_FILE dressup_host JAR_FILE)
-  get_filename_component(DRESSUP_JVM_DIR "${JAVA_JVM_LIBRARY}" DIRECTORY)
-  target_compile_definitions(game_tests PRIVATE
-    DRESSUP_TEST_JAR="${DRESSUP_TEST_JAR}"
-    DRESSUP_HOST_JAR="${DRESSUP_HOST_JAR_FILE}"
-    DRESSUP_ISOLATED_JAR="${DRESSUP_ISOLATED_JAR}")
-  target_link_options(game_tests PRIVATE "-Wl,-rpath,${DRESSUP_JVM_DIR}")
-  add_dependencies(game_tests dressup_test_hosts dressup_isolated_host dressup_host)
-  if(TARGET launcher)
-    add_dependencies(game_tests launcher)
-  endif()
-endif()
+get_target_property(DRESSUP_HOST_JAR_FILE dressup_host JAR_FILE)
+get_filename_component(DRESSUP_JVM_DIR "${JAVA_JVM_LIBRARY}" DIRECTORY)
+target_compile_definitions(game_tests PRIVATE
+  DRESSUP_TEST_JAR="${DRESSUP_TEST_JAR}"
+  DRESSUP_HOST_JAR="${DRESSUP_HOST_JAR_FILE}"
+  DRESSUP_ISOLATED_JAR="${DRESSUP_ISOLATED_JAR}")
+target_link_options(game_tests PRIVATE "-Wl,-rpath,${DRESSUP_JVM_DIR}")
+add_dependencies(game_tests dressup_test_hosts dressup_isolated_host dressup_host launcher)

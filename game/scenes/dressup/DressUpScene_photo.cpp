@@ -58,7 +58,7 @@ bool DressUpScene::savePicture() {
     bool saved = false;
     auto target = eng::RenderTarget::create(width, height);
     if (target) {
-        target->setPosition(width / 2.0f, height / 2.0f);
+        target->setPosition(static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f);
         if (target->begin()) {
             target->visitTree(parent() != nullptr ? *parent() : *this);
             target->end(); // flushes the drawing into the target
