@@ -6,7 +6,9 @@
 
 Pure python (wave + math) writes 16-bit 44.1 kHz WAVs into a temporary
 folder, lame turns them into resources/*.mp3.  Seeded noise, so every run
-gives the same sounds.  Everything is peak-normalised to about -1 dBFS, measured on the decoded MP3.
+gives the same sounds.  The effects peak at EFFECT_PEAK_DB and the music sits
+MUSIC_UNDER_DB under them (see main), measured on the decoded MP3; mixcheck.py
+checks the mix the way the game plays it.
 """
 import array
 import math
@@ -194,58 +196,57 @@ def bell(f, seconds, decay=0.35):
 
 
 def makeup_items():
-    """Magic sparkle: a rising run of bell notes with a shimmer of high twinkles."""
+    """Magic sparkle: a climbing run of bell notes, the first strike the
+    brightest and each next one softer, with a shimmer of high twinkles.
+    Front-loaded on purpose: when a child taps six items in a row the new
+    strike always lands on softer tails, so the run of them stays clear."""
     rng = random.Random(303)
-    L, R = zeros(1.15), zeros(1.15)
-    notes = [72, 76, 79, 81, 84, 88, 91, 93, 96, 100]   # C major pentatonic, climbing
+    n = int(0.9 * SR)
+    buf = [0.0] * n
+    notes = [84, 88, 91, 96, 100, 103, 108]   # C major, climbing
     for k, m in enumerate(notes):
-        at = int((0.045 * k + 0.002 * k * k) * SR)
-        b = bell(440 * 2 ** ((m - 69) / 12), 0.75, 0.28 + 0.02 * k)
-        pan = 0.5 + 0.35 * math.sin(k * 1.7)
-        g = 0.55 + 0.03 * k
-        mix_into(L, b, at, g * (1 - pan) * 1.4)
-        mix_into(R, b, at, g * pan * 1.4)
-    for k in range(14):
-        f = rng.uniform(3500, 7000)
-        at = int(rng.uniform(0.15, 0.75) * SR)
-        tw = [math.sin(TAU * f * i / SR) * math.exp(-i / (0.03 * SR)) for i in range(int(0.12 * SR))]
-        side = rng.random()
-        mix_into(L, tw, at, 0.12 * (1 - side))
-        mix_into(R, tw, at, 0.12 * side)
-    # gentle fade over the last 0.3 s
-    n = len(L)
-    for i in range(int(0.3 * SR)):
-        g = i / (0.3 * SR)
-        L[n - 1 - i] *= g
-        R[n - 1 - i] *= g
-    mono = [(a + b) * 0.5 for a, b in zip(L, R)]
-    return [fade_edges(mono, 0.001, 0.05)]
+        at = int(0.04 * k * SR)
+        b = bell(440 * 2 ** ((m - 69) / 12), 0.9, 0.22)
+        mix_into(buf, b[:n - at], at, 0.72 ** k)
+    for k in range(10):
+        f = rng.uniform(4000, 7500)
+        at = int(rng.uniform(0.05, 0.5) * SR)
+        tw = [math.sin(TAU * f * i / SR) * math.exp(-i / (0.025 * SR)) for i in range(int(0.1 * SR))]
+        mix_into(buf, tw, at, 0.1)
+    for i in range(int(0.25 * SR)):
+        buf[n - 1 - i] *= i / (0.25 * SR)
+    return [fade_edges(buf, 0.001, 0.05)]
 
 
 def camera():
-    """Shutter: a sharp click, a short whirr of the blades, then the clack."""
+    """Shutter: "ka-chick". A bright metallic click as the shutter opens,
+    the deeper clack of it closing 80 ms later, then the quick ratchet of
+    the wind-on. Every part is a tiny tick ringing through a few hard,
+    narrow metal resonances, so it clicks instead of hissing."""
     rng = random.Random(404)
-    buf = zeros(0.42)
-    def burst(at, length, tau, res, q, g, hp=0.85):
-        n = int(length * SR)
+    buf = zeros(0.36)
+
+    def tick(at, modes, g, tau=0.0008, air=0.15):
+        n = int(0.07 * SR)
         exc = [v * math.exp(-i / (tau * SR)) for i, v in enumerate(noise(rng, n))]
-        body = resonator(exc, res, q)
-        air = highpass(exc, hp)
-        mix_into(buf, [b * 1.0 + a * 0.45 for b, a in zip(body, air)], int(at * SR), g)
-    burst(0.000, 0.06, 0.004, 2400, 10, 1.0)
-    # blade whirr
-    n = int(0.07 * SR)
-    wh = highpass(noise(rng, n), 0.6)
-    for i in range(n):
+        out = [0.0] * n
+        for f, q, mg in modes:
+            mix_into(out, resonator(exc, f, q), 0, mg)
+        mix_into(out, highpass(exc, 0.5), 0, air)
+        mix_into(buf, out, int(at * SR), g)
+
+    # opening: small and bright
+    tick(0.000, ((3400, 45, 1.0), (5200, 60, 0.7), (7600, 70, 0.4)), 1.0)
+    # closing: bigger, lower, with a thump of the body
+    tick(0.082, ((1250, 30, 1.0), (2350, 40, 0.8), (4100, 55, 0.5)), 1.25, tau=0.0012)
+    for i in range(int(0.05 * SR)):
         t = i / SR
-        wh[i] *= 0.22 * math.sin(math.pi * t / 0.07) * (0.6 + 0.4 * math.sin(TAU * 180 * t))
-    mix_into(buf, wh, int(0.02 * SR))
-    burst(0.095, 0.12, 0.012, 1300, 8, 1.0)
-    # low thump under the clack
-    for i in range(int(0.09 * SR)):
-        t = i / SR
-        buf[int(0.095 * SR) + i] += 0.5 * math.sin(TAU * (90 + 60 * math.exp(-t / 0.01)) * t) * math.exp(-t / 0.025)
-    burst(0.14, 0.08, 0.006, 3200, 12, 0.35)
+        buf[int(0.082 * SR) + i] += 0.35 * math.sin(TAU * (110 + 80 * math.exp(-t / 0.006)) * t) * math.exp(-t / 0.014)
+    # wind-on ratchet: six ticks, slowing and softening
+    t = 0.16
+    for k in range(6):
+        tick(t, ((2800 + 90 * k, 35, 1.0), (4700, 50, 0.5)), 0.32 * 0.85 ** k, tau=0.0005, air=0.05)
+        t += 0.022 + 0.003 * k
     return [fade_edges(buf, 0.0005, 0.03)]
 
 
@@ -253,8 +254,8 @@ def camera():
 
 BPM = 120
 BEAT = 60 / BPM
-BARS = 16
-LOOP = int(round(BARS * 4 * BEAT * SR))   # exactly 32 s
+BARS = 32
+LOOP = int(round(BARS * 4 * BEAT * SR))   # exactly 64 s: an A and a B section of 16 bars
 
 
 def midi(name):
@@ -274,10 +275,12 @@ def hz(m):
     return 440.0 * 2 ** ((m - 69) / 12)
 
 
-CHORDS = ['C', 'Am', 'F', 'G', 'C', 'Am', 'F', 'G', 'F', 'G', 'Em', 'Am', 'F', 'G', 'C', 'G']
+CHORDS = ['C', 'Am', 'F', 'G', 'C', 'Am', 'F', 'G', 'F', 'G', 'Em', 'Am', 'F', 'G', 'C', 'G',
+          'F', 'G', 'Em', 'Am', 'Dm', 'G', 'C', 'C', 'F', 'G', 'Em', 'A', 'Dm', 'G', 'C', 'G']
 TRIADS = {'C': ('C4', 'E4', 'G4'), 'Am': ('A3', 'C4', 'E4'), 'F': ('F3', 'A3', 'C4'),
-          'G': ('G3', 'B3', 'D4'), 'Em': ('E3', 'G3', 'B3')}
-ROOTS = {'C': 'C3', 'Am': 'A2', 'F': 'F2', 'G': 'G2', 'Em': 'E2'}
+          'G': ('G3', 'B3', 'D4'), 'Em': ('E3', 'G3', 'B3'), 'Dm': ('A3', 'D4', 'F4'),
+          'A': ('A3', 'C#4', 'E4')}
+ROOTS = {'C': 'C3', 'Am': 'A2', 'F': 'F2', 'G': 'G2', 'Em': 'E2', 'Dm': 'D3', 'A': 'A2'}
 
 # (beats, note) per bar; 4 beats each
 MELODY = [
@@ -296,6 +299,23 @@ MELODY = [
     [(0.5, 'A5'), (0.5, 'G5'), (0.5, 'F5'), (0.5, 'A5'), (1, 'C6'), (1, 'F6')],
     [(0.5, 'E6'), (0.5, 'D6'), (0.5, 'C6'), (0.5, 'B5'), (2, 'D6')],
     [(1, 'C6'), (1, 'G5'), (1, 'E5'), (1, 'G5')],
+    [(1, 'D6'), (1, 'B5'), (1, 'G5'), (1, 'B5')],
+    # B section: higher and brighter, back to the start through the old turnaround
+    [(1, 'A5'), (1, 'C6'), (1, 'F6'), (1, 'C6')],
+    [(1.5, 'B5'), (0.5, 'D6'), (1, 'G5'), (1, 'B5')],
+    [(1, 'G5'), (0.5, 'B5'), (0.5, 'E6'), (2, 'D6')],
+    [(1, 'C6'), (1, 'A5'), (1, 'E5'), (1, 'A5')],
+    [(0.5, 'F5'), (0.5, 'A5'), (1, 'D6'), (1, 'F6'), (1, 'E6')],
+    [(1, 'D6'), (0.5, 'B5'), (0.5, 'G5'), (2, 'B5')],
+    [(1, 'C6'), (1, 'E6'), (1, 'G6'), (1, 'E6')],
+    [(2, 'C6'), (1, 'G5'), (1, 'E5')],
+    [(0.5, 'F5'), (0.5, 'G5'), (0.5, 'A5'), (0.5, 'C6'), (1, 'F6'), (1, 'C6')],
+    [(0.5, 'G5'), (0.5, 'A5'), (0.5, 'B5'), (0.5, 'D6'), (1, 'G6'), (1, 'D6')],
+    [(1, 'E6'), (1, 'B5'), (1, 'G5'), (1, 'B5')],
+    [(1.5, 'C#6'), (0.5, 'A5'), (2, 'E6')],
+    [(1, 'F6'), (1, 'D6'), (1, 'A5'), (1, 'F5')],
+    [(1, 'G5'), (1, 'B5'), (1, 'D6'), (1, 'F6')],
+    [(1.5, 'E6'), (0.5, 'D6'), (1, 'C6'), (1, 'G5')],
     [(0.5, 'D5'), (0.5, 'E5'), (0.5, 'F5'), (0.5, 'G5'), (0.5, 'A5'), (0.5, 'B5'), (1, 'D6')],
 ]
 
@@ -457,6 +477,34 @@ SOUNDS = {
 
 SQUEEZE = {'Click_1', 'Click_2', 'Camera'}
 
+# The mix is made here, in the files, so the game plays every sound at full
+# volume: the effects peak at EFFECT_PEAK_DB and the music sits MUSIC_UNDER_DB
+# under the item sound (loudest 400 ms of each). That leaves headroom for the
+# loudest realistic moment, six item taps in 1.5 s over the music, to stay
+# under 0 dBFS in SDL_mixer's clamped sum; mixcheck.py checks it on the
+# decoded files.
+EFFECT_PEAK_DB = -7.5
+MUSIC_UNDER_DB = 9.0
+
+
+def peak_db(chans):
+    return 20 * math.log10(max(max(abs(v) for v in c) for c in chans))
+
+
+def loudness_db(chans, window=0.4):
+    """RMS of the loudest 400 ms over all channels, in dBFS."""
+    w = int(window * SR)
+    n = len(chans[0])
+    power = [sum(c[i] * c[i] for c in chans) / len(chans) for i in range(n)]
+    if n <= w:
+        return 10 * math.log10(max(sum(power) / n, 1e-12))
+    acc = sum(power[:w])
+    best = acc
+    for i in range(w, n):
+        acc += power[i] - power[i - w]
+        best = max(best, acc)
+    return 10 * math.log10(max(best / w, 1e-12))
+
 
 def main(names):
     os.makedirs(RES, exist_ok=True)
@@ -466,8 +514,12 @@ def main(names):
         if name in SQUEEZE:
             # a gentle soft-clip so the short, spiky ones sit as loud as the rest
             chans = [[math.tanh(2.2 * v) for v in c] for c in normalise(chans, 1.0)]
-        chans = normalise(chans)
-        encode(name, chans, kbps)
+        target = EFFECT_PEAK_DB
+        if name == 'BG':
+            item = normalise(makeup_items(), 10 ** (EFFECT_PEAK_DB / 20))
+            target = peak_db(chans) + (loudness_db(item) - MUSIC_UNDER_DB - loudness_db(chans))
+        chans = normalise(chans, 10 ** ((target - 0.3) / 20))
+        encode(name, chans, kbps, target)
 
 
 if __name__ == '__main__':
