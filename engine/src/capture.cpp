@@ -1,6 +1,6 @@
 #include "engine/capture.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/context.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
 #include "engine/view.hpp"
@@ -84,17 +84,12 @@ void restoreState(SDL_Renderer* sdl, Renderer& ours, const State& s) {
 
 struct RenderTarget::Saved : State {};
 
-SDL_Renderer* RenderTarget::currentRenderer() {
-    Engine* engine = Engine::get();
-    return engine != nullptr && engine->hasView() ? engine->renderer().sdl() : nullptr;
-}
-
-std::unique_ptr<RenderTarget> RenderTarget::create(int width, int height) {
+std::unique_ptr<RenderTarget> RenderTarget::create(const Context& context, int width, int height) {
     if (width <= 0 || height <= 0) {
         log("capture: bad render target size %d x %d", width, height);
         return nullptr;
     }
-    SDL_Renderer* sdl = currentRenderer();
+    SDL_Renderer* sdl = context.renderer ? context.renderer->sdl() : nullptr;
     if (sdl == nullptr) {
         log("capture: no renderer for a %d x %d render target", width, height);
         return nullptr;
@@ -104,7 +99,7 @@ std::unique_ptr<RenderTarget> RenderTarget::create(int width, int height) {
         log("capture: cannot make a %d x %d render target: %s", width, height, SDL_GetError());
         return nullptr;
     }
-    auto target = std::unique_ptr<RenderTarget>(new RenderTarget(sdl, tex, width, height));
+    auto target = std::unique_ptr<RenderTarget>(new RenderTarget(context.renderer, tex, width, height));
     // The software renderer zero-fills a new texture; a full clear of a photo
     // sized target is a measurable part of the photo touch.
     SDL_RendererInfo info{};
@@ -112,8 +107,8 @@ std::unique_ptr<RenderTarget> RenderTarget::create(int width, int height) {
     return target;
 }
 
-RenderTarget::RenderTarget(SDL_Renderer* owner, SDL_Texture* texture, int w, int h)
-    : owner_(owner), texture_(texture), width_(w), height_(h) {
+RenderTarget::RenderTarget(std::weak_ptr<Renderer> renderer, SDL_Texture* texture, int w, int h)
+    : renderer_(std::move(renderer)), texture_(texture), width_(w), height_(h) {
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
 }
 
@@ -122,7 +117,7 @@ RenderTarget::~RenderTarget() {
         end();
     }
     // A renderer that is gone took its textures with it.
-    if (currentRenderer() == owner_) {
+    if (renderer()) {
         SDL_DestroyTexture(texture_);
     }
 }
@@ -132,12 +127,13 @@ bool RenderTarget::begin() {
         log("capture: begin() while already drawing into this target; call end() first");
         return false;
     }
-    SDL_Renderer* sdl = currentRenderer();
-    if (sdl == nullptr || sdl != owner_) {
+    const std::shared_ptr<Renderer> held = renderer();
+    if (!held) {
         log("capture: the render target's renderer is gone");
         return false;
     }
-    Renderer& ours = Engine::get()->renderer();
+    Renderer& ours = *held;
+    SDL_Renderer* sdl = ours.sdl();
     auto saved = std::make_unique<Saved>(Saved{saveState(sdl, ours)});
     if (SDL_SetRenderTarget(sdl, texture_) != 0) {
         log("capture: cannot draw into the render target: %s", SDL_GetError());
@@ -161,7 +157,9 @@ void RenderTarget::visitTree(Node& root) {
         log("capture: visitTree() outside begin()/end()");
         return;
     }
-    root.visit(Engine::get()->renderer(), Transform{}, 255);
+    if (const std::shared_ptr<Renderer> held = renderer()) {
+        root.visit(*held, Transform{}, 255);
+    }
 }
 
 void RenderTarget::end() {
@@ -169,22 +167,23 @@ void RenderTarget::end() {
         return;
     }
     drawing_ = false;
-    SDL_Renderer* sdl = currentRenderer();
-    if (sdl == owner_ && saved_) {
+    const std::shared_ptr<Renderer> held = renderer();
+    if (held && saved_) {
         // Switching the target flushes the queued drawing into the texture.
-        restoreState(sdl, Engine::get()->renderer(), *saved_);
+        restoreState(held->sdl(), *held, *saved_);
     }
     saved_.reset();
 }
 
 std::optional<Image> RenderTarget::readImage() const {
-    SDL_Renderer* sdl = currentRenderer();
-    if (sdl == nullptr || sdl != owner_) {
+    const std::shared_ptr<Renderer> held = renderer();
+    if (!held) {
         log("capture: cannot read the render target: its renderer is gone");
         return std::nullopt;
     }
     markFrame("photo");
-    Renderer& ours = Engine::get()->renderer();
+    Renderer& ours = *held;
+    SDL_Renderer* sdl = ours.sdl();
     const State saved = saveState(sdl, ours);
     if (SDL_SetRenderTarget(sdl, texture_) != 0) {
         log("capture: cannot read the render target: %s", SDL_GetError());

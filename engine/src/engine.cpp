@@ -63,6 +63,8 @@ void FadeTransition::drawScenes(Renderer& renderer) {
 Engine::Engine() : audio_(std::make_unique<Audio>(files_)) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
+    context_.files = &files_;
+    context_.audio = audio_.get();
 }
 
 Engine::~Engine() {
@@ -70,6 +72,7 @@ Engine::~Engine() {
     pending_.reset();
     running_.reset();
     Node::sweepRemovals();
+    context_ = Context{};
     textures_.reset();
     renderer_.reset();
     view_.reset();
@@ -94,24 +97,37 @@ void Engine::setView(std::unique_ptr<View> view) {
     }
     redrawAsked_ = true;
     view_ = std::move(view);
-    renderer_ = std::make_unique<Renderer>(view_->renderer());
+    renderer_ = std::make_shared<Renderer>(view_->renderer());
     textures_ = std::make_unique<TextureCache>(view_->renderer(), files_);
+    context_.view = view_.get();
+    context_.renderer = renderer_;
+    context_.textures = textures_.get();
 }
 
 Size Engine::visibleSize() const {
-    return view_ ? view_->visibleSize() : Size();
+    return context_.visibleSize();
 }
 
 Vec2 Engine::visibleOrigin() const {
-    return view_ ? view_->visibleOrigin() : Vec2();
+    return context_.visibleOrigin();
 }
 
 Size Engine::winSize() const {
-    return view_ ? view_->designSize() : Size();
+    return context_.winSize();
 }
 
 Vec2 Engine::convertToGL(Vec2 viewPoint) const {
-    return view_ ? view_->convertToGL(viewPoint) : viewPoint;
+    return context_.convertToGL(viewPoint);
+}
+
+void Engine::adopt(Scene& scene) const {
+    // A scene covers the design size and reaches the services through the
+    // engine that runs it.
+    scene.context_ = &context_;
+    scene.setContentSize(winSize());
+    if (auto* fade = dynamic_cast<FadeTransition*>(&scene); fade != nullptr && fade->in_) {
+        adopt(*fade->in_);
+    }
 }
 
 bool Engine::isInTransition() const {
@@ -123,6 +139,9 @@ void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     claimed_.clear();
     pending_.reset();
     running_ = std::move(scene);
+    if (running_) {
+        adopt(*running_);
+    }
     Node::sweepRemovals();
     redrawAsked_ = true;
 }
@@ -133,6 +152,7 @@ void Engine::replaceScene(std::unique_ptr<Scene> scene) {
         return;
     }
     markFrame("scene");
+    adopt(*scene);
     pending_ = std::move(scene);
 }
 

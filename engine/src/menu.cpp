@@ -1,17 +1,17 @@
 #include "engine/menu.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/context.hpp"
 #include "engine/input.hpp"
 #include "engine/sprite.hpp"
 
 namespace eng {
 
-std::unique_ptr<MenuItemImage> MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile,
-                                                     Callback callback) {
+std::unique_ptr<MenuItemImage> MenuItemImage::create(const Context& context, const std::string& normalFile,
+                                                     const std::string& selectedFile, Callback callback) {
     std::unique_ptr<MenuItemImage> item(new MenuItemImage());
     item->callback_ = std::move(callback);
-    item->setNormalImage(Sprite::create(normalFile));
-    auto selected = Sprite::create(selectedFile);
+    item->setNormalImage(Sprite::create(context, normalFile));
+    auto selected = Sprite::create(context, selectedFile);
     selected->setVisible(false);
     item->selected_ = item->add(std::move(selected));
     item->layoutImage(item->selected_);
@@ -57,10 +57,10 @@ void MenuItemImage::activate() {
     }
 }
 
-Menu::Menu() {
-    if (Engine* e = Engine::get(); e != nullptr) {
-        const Size s = e->visibleSize();
-        const Vec2 o = e->visibleOrigin();
+Menu::Menu(const Context& context) : context_(context) {
+    if (context.view != nullptr) {
+        const Size s = context.visibleSize();
+        const Vec2 o = context.visibleOrigin();
         setPosition(o.x + s.width / 2.f, o.y + s.height / 2.f);
     }
     auto listener = std::make_unique<TouchListener>();
@@ -71,7 +71,7 @@ Menu::Menu() {
                 return false;
             }
         }
-        const Vec2 p = Engine::get()->convertToGL(touch.locationInView());
+        const Vec2 p = context_.convertToGL(touch.locationInView());
         tracking_ = itemAt(p);
         if (tracking_ == nullptr) {
             return false;
@@ -80,7 +80,7 @@ Menu::Menu() {
         return true;
     };
     listener->onTouchMoved = [this](Touch& touch) {
-        MenuItemImage* now = itemAt(Engine::get()->convertToGL(touch.locationInView()));
+        MenuItemImage* now = itemAt(context_.convertToGL(touch.locationInView()));
         if (now != tracking_) {
             if (tracking_ != nullptr) {
                 tracking_->setSelected(false);
@@ -107,8 +107,8 @@ Menu::Menu() {
     addTouchListener(std::move(listener));
 }
 
-std::unique_ptr<Menu> Menu::create(std::vector<std::unique_ptr<MenuItemImage>> items) {
-    std::unique_ptr<Menu> menu(new Menu());
+std::unique_ptr<Menu> Menu::create(const Context& context, std::vector<std::unique_ptr<MenuItemImage>> items) {
+    std::unique_ptr<Menu> menu(new Menu(context));
     for (auto& item : items) {
         if (item) {
             menu->add(std::move(item));

@@ -1,7 +1,6 @@
 #include "engine/node.hpp"
 
 #include "engine/action.hpp"
-#include "engine/engine.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -284,9 +283,6 @@ void Node::visit(Renderer& renderer, const Transform& parentWorld, std::uint8_t 
 
 Scene::Scene() {
     setAnchorPoint({0.f, 0.f});
-    if (Engine* e = Engine::get(); e != nullptr) {
-        setContentSize(e->winSize());
-    }
 }
 
 std::unique_ptr<Scene> Scene::create() {
@@ -298,9 +294,6 @@ Layer::Layer() {
 }
 
 bool Layer::init() {
-    if (Engine* e = Engine::get(); e != nullptr) {
-        setContentSize(e->winSize());
-    }
     return true;
 }
 

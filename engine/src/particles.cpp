@@ -1,7 +1,8 @@
 // Particle systems: simulation in one flat array, drawing in one batch.
 #include "engine/particles.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/context.hpp"
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 
 #include <SDL.h>
@@ -149,13 +150,13 @@ std::unique_ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleC
     return std::unique_ptr<ParticleSystem>(new ParticleSystem(config, std::move(texture)));
 }
 
-std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistFile) {
-    Engine* engine = Engine::get();
-    if (engine == nullptr) {
-        log("particles: no engine to load '%s' with", plistFile.c_str());
+std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, const std::string& plistFile) {
+    if (context.files == nullptr) {
+        log("particles: no files to load '%s' from", plistFile.c_str());
         return nullptr;
     }
-    const std::string path = engine->files().resourcePath(plistFile);
+    const Files& files = *context.files;
+    const std::string path = files.resourcePath(plistFile);
     KnownDescription now = versionOf(path);
     auto& known = knownDescriptions();
     const auto it = known.find(path.empty() ? plistFile : path);
@@ -164,7 +165,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     if (seen) {
         config = it->second.config;
     } else {
-        config = readDescription(engine->files(), plistFile);
+        config = readDescription(files, plistFile);
         now.config = config;
         known[path.empty() ? plistFile : path] = std::move(now);
     }
@@ -173,15 +174,14 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& plistF
     }
 
     TexturePtr texture;
-    if (engine->hasView()) {
-        TextureCache& cache = engine->textures();
+    if (context.textures != nullptr) {
+        TextureCache& cache = *context.textures;
         const std::string& name = config->textureFileName;
         const bool hasEmbedded = !config->textureImageData.empty();
         // With a picture embedded, a named file that is absent is expected,
         // not an error worth a log line.
         std::error_code ec;
-        const bool fileThere =
-            !name.empty() && (!hasEmbedded || std::filesystem::exists(engine->files().resourcePath(name), ec));
+        const bool fileThere = !name.empty() && (!hasEmbedded || std::filesystem::exists(files.resourcePath(name), ec));
         if (fileThere) {
             texture = cache.get(name);
         }

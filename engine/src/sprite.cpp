@@ -1,14 +1,15 @@
 #include "engine/sprite.hpp"
 
-#include "engine/engine.hpp"
+#include "engine/context.hpp"
 #include "engine/renderer.hpp"
 
 namespace eng {
 
 Sprite::Sprite() = default;
 
-std::unique_ptr<Sprite> Sprite::create(const std::string& fileName) {
+std::unique_ptr<Sprite> Sprite::create(const Context& context, const std::string& fileName) {
     auto sprite = std::make_unique<Sprite>();
+    sprite->context_ = &context;
     sprite->setTexture(fileName);
     return sprite;
 }
@@ -20,8 +21,7 @@ std::unique_ptr<Sprite> Sprite::createWithTexture(TexturePtr texture) {
 }
 
 bool Sprite::setTexture(const std::string& fileName) {
-    Engine* engine = Engine::get();
-    TexturePtr tex = (engine != nullptr && engine->hasView()) ? engine->textures().get(fileName) : nullptr;
+    TexturePtr tex = context_ != nullptr && context_->textures != nullptr ? context_->textures->get(fileName) : nullptr;
     if (!tex) {
         return false; // the cache logged it; keep what we show
     }

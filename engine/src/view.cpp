@@ -1,5 +1,6 @@
 #include "engine/view.hpp"
 
+#include "engine/context.hpp"
 #include "engine/log.hpp"
 
 #include <SDL.h>
@@ -89,6 +90,22 @@ std::unique_ptr<View> View::createHeadless(int width, int height) {
     view->renderer_ = renderer;
     view->refreshFrameSize();
     return view;
+}
+
+Size Context::winSize() const {
+    return view != nullptr ? view->designSize() : Size();
+}
+
+Size Context::visibleSize() const {
+    return view != nullptr ? view->visibleSize() : Size();
+}
+
+Vec2 Context::visibleOrigin() const {
+    return view != nullptr ? view->visibleOrigin() : Vec2();
+}
+
+Vec2 Context::convertToGL(Vec2 viewPoint) const {
+    return view != nullptr ? view->convertToGL(viewPoint) : viewPoint;
 }
 
 std::unique_ptr<View> View::create(const std::string& title, Size windowSize, Size headlessSize) {

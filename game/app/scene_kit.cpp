@@ -7,6 +7,16 @@
 
 namespace scene_kit {
 
+const eng::Context& context() {
+    static const eng::Context none; // no engine: nothing loads, nothing crashes
+    const eng::Engine* engine = eng::Engine::get();
+    return engine != nullptr ? engine->context() : none;
+}
+
+eng::Size designSize() {
+    return context().winSize();
+}
+
 void addKeyListener(eng::Layer& layer) {
     auto listener = std::make_unique<eng::KeyListener>();
     listener->onKeyReleased = [&layer](int keyCode) { layer.onKeyReleased(keyCode); };
@@ -29,7 +39,7 @@ void takeVisibleSize(eng::Size& visibleSize, float& scaleX, float& scaleY) {
 
 eng::Sprite* placePicture(eng::Layer& layer, const char* file, float x, float y, float scaleX, float scaleY,
                           int zOrder) {
-    auto sprite = eng::Sprite::create(file);
+    auto sprite = eng::Sprite::create(context(), file);
     sprite->setPosition(x * scaleX, y * scaleY);
     sprite->setScaleX(scaleX);
     sprite->setScaleY(scaleY);
@@ -67,6 +77,10 @@ void preloadPictures(const std::vector<std::string>& files) {
 
 void prefetchPictures(const std::vector<std::string>& files) {
     eng::Engine::get()->textures().prefetch(files);
+}
+
+void startAnimation() {
+    eng::Engine::get()->startAnimation();
 }
 
 void changeScene(std::unique_ptr<eng::Scene> scene) {

@@ -3,6 +3,7 @@
 // conversion, hit tests, the button pop, effect sounds and scene changes.
 #pragma once
 
+#include "engine/context.hpp"
 #include "engine/input.hpp"
 #include "engine/node.hpp"
 #include "engine/sprite.hpp"
@@ -18,11 +19,23 @@ constexpr float kDesignWidth = 768.f;
 constexpr float kDesignHeight = 1024.f;
 constexpr float kFadeSeconds = 0.5f;
 
-// Layer factory: a zeroed layer, built; nothing when the build fails.
+// The running engine's services, which the engine's nodes are made with.
+// The game's scenes reach the engine only through this kit.
+const eng::Context& context();
+
+// The size of the design area (768 x 1024 once the game set its view).
+eng::Size designSize();
+
+// Layer factory: a zeroed layer of the design size, built; nothing when the
+// build fails.
 template <class L>
 std::unique_ptr<L> createLayer() {
     std::unique_ptr<L> layer(new (std::nothrow) L());
-    if (!layer || !layer->init()) {
+    if (!layer) {
+        return nullptr;
+    }
+    layer->setContentSize(designSize());
+    if (!layer->init()) {
         return nullptr;
     }
     return layer;
@@ -75,6 +88,9 @@ void preloadPictures(const std::vector<std::string>& files);
 // Starts decoding, in the background, the pictures of the scene a player
 // is likely to open next, so the tap that opens it decodes nothing.
 void prefetchPictures(const std::vector<std::string>& files);
+
+// Starts the frames again (they stop while the game is in the background).
+void startAnimation();
 
 // Replaces the running scene through a 0.5 s fade.
 void changeScene(std::unique_ptr<eng::Scene> scene);

@@ -108,7 +108,7 @@ TEST_F(Capture, PictureIsUprightRgbOfTheTargetSize) {
     // Design y runs up: the red strip is at the top of the picture.
     root.add(std::make_unique<Box>(eng::Rect{0, kH - 4, kW, 4}, eng::Color4B{255, 0, 0, 255}));
     root.add(std::make_unique<Box>(eng::Rect{0, 0, 10, 6}, eng::Color4B{0, 0, 255, 255}));
-    auto target = eng::RenderTarget::create(kW, kH);
+    auto target = eng::RenderTarget::create(headless->context(), kW, kH);
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->begin());
     target->visitTree(root);
@@ -129,7 +129,7 @@ TEST_F(Capture, PictureIsUprightRgbOfTheTargetSize) {
 }
 
 TEST_F(Capture, EachCaptureStartsFromAClearTarget) {
-    auto target = eng::RenderTarget::create(8, 8);
+    auto target = eng::RenderTarget::create(headless->context(), 8, 8);
     ASSERT_NE(target, nullptr);
     auto allZero = [](const eng::Image& image) {
         return std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint8_t b) { return b == 0; });
@@ -224,7 +224,7 @@ TEST_P(CaptureRestores, TheScreensTargetViewportClipScaleAndMapping) {
     ours().setDesignMapping(0.5f, eng::Vec2{3.f, 4.f}, 96, 128);
     const DrawState before = stateOf(sdl(), ours());
 
-    auto target = eng::RenderTarget::create(20, 10);
+    auto target = eng::RenderTarget::create(headless->context(), 20, 10);
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->begin());
     const DrawState during = stateOf(sdl(), ours());
@@ -268,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Screen, CaptureRestores,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Capture, ACaptureInsideACaptureGivesTheOuterTargetBack) {
-    auto outer = eng::RenderTarget::create(16, 16);
-    auto inner = eng::RenderTarget::create(4, 4);
+    auto outer = eng::RenderTarget::create(headless->context(), 16, 16);
+    auto inner = eng::RenderTarget::create(headless->context(), 4, 4);
     ASSERT_NE(outer, nullptr);
     ASSERT_NE(inner, nullptr);
     ASSERT_TRUE(outer->begin());
@@ -304,7 +304,7 @@ TEST_F(Capture, TheNextFrameStillReachesTheScreen) {
     scene->add(std::make_unique<Box>(eng::Rect{0, 0, 96, 128}, eng::Color4B{10, 200, 30, 255}));
     eng::Scene* raw = scene.get();
     headless->runWithScene(std::move(scene));
-    auto target = eng::RenderTarget::create(96, 128);
+    auto target = eng::RenderTarget::create(headless->context(), 96, 128);
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->begin());
     target->visitTree(*raw);
@@ -319,10 +319,10 @@ TEST_F(Capture, TheNextFrameStillReachesTheScreen) {
 TEST_F(Capture, MisuseIsLoggedAndHarmless) {
     for (auto [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-3, 5}}) {
         headless.logs.clear();
-        EXPECT_EQ(eng::RenderTarget::create(w, h), nullptr);
+        EXPECT_EQ(eng::RenderTarget::create(headless->context(), w, h), nullptr);
         EXPECT_EQ(headless.logs.size(), 1u) << w << " x " << h;
     }
-    auto target = eng::RenderTarget::create(4, 4);
+    auto target = eng::RenderTarget::create(headless->context(), 4, 4);
     ASSERT_NE(target, nullptr);
     eng::Node root;
     headless.logs.clear();
@@ -339,10 +339,32 @@ TEST_F(Capture, MisuseIsLoggedAndHarmless) {
     EXPECT_EQ(SDL_GetRenderTarget(sdl()), nullptr);
 }
 
+// A target belongs to the renderer of the view it was made with; a new view
+// means a new renderer, and the old target must say so instead of drawing
+// into (or freeing a texture of) a renderer that is gone.
+TEST_F(Capture, TargetOfAReplacedViewKnowsItsRendererIsGone) {
+    auto target = eng::RenderTarget::create(headless->context(), 4, 4);
+    ASSERT_NE(target, nullptr);
+    headless->setView(eng::View::createHeadless(96, 128));
+    headless.logs.clear();
+    EXPECT_FALSE(target->begin());
+    EXPECT_FALSE(target->readImage().has_value());
+    ASSERT_EQ(headless.logs.size(), 2u);
+    for (const std::string& line : headless.logs) {
+        EXPECT_NE(line.find("renderer is gone"), std::string::npos) << line;
+    }
+    target.reset(); // must not free a texture through the old renderer (ASan would see it)
+
+    auto fresh = eng::RenderTarget::create(headless->context(), 4, 4);
+    ASSERT_NE(fresh, nullptr) << "the context follows the engine to its new view";
+    EXPECT_TRUE(fresh->begin());
+    fresh->end();
+}
+
 TEST_F(Capture, DestroyingATargetWhileDrawingGivesTheScreenBack) {
     const DrawState before = stateOf(sdl(), ours());
     {
-        auto target = eng::RenderTarget::create(4, 4);
+        auto target = eng::RenderTarget::create(headless->context(), 4, 4);
         ASSERT_NE(target, nullptr);
         ASSERT_TRUE(target->begin());
     }
@@ -417,7 +439,7 @@ TEST(Png, RefusesImagesWithoutPixels) {
 TEST_F(Capture, ASavedCaptureIsTheUprightPictureWithoutAlpha) {
     eng::Node root;
     root.add(std::make_unique<Box>(eng::Rect{0, 20, 32, 4}, eng::Color4B{250, 240, 10, 128}));
-    auto target = eng::RenderTarget::create(32, 24);
+    auto target = eng::RenderTarget::create(headless->context(), 32, 24);
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->begin());
     target->visitTree(root);

@@ -79,14 +79,14 @@ TEST_F(InputTest, PausedListenersMissTouchesAndKeysUntilResumed) {
 TEST_F(InputTest, FadeSwallowsInputKeepsBothScenesPlayingAndDestroysTheOldOne) {
     auto first = eng::Scene::create();
     auto* oldLayer = first->add(makeLayer(record, "old"));
-    auto* oldSprite = oldLayer->add(eng::Sprite::create("red.png"));
+    auto* oldSprite = oldLayer->add(eng::Sprite::create(h->context(), "red.png"));
     oldSprite->runAction(eng::MoveTo::create(10.f, {1000, 0}));
     h->runWithScene(std::move(first));
     h.frames(1);
 
     auto second = eng::Scene::create();
     auto* newLayer = second->add(makeLayer(record, "new"));
-    auto* newSprite = newLayer->add(eng::Sprite::create("blue.png"));
+    auto* newSprite = newLayer->add(eng::Sprite::create(h->context(), "blue.png"));
     newSprite->runAction(eng::MoveTo::create(10.f, {1000, 0}));
     const std::size_t nodesBefore = eng::Node::liveCount();
     h->replaceScene(eng::FadeTransition::create(0.5f, std::move(second)));
@@ -113,12 +113,12 @@ TEST_F(InputTest, FadeSwallowsInputKeepsBothScenesPlayingAndDestroysTheOldOne) {
 TEST_F(InputTest, FadeGoesToBlackAtHalfTimeAndBackOut) {
     testkit::writeSolidPng(pictures.dir(), "white.png", 768, 1024, {255, 255, 255, 255});
     auto first = eng::Scene::create();
-    first->add(eng::Sprite::create("white.png"))->setPosition(384, 512);
+    first->add(eng::Sprite::create(h->context(), "white.png"))->setPosition(384, 512);
     h->runWithScene(std::move(first));
     h.frames(1);
     EXPECT_EQ(h.pixel(384, 512).r, 255);
     auto second = eng::Scene::create();
-    second->add(eng::Sprite::create("white.png"))->setPosition(384, 512);
+    second->add(eng::Sprite::create(h->context(), "white.png"))->setPosition(384, 512);
     h->replaceScene(eng::FadeTransition::create(0.5f, std::move(second)));
     h.frames(8);
     const int quarter = h.pixel(384, 512).r;
@@ -134,10 +134,11 @@ TEST_F(InputTest, MenuTakesTouchesOnItsItemsAndShowsThePressedPicture) {
     auto scene = eng::Scene::create();
     auto* layer = scene->add(makeLayer(record, "layer"));
     int activated = 0;
-    auto item = eng::MenuItemImage::create("red.png", "blue.png", [&](eng::MenuItemImage*) { ++activated; });
+    auto item =
+        eng::MenuItemImage::create(h->context(), "red.png", "blue.png", [&](eng::MenuItemImage*) { ++activated; });
     item->setPosition(-100, 0); // offset from the menu's centre (384, 512)
     auto* itemRaw = item.get();
-    layer->add(eng::Menu::createWith(std::move(item)), 1000);
+    layer->add(eng::Menu::createWith(h->context(), std::move(item)), 1000);
     h->runWithScene(std::move(scene));
     h.frames(1);
 

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(NodeTest, BoundingBoxFollowsPositionScaleAndAnchor) {
-    auto* s = layer->add(eng::Sprite::create("red.png")); // 40 x 20
+    auto* s = layer->add(eng::Sprite::create(h->context(), "red.png")); // 40 x 20
     s->setPosition(100, 200);
     s->setScale(0.5f, 2.f);
     eng::Rect box = s->boundingBox();
@@ -60,8 +60,8 @@ TEST_F(NodeTest, NodeSpaceConversionUndoesParentTransforms) {
 }
 
 TEST_F(NodeTest, HigherZDrawsOnTopAndEqualZKeepsInsertionOrder) {
-    auto* red = layer->add(eng::Sprite::create("red.png"), 5);
-    auto* blue = layer->add(eng::Sprite::create("blue.png"), 1);
+    auto* red = layer->add(eng::Sprite::create(h->context(), "red.png"), 5);
+    auto* blue = layer->add(eng::Sprite::create(h->context(), "blue.png"), 1);
     red->setPosition(400, 500);
     blue->setPosition(400, 500);
     h.frames(1);
@@ -74,7 +74,7 @@ TEST_F(NodeTest, HigherZDrawsOnTopAndEqualZKeepsInsertionOrder) {
 }
 
 TEST_F(NodeTest, OpacityAndVisibilityShowInThePixels) {
-    auto* green = layer->add(eng::Sprite::create("green.png"));
+    auto* green = layer->add(eng::Sprite::create(h->context(), "green.png"));
     green->setPosition(100, 100);
     green->setScale(4.f);
     green->setOpacity(128);

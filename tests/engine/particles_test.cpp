@@ -584,7 +584,7 @@ protected:
 };
 
 TEST_F(ParticleDrawing, AStillSystemLightsItsEmitterOnlyInOneDrawCall) {
-    place(ParticleSystem::create("steady.plist"), {100, 100});
+    place(ParticleSystem::create(h->context(), "steady.plist"), {100, 100});
     h.frames(20);
     EXPECT_EQ(h->renderer().drawCalls(), 1);
     EXPECT_TRUE(lit(100, 100));
@@ -605,7 +605,7 @@ TEST_F(ParticleDrawing, PicturesComeFromTheFileOrFromTheEmbeddedData) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.file);
-        auto s = ParticleSystem::create(tc.file);
+        auto s = ParticleSystem::create(h->context(), tc.file);
         ASSERT_TRUE(s);
         ASSERT_TRUE(s->texture());
         EXPECT_EQ(s->texture()->name(), tc.textureName);
@@ -622,7 +622,7 @@ TEST_F(ParticleDrawing, PicturesComeFromTheFileOrFromTheEmbeddedData) {
 }
 
 TEST_F(ParticleDrawing, WithoutAPictureParticlesAreColouredQuads) {
-    place(ParticleSystem::create("no_texture.plist"), {60, 60});
+    place(ParticleSystem::create(h->context(), "no_texture.plist"), {60, 60});
     EXPECT_EQ(linesNaming("absent.png"), 1);
     ParticleConfig c = stillConfig(60, 1.f, 1.f);
     c.startColor[1] = c.startColor[2] = 0.f; // red
@@ -638,7 +638,7 @@ TEST_F(ParticleDrawing, WithoutAPictureParticlesAreColouredQuads) {
 }
 
 TEST_F(ParticleDrawing, NodeOpacityAndScaleReachTheParticles) {
-    auto* s = place(ParticleSystem::create("steady.plist"), {100, 100});
+    auto* s = place(ParticleSystem::create(h->context(), "steady.plist"), {100, 100});
     h.frames(3);
     EXPECT_TRUE(lit(100, 100));
     EXPECT_FALSE(lit(100, 120)); // 20 px out: beyond an 8 px half-size
@@ -700,7 +700,7 @@ TEST_F(ParticleDrawing, UnusableDescriptionsGiveNullAndOneLine) {
     for (const char* file : {"missing.plist", "empty.plist", "not_plist.plist", "broken.plist", "../particles/x"}) {
         SCOPED_TRACE(file);
         h.clearRecords();
-        EXPECT_EQ(ParticleSystem::create(file), nullptr);
+        EXPECT_EQ(ParticleSystem::create(h->context(), file), nullptr);
         EXPECT_EQ(h.logs.size(), 1u);
         EXPECT_EQ(linesNaming(file), 1);
     }
@@ -712,7 +712,7 @@ TEST_F(ParticleDrawing, TheGamesDescriptionsLoadCleanly) {
          {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"}) {
         SCOPED_TRACE(file);
         h.clearRecords();
-        auto* s = place(ParticleSystem::create(file), {100, 100});
+        auto* s = place(ParticleSystem::create(h->context(), file), {100, 100});
         ASSERT_NE(s, nullptr);
         EXPECT_NE(s->texture(), nullptr);
         EXPECT_TRUE(h.logs.empty()) << h.logs.front();

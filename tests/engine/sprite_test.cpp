@@ -23,7 +23,7 @@ protected:
 
 TEST_F(SpriteTest, SwappingThePictureKeepsPlaceAndTakesTheNewSize) {
     eng::Node parent;
-    auto* s = parent.add(eng::Sprite::create("red.png"));
+    auto* s = parent.add(eng::Sprite::create(h->context(), "red.png"));
     s->setPosition(50, 60);
     s->setScale(0.75f, 1.f);
     s->setVisible(false);
@@ -37,28 +37,43 @@ TEST_F(SpriteTest, SwappingThePictureKeepsPlaceAndTakesTheNewSize) {
     EXPECT_EQ(s->parent(), &parent);
 }
 
+// A sprite loads through the context it was made with, which follows the
+// engine to a new view (and its new texture cache); one made from a texture
+// alone has nothing to load a file with and keeps its picture.
+TEST_F(SpriteTest, PicturesByNameComeThroughTheSpritesContext) {
+    auto s = eng::Sprite::create(h->context(), "red.png");
+    h->setView(eng::View::createHeadless(768, 1024));
+    ASSERT_TRUE(s->setTexture("blue.png"));
+    EXPECT_TRUE(h->textures().contains("blue.png")) << "loaded into the new view's cache";
+
+    auto bare = eng::Sprite::createWithTexture(s->texture());
+    EXPECT_FALSE(bare->setTexture("red.png"));
+    EXPECT_EQ(bare->fileName(), "blue.png");
+    EXPECT_EQ(bare->contentSize(), eng::Size(20, 40));
+}
+
 TEST_F(SpriteTest, BrokenPicturesAreLoggedOnceAndSurvived) {
     for (const char* file : {"missing.png", "corrupt.png", "empty.png", "../red.png"}) {
         SCOPED_TRACE(file);
-        auto s = eng::Sprite::create(file);
+        auto s = eng::Sprite::create(h->context(), file);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->texture(), nullptr);
         EXPECT_EQ(s->contentSize(), eng::Size(0, 0));
-        auto again = eng::Sprite::create(file);
+        auto again = eng::Sprite::create(h->context(), file);
         EXPECT_EQ(linesNaming(file), 1);
     }
     // A swap to a broken picture keeps the old one.
-    auto s = eng::Sprite::create("red.png");
+    auto s = eng::Sprite::create(h->context(), "red.png");
     EXPECT_FALSE(s->setTexture("corrupt.png"));
     EXPECT_EQ(s->fileName(), "red.png");
     EXPECT_EQ(s->contentSize(), eng::Size(40, 20));
 }
 
 TEST_F(SpriteTest, CacheSharesTexturesAndPurgeKeepsThoseOnScreen) {
-    auto a = eng::Sprite::create("red.png");
-    auto b = eng::Sprite::create("red.png");
+    auto a = eng::Sprite::create(h->context(), "red.png");
+    auto b = eng::Sprite::create(h->context(), "red.png");
     EXPECT_EQ(a->texture(), b->texture());
-    { auto gone = eng::Sprite::create("blue.png"); }
+    { auto gone = eng::Sprite::create(h->context(), "blue.png"); }
     EXPECT_TRUE(h->textures().contains("blue.png"));
     const std::size_t live = eng::Texture::liveCount();
     h->textures().purgeUnused();
@@ -76,15 +91,15 @@ TEST_F(SpriteTest, PreloadDecodesInParallelIntoTheCache) {
     EXPECT_TRUE(h->textures().contains("green.png"));
     EXPECT_FALSE(h->textures().contains("missing.png"));
     EXPECT_EQ(linesNaming("missing.png"), 1);
-    auto s = eng::Sprite::create("missing.png"); // no second line
+    auto s = eng::Sprite::create(h->context(), "missing.png"); // no second line
     EXPECT_EQ(linesNaming("missing.png"), 1);
 }
 
 TEST_F(SpriteTest, OffScreenSpritesCostNoDrawCall) {
     auto scene = eng::Scene::create();
-    scene->add(eng::Sprite::create("red.png"))->setPosition(100, 100);
-    scene->add(eng::Sprite::create("red.png"))->setPosition(50000, 50000);
-    scene->add(eng::Sprite::create("red.png"))->setPosition(-690, 500);
+    scene->add(eng::Sprite::create(h->context(), "red.png"))->setPosition(100, 100);
+    scene->add(eng::Sprite::create(h->context(), "red.png"))->setPosition(50000, 50000);
+    scene->add(eng::Sprite::create(h->context(), "red.png"))->setPosition(-690, 500);
     h->runWithScene(std::move(scene));
     h.frames(1);
     EXPECT_EQ(h->renderer().drawCalls(), 1);

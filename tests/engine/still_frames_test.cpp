@@ -33,7 +33,7 @@ public: // the cases below reach in
         auto l = std::make_unique<eng::Layer>();
         l->init();
         layer = scene->add(std::move(l));
-        red = layer->add(eng::Sprite::create("red.png")); // 40 x 20
+        red = layer->add(eng::Sprite::create(h->context(), "red.png")); // 40 x 20
         red->setPosition(100, 100);
         h->runWithScene(std::move(scene));
     }

@@ -42,14 +42,14 @@ protected:
 TEST_F(TextureCacheTest, PicturesInUseStayWhateverTheirSize) {
     std::vector<std::unique_ptr<eng::Sprite>> shown;
     for (int i = 0; i < 4; ++i) {
-        shown.push_back(eng::Sprite::create(big(i)));
+        shown.push_back(eng::Sprite::create(h->context(), big(i)));
     }
     ASSERT_GT(cache().bytes(), cache().unusedBudget());
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(cache().contains(big(i))) << big(i);
     }
     // A second sprite of a picture on screen shares its texture.
-    auto again = eng::Sprite::create(big(0));
+    auto again = eng::Sprite::create(h->context(), big(0));
     EXPECT_EQ(again->texture(), shown[0]->texture());
 }
 
@@ -57,9 +57,9 @@ TEST_F(TextureCacheTest, UnusedPicturesBeyondTheBudgetGoLeastRecentlyReleasedFir
     const std::size_t liveBefore = eng::Texture::liveCount();
     std::vector<std::unique_ptr<eng::Sprite>> shown;
     for (int i = 0; i < 4; ++i) {
-        shown.push_back(eng::Sprite::create(big(i)));
+        shown.push_back(eng::Sprite::create(h->context(), big(i)));
     }
-    auto small = eng::Sprite::create("small.png");
+    auto small = eng::Sprite::create(h->context(), "small.png");
     // Let go in the order 2, 0, 3, 1: only 1 (the last, 1 MiB) fits the budget.
     for (int i : {2, 0, 3, 1}) {
         shown[static_cast<std::size_t>(i)].reset();
@@ -76,10 +76,10 @@ TEST_F(TextureCacheTest, UnusedPicturesBeyondTheBudgetGoLeastRecentlyReleasedFir
 TEST_F(TextureCacheTest, AKeptPictureComesBackWithoutADecode) {
     const eng::Texture* first = nullptr;
     {
-        auto s = eng::Sprite::create("small.png");
+        auto s = eng::Sprite::create(h->context(), "small.png");
         first = s->texture().get();
     }
-    auto back = eng::Sprite::create("small.png");
+    auto back = eng::Sprite::create(h->context(), "small.png");
     EXPECT_EQ(back->texture().get(), first);
 }
 
@@ -90,7 +90,7 @@ TEST_F(TextureCacheTest, PreloadedPicturesWaitForTheirSpritesAndPurgeDropsThem) 
     }
     // Taking one and letting it go again counts it as released: the budget
     // applies to it, and purge drops what no sprite holds.
-    { auto s = eng::Sprite::create(big(0)); }
+    { auto s = eng::Sprite::create(h->context(), big(0)); }
     cache().purgeUnused();
     EXPECT_EQ(cache().size(), 0u);
 }
@@ -119,7 +119,7 @@ TEST_F(TextureCacheTest, PrefetchedPicturesBecomeTexturesThatSpritesTakeAsTheyAr
     ASSERT_TRUE(cache().contains(big(0)));
     ASSERT_TRUE(cache().contains("small.png"));
     const std::size_t live = eng::Texture::liveCount();
-    auto s = eng::Sprite::create(big(0));
+    auto s = eng::Sprite::create(h->context(), big(0));
     ASSERT_NE(s->texture(), nullptr);
     EXPECT_EQ(s->texture()->width(), 512);
     EXPECT_EQ(eng::Texture::liveCount(), live) << "the sprite decoded its picture again";
@@ -143,15 +143,15 @@ TEST_F(TextureCacheTest, APictureAskedForWhileItIsPrefetchedComesAtOnceAndOnlyOn
     // No frame has run: each is queued, being decoded or decoded, not a texture yet.
     std::vector<std::unique_ptr<eng::Sprite>> shown;
     for (int i : {3, 0, 2, 1}) {
-        shown.push_back(eng::Sprite::create(big(i)));
+        shown.push_back(eng::Sprite::create(h->context(), big(i)));
         ASSERT_NE(shown.back()->texture(), nullptr) << big(i);
         EXPECT_EQ(shown.back()->texture()->height(), 512);
     }
     uploadAll(cache());
     EXPECT_EQ(cache().size(), 4u) << "one texture a picture";
     for (int i = 0; i < 4; ++i) {
-        auto again = eng::Sprite::create(big(i));
-        EXPECT_EQ(again->texture()->sdl(), eng::Sprite::create(big(i))->texture()->sdl());
+        auto again = eng::Sprite::create(h->context(), big(i));
+        EXPECT_EQ(again->texture()->sdl(), eng::Sprite::create(h->context(), big(i))->texture()->sdl());
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(TextureCacheTest, APrefetchedPictureThatIsNotThereIsLoggedOnce) {
     uploadAll(cache());
     cache().prefetch({"missing.png"}); // known bad: not tried again
     EXPECT_EQ(cache().prefetchPending(), 0u);
-    EXPECT_EQ(eng::Sprite::create("missing.png")->texture(), nullptr);
+    EXPECT_EQ(eng::Sprite::create(h->context(), "missing.png")->texture(), nullptr);
     EXPECT_EQ(linesNaming(h.logs, "missing.png"), 1);
     EXPECT_TRUE(cache().contains("small.png"));
 }
@@ -182,10 +182,10 @@ TEST_F(TextureCacheTest, PreloadTakesWhatPrefetchDecodedAndPurgeForgetsTheRest) 
 
 TEST_F(TextureCacheTest, SpritesKeepTheirPicturesThroughAClear) {
     const std::size_t liveBefore = eng::Texture::liveCount();
-    auto s = eng::Sprite::create(big(0));
+    auto s = eng::Sprite::create(h->context(), big(0));
     cache().clear();
     EXPECT_EQ(s->texture()->width(), 512);
-    auto fresh = eng::Sprite::create(big(0)); // decoded anew after the clear
+    auto fresh = eng::Sprite::create(h->context(), big(0)); // decoded anew after the clear
     EXPECT_NE(fresh->texture(), s->texture());
     fresh.reset(); // within the budget: kept
     s.reset();     // no longer cached: freed, and no stale entry is touched

@@ -68,7 +68,7 @@ TEST(GameResources, EveryPictureIsThereAndDecodes) {
     EXPECT_EQ(pictures.size(), 41u + 54u + 94u);
     for (const std::string& name : pictures) {
         SCOPED_TRACE(name);
-        auto sprite = eng::Sprite::create(name);
+        auto sprite = eng::Sprite::create(h->context(), name);
         ASSERT_NE(sprite->texture(), nullptr);
         EXPECT_GT(sprite->contentSize().width, 0.f);
         EXPECT_GT(sprite->contentSize().height, 0.f);
@@ -96,7 +96,7 @@ TEST(GameResources, EverySparkleIsAShortBurstThatRemovesItself) {
     h->runWithScene(std::move(scene));
     for (const char* name : kDescriptions) {
         SCOPED_TRACE(name);
-        auto system = eng::ParticleSystem::create(name);
+        auto system = eng::ParticleSystem::create(h->context(), name);
         ASSERT_NE(system, nullptr);
         EXPECT_NE(system->texture(), nullptr);
         const eng::ParticleConfig& c = system->config();

@@ -110,8 +110,8 @@ bool byPreload(eng::Engine& e, const std::string& file) {
     return e.textures().contains(file);
 }
 
-bool byParticles(eng::Engine&, const std::string& file) {
-    auto system = eng::ParticleSystem::create(file);
+bool byParticles(eng::Engine& e, const std::string& file) {
+    auto system = eng::ParticleSystem::create(e.context(), file);
     return system != nullptr && system->texture() != nullptr;
 }
 
@@ -406,7 +406,9 @@ const PipedResource kPipedResources[] = {
          EXPECT_FALSE(h->textures().contains("dressup_hair_02.png"));
      }},
     {"ParticleDescription", "star_blue.plist",
-     [](testkit::HeadlessEngine&) { EXPECT_EQ(eng::ParticleSystem::create("star_blue.plist"), nullptr); }},
+     [](testkit::HeadlessEngine& h) {
+         EXPECT_EQ(eng::ParticleSystem::create(h->context(), "star_blue.plist"), nullptr);
+     }},
     {"Sound", "Camera.mp3",
      [](testkit::HeadlessEngine& h) {
          h->audio().open();

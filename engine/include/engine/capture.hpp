@@ -14,6 +14,9 @@ struct SDL_Texture;
 
 namespace eng {
 
+struct Context;
+class Renderer;
+
 // An RGB picture, 3 bytes a pixel, top row first.
 struct Image {
     int width = 0;
@@ -35,9 +38,10 @@ std::vector<std::uint8_t> encodePng(const Image& image);
 
 // An offscreen target of a whole number of design points; one design point is
 // one pixel. It is a node only so that it can be placed; it draws nothing.
+// It draws with the context's renderer and knows when that renderer is gone.
 class RenderTarget : public Node {
 public:
-    static std::unique_ptr<RenderTarget> create(int width, int height);
+    static std::unique_ptr<RenderTarget> create(const Context& context, int width, int height);
     ~RenderTarget() override;
 
     int width() const { return width_; }
@@ -55,9 +59,10 @@ public:
 
 private:
     struct Saved;
-    RenderTarget(SDL_Renderer* owner, SDL_Texture* texture, int w, int h);
-    static SDL_Renderer* currentRenderer();
-    SDL_Renderer* owner_; // the texture belongs to this renderer
+    RenderTarget(std::weak_ptr<Renderer> renderer, SDL_Texture* texture, int w, int h);
+    // The renderer the texture belongs to; null once it is gone.
+    std::shared_ptr<Renderer> renderer() const { return renderer_.lock(); }
+    std::weak_ptr<Renderer> renderer_;
     SDL_Texture* texture_;
     int width_, height_;
     bool drawing_ = false;

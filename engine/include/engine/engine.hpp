@@ -19,6 +19,7 @@
 #pragma once
 
 #include "engine/audio.hpp"
+#include "engine/context.hpp"
 #include "engine/files.hpp"
 #include "engine/geometry.hpp"
 #include "engine/node.hpp"
@@ -101,8 +102,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process (null before one is made).
+    // The engine of this process (null before one is made). Only the game's
+    // edge uses it; nodes get the engine's services through a Context.
     static Engine* get();
+
+    // The services nodes are made with; kept current as the view changes.
+    const Context& context() const { return context_; }
 
     Files& files() { return files_; }
     Audio& audio() { return *audio_; }
@@ -178,6 +183,7 @@ private:
     void update(float dt); // steps 3 to 5
     void present();        // step 7
     void applyPendingScene();
+    void adopt(Scene& scene) const;
     void collectListeners(Node& node, std::vector<EventListener*>& out) const;
     std::vector<EventListener*> frontToBackListeners() const;
     bool inputBlocked() const;
@@ -187,7 +193,7 @@ private:
     Files files_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<View> view_;
-    std::unique_ptr<Renderer> renderer_;
+    std::shared_ptr<Renderer> renderer_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
@@ -203,6 +209,7 @@ private:
     bool unpresented_ = false;                           // drawn by frame() and not yet shown
     std::vector<InputEvent> posted_;                     // for the next frame
     std::map<int, std::vector<TouchListener*>> claimed_; // touch id -> listeners
+    Context context_;
 };
 
 } // namespace eng

@@ -11,13 +11,14 @@
 
 namespace eng {
 
+struct Context;
 class Sprite;
 
 class MenuItemImage : public Node {
 public:
     using Callback = std::function<void(MenuItemImage*)>;
-    static std::unique_ptr<MenuItemImage> create(const std::string& normalFile, const std::string& selectedFile,
-                                                 Callback callback);
+    static std::unique_ptr<MenuItemImage> create(const Context& context, const std::string& normalFile,
+                                                 const std::string& selectedFile, Callback callback);
 
     // Replaces the normal picture; the content size follows it.
     void setNormalImage(std::unique_ptr<Sprite> sprite);
@@ -43,18 +44,20 @@ private:
 class Menu : public Node {
 public:
     // Items become children in the order given. The menu stands at the
-    // centre of the visible area; item positions are offsets from it.
-    static std::unique_ptr<Menu> create(std::vector<std::unique_ptr<MenuItemImage>> items);
+    // centre of the context's visible area; item positions are offsets from
+    // it. Touches are mapped to design points through the context's view.
+    static std::unique_ptr<Menu> create(const Context& context, std::vector<std::unique_ptr<MenuItemImage>> items);
     template <class... I>
-    static std::unique_ptr<Menu> createWith(std::unique_ptr<I>... items) {
+    static std::unique_ptr<Menu> createWith(const Context& context, std::unique_ptr<I>... items) {
         std::vector<std::unique_ptr<MenuItemImage>> list;
         (list.push_back(std::move(items)), ...);
-        return create(std::move(list));
+        return create(context, std::move(list));
     }
     MenuItemImage* itemAt(Vec2 worldPoint) const;
 
 private:
-    Menu();
+    explicit Menu(const Context& context);
+    const Context& context_;
     MenuItemImage* tracking_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 namespace eng {
 
 class Action;
+struct Context;
 class Renderer;
 class TouchListener;
 class KeyListener;
@@ -160,15 +161,23 @@ private:
     bool listenersPaused_ = false;
 };
 
-// A scene: the root of a tree that the engine runs.
+// A scene: the root of a tree that the engine runs. The engine that takes it
+// gives it the design size and its services.
 class Scene : public Node {
 public:
     Scene();
     static std::unique_ptr<Scene> create();
+    // The services of the engine running (or about to run) this scene; null before.
+    const Context* context() const { return context_; }
+
+private:
+    friend class Engine;
+    const Context* context_ = nullptr;
 };
 
-// A full-screen node that scenes use as their one layer. Its content size is
-// the visible size; its anchor is its lower-left corner, at the origin.
+// A full-screen node that scenes use as their one layer; its anchor is its
+// lower-left corner, at the origin. Whoever makes it gives it its size
+// (the game's scene kit: the design size).
 class Layer : public Node {
 public:
     Layer();

@@ -16,6 +16,8 @@
 
 namespace eng {
 
+struct Context;
+
 // The parsed description. Defaults are the neutral values of a missing key.
 struct ParticleConfig {
     int maxParticles = 0;
@@ -64,11 +66,11 @@ struct ParticleConfig {
 
 class ParticleSystem : public Node {
 public:
-    // Loads a description from the resource folder with its texture (next to
-    // it, or embedded). Null, with one log line naming the file, when the
-    // description cannot be used. Without a usable picture the particles
-    // are drawn as plain coloured quads.
-    static std::unique_ptr<ParticleSystem> create(const std::string& plistFile);
+    // Loads a description from the context's resource folder with its
+    // texture (next to it, or embedded). Null, with one log line naming the
+    // file, when the description cannot be used. Without a usable picture
+    // (or without a view) the particles are drawn as plain coloured quads.
+    static std::unique_ptr<ParticleSystem> create(const Context& context, const std::string& plistFile);
     // The config is sanitized first; a null texture draws plain quads.
     static std::unique_ptr<ParticleSystem> createWithConfig(const ParticleConfig& config, TexturePtr texture);
     ~ParticleSystem() override;

@@ -9,17 +9,22 @@
 
 namespace eng {
 
+struct Context;
+
 class Sprite : public Node {
 public:
     Sprite();
-    // A sprite of a resource picture. A missing or broken picture is logged
-    // (once per file) and gives a sprite that draws nothing; never null.
-    static std::unique_ptr<Sprite> create(const std::string& fileName);
+    // A sprite of a resource picture from the context's texture cache. A
+    // missing or broken picture is logged (once per file) and gives a sprite
+    // that draws nothing; never null. The sprite keeps the context for later
+    // pictures by name.
+    static std::unique_ptr<Sprite> create(const Context& context, const std::string& fileName);
     static std::unique_ptr<Sprite> createWithTexture(TexturePtr texture);
 
     // Swaps the picture by file name; position, scale, parent and visibility
     // stay, the content size becomes the new picture's. When the file cannot
-    // be loaded the sprite keeps its previous picture and false is returned.
+    // be loaded (or the sprite was made without a context) the sprite keeps
+    // its previous picture and false is returned.
     bool setTexture(const std::string& fileName);
     void setTexture(TexturePtr texture);
     const TexturePtr& texture() const { return texture_; }
@@ -32,6 +37,7 @@ protected:
     bool drawsContent() const override { return true; }
 
 private:
+    const Context* context_ = nullptr;
     TexturePtr texture_;
     std::string fileName_;
 };

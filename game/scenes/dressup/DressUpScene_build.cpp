@@ -4,7 +4,7 @@
 
 #include "app/globals.hpp"
 #include "app/scene_kit.hpp"
-#include "engine/engine.hpp"
+#include "engine/audio.hpp"
 #include "engine/menu.hpp"
 #include "engine/sprite.hpp"
 
@@ -35,7 +35,7 @@ const char* chosenBody() {
 eng::Sprite* place(DressUpScene& studio, const Piece& p) {
     eng::Sprite* s = nullptr;
     if (p.centred) {
-        auto sprite = eng::Sprite::create(p.picture);
+        auto sprite = eng::Sprite::create(scene_kit::context(), p.picture);
         sprite->setPosition(studio.visibleSize.width / 2, studio.visibleSize.height / 2);
         sprite->setScaleX(studio.scaleX);
         sprite->setScaleY(studio.scaleY);
@@ -124,10 +124,9 @@ bool DressUpScene::init() {
 
     std::vector<std::unique_ptr<eng::MenuItemImage>> items;
     for (const studio_table::ToolItem& t : studio_table::toolItems()) {
-        auto item =
-            eng::MenuItemImage::create(t.picture, t.picture, [this, callback = t.callback](eng::MenuItemImage* sender) {
-                (this->*callback)(sender);
-            });
+        auto item = eng::MenuItemImage::create(
+            scene_kit::context(), t.picture, t.picture,
+            [this, callback = t.callback](eng::MenuItemImage* sender) { (this->*callback)(sender); });
         item->setPosition(t.offset.x * scaleX, t.offset.y * scaleY);
         item->setScaleX(scaleX);
         item->setScaleY(scaleY);
@@ -137,15 +136,15 @@ bool DressUpScene::init() {
     }
     // The menu holds them bottom up.
     std::reverse(items.begin(), items.end());
-    toolMenu = add(eng::Menu::create(std::move(items)), 1000);
+    toolMenu = add(eng::Menu::create(scene_kit::context(), std::move(items)), 1000);
 
-    eng::Audio& audio = eng::Engine::get()->audio();
+    eng::Audio& audio = *scene_kit::context().audio;
     if (MUSIC == 1) {
         audio.resumeBackgroundMusic();
-        musicItem->setNormalImage(eng::Sprite::create("music_on.png"));
+        musicItem->setNormalImage(eng::Sprite::create(scene_kit::context(), "music_on.png"));
         audio.setEffectsVolume(5.0f);
     } else {
-        musicItem->setNormalImage(eng::Sprite::create("music_off.png"));
+        musicItem->setNormalImage(eng::Sprite::create(scene_kit::context(), "music_off.png"));
         audio.pauseBackgroundMusic();
         audio.setEffectsVolume(0.0f);
     }

@@ -3,7 +3,7 @@
 
 #include "app/globals.hpp"
 #include "app/scene_kit.hpp"
-#include "engine/engine.hpp"
+#include "engine/audio.hpp"
 #include "engine/input.hpp"
 #include "engine/menu.hpp"
 #include "engine/sprite.hpp"
@@ -12,14 +12,14 @@
 
 void DressUpScene::IsSound(eng::MenuItemImage*) {
     TapSound2(); // before the switch: only switching off makes the tap heard
-    eng::Audio& audio = eng::Engine::get()->audio();
+    eng::Audio& audio = *scene_kit::context().audio;
     if (MUSIC == 0) {
-        musicItem->setNormalImage(eng::Sprite::create("music_on.png"));
+        musicItem->setNormalImage(eng::Sprite::create(scene_kit::context(), "music_on.png"));
         audio.resumeBackgroundMusic(); // goes on from where it paused
         audio.setEffectsVolume(5.0f);
         MUSIC = 1;
     } else {
-        musicItem->setNormalImage(eng::Sprite::create("music_off.png"));
+        musicItem->setNormalImage(eng::Sprite::create(scene_kit::context(), "music_off.png"));
         audio.pauseBackgroundMusic();
         audio.setEffectsVolume(0.0f);
         MUSIC = 0;
@@ -33,7 +33,7 @@ void DressUpScene::HomeMethod(eng::MenuItemImage*) {
 
 void DressUpScene::restartgame(eng::MenuItemImage*) {
     TapSound2();
-    eng::Engine::get()->startAnimation();
+    scene_kit::startAnimation();
     // Same character (the pick is in the globals), everything else afresh.
     scene_kit::changeScene(DressUpScene::createScene());
 }

@@ -2,6 +2,7 @@
 // but the tool menu. Each system is finite and leaves the layer by itself.
 #include "scenes/dressup/DressUpScene.hpp"
 
+#include "app/scene_kit.hpp"
 #include "engine/particles.hpp"
 
 namespace {
@@ -26,7 +27,7 @@ eng::Vec2 at(X x, Y y, eng::Size visible) {
 } // namespace
 
 eng::ParticleSystem* DressUpScene::startEffect(const char* plist, eng::Vec2 where) {
-    auto system = eng::ParticleSystem::create(plist);
+    auto system = eng::ParticleSystem::create(scene_kit::context(), plist);
     if (!system) {
         return nullptr; // the engine has logged the broken description
     }

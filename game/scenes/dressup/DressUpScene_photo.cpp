@@ -6,9 +6,10 @@
 #include "app/scene_kit.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/capture.hpp"
-#include "engine/engine.hpp"
+#include "engine/files.hpp"
 #include "engine/menu.hpp"
 #include "engine/sprite.hpp"
+#include "engine/texture.hpp"
 
 #include <string>
 
@@ -47,16 +48,16 @@ bool DressUpScene::savePicture() {
         n->setVisible(false);
     }
 
-    eng::Engine* engine = eng::Engine::get();
-    engine->textures().purgeUnused();
+    const eng::Context& context = scene_kit::context();
+    context.textures->purgeUnused();
 
-    const eng::Size win = engine->winSize();
+    const eng::Size win = context.winSize();
     const int width = static_cast<int>(win.width);
     const int height = static_cast<int>(win.height);
-    const std::string path = engine->files().writableDir() + "/Image_Save.png";
+    const std::string path = context.files->writableDir() + "/Image_Save.png";
 
     bool saved = false;
-    auto target = eng::RenderTarget::create(width, height);
+    auto target = eng::RenderTarget::create(context, width, height);
     if (target) {
         target->setPosition(static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f);
         if (target->begin()) {
