@@ -29,13 +29,9 @@ std::unique_ptr<FadeTransition> FadeTransition::create(float duration, std::uniq
 
 void FadeTransition::advanceScenes(float dt) {
     elapsed_ += dt;
-    // Both scenes go on playing their actions while the fade runs.
-    if (out_) {
-        out_->advance(dt);
-    }
-    if (in_) {
-        in_->advance(dt);
-    }
+    // Both scenes go on playing their actions while the fade runs; nodes
+    // removed in either go when both are walked.
+    Node::advanceTrees({out_.get(), in_.get()}, dt);
 }
 
 void FadeTransition::drawScenes(Renderer& renderer) {
@@ -60,18 +56,18 @@ void FadeTransition::drawScenes(Renderer& renderer) {
 
 // --- Engine -------------------------------------------------------------------------
 
-Engine::Engine() : audio_(std::make_unique<Audio>(files_)) {
+Engine::Engine() : audio_(std::make_unique<Audio>(files_)), particles_(std::make_unique<ParticleLibrary>()) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
     context_.files = &files_;
     context_.audio = audio_.get();
+    context_.particles = particles_.get();
 }
 
 Engine::~Engine() {
     // Scenes first: their sprites hold textures of the cache and renderer.
     pending_.reset();
     running_.reset();
-    Node::sweepRemovals();
     context_ = Context{};
     textures_.reset();
     renderer_.reset();
@@ -142,7 +138,6 @@ void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     if (running_) {
         adopt(*running_);
     }
-    Node::sweepRemovals();
     redrawAsked_ = true;
 }
 
@@ -228,7 +223,6 @@ void Engine::update(float dt) {
     applyPendingScene();
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         fade->advanceScenes(dt);
-        Node::sweepRemovals();
         if (fade->finished()) {
             // The old scene goes with the transition.
             std::unique_ptr<Scene> in = std::move(fade->in_);
@@ -236,7 +230,6 @@ void Engine::update(float dt) {
         }
     } else if (running_) {
         running_->advance(dt);
-        Node::sweepRemovals();
     }
     // Pictures decoded in the background become textures a few a frame,
     // ahead of the scene that will show them.
@@ -336,7 +329,7 @@ bool Engine::inputBlocked() const {
     return !running_ || isInTransition() || !animating_;
 }
 
-void Engine::collectListeners(Node& node, std::vector<EventListener*>& out) const {
+void Engine::collectListeners(Node& node, std::vector<ListenerHandle>& out) {
     // Draw order: negative z children, the node, then the rest.
     const auto& kids = node.sortedChildren();
     std::size_t i = 0;
@@ -344,15 +337,16 @@ void Engine::collectListeners(Node& node, std::vector<EventListener*>& out) cons
         collectListeners(*kids[i], out);
     }
     for (const auto& l : node.listeners()) {
-        out.push_back(l.get());
+        out.push_back(listeners_.handleOf(*l));
     }
     for (; i < kids.size(); ++i) {
         collectListeners(*kids[i], out);
     }
 }
 
-std::vector<EventListener*> Engine::frontToBackListeners() const {
-    std::vector<EventListener*> all;
+std::vector<ListenerHandle> Engine::frontToBackListeners() {
+    // Handles, not pointers: a handler may destroy listeners later in the list.
+    std::vector<ListenerHandle> all;
     if (running_) {
         collectListeners(*running_, all);
     }
@@ -360,20 +354,26 @@ std::vector<EventListener*> Engine::frontToBackListeners() const {
     return all;
 }
 
+template <class L>
+L* Engine::live(ListenerHandle handle) const {
+    return dynamic_cast<L*>(listeners_.resolve(handle));
+}
+
 void Engine::touchBegan(int id, Vec2 viewPoint) {
     if (inputBlocked()) {
         return;
     }
     Touch touch(id, viewPoint);
-    std::vector<TouchListener*> claimers;
-    for (EventListener* l : frontToBackListeners()) {
-        auto* tl = dynamic_cast<TouchListener*>(l);
-        if (tl == nullptr || !EventListener::isAlive(tl) || !tl->isActive() || !tl->onTouchBegan) {
+    std::vector<ListenerHandle> claimers;
+    for (ListenerHandle h : frontToBackListeners()) {
+        auto* tl = live<TouchListener>(h);
+        if (tl == nullptr || !tl->isActive() || !tl->onTouchBegan) {
             continue;
         }
+        const bool swallows = tl->swallowTouches; // the handler may destroy the listener
         if (tl->onTouchBegan(touch)) {
-            claimers.push_back(tl);
-            if (tl->swallowTouches) {
+            claimers.push_back(h);
+            if (swallows) {
                 break;
             }
         }
@@ -390,9 +390,10 @@ void Engine::touchMoved(int id, Vec2 viewPoint) {
         return;
     }
     Touch touch(id, viewPoint);
-    const auto listeners = it->second; // a handler may change the map
-    for (TouchListener* tl : listeners) {
-        if (EventListener::isAlive(tl) && tl->isActive() && tl->onTouchMoved) {
+    const auto claimers = it->second; // a handler may change the map
+    for (ListenerHandle h : claimers) {
+        auto* tl = live<TouchListener>(h);
+        if (tl != nullptr && tl->isActive() && tl->onTouchMoved) {
             tl->onTouchMoved(touch);
         }
     }
@@ -403,14 +404,15 @@ void Engine::touchEnded(int id, Vec2 viewPoint) {
     if (it == claimed_.end()) {
         return;
     }
-    const auto listeners = std::move(it->second);
+    const auto claimers = std::move(it->second);
     claimed_.erase(it);
     if (inputBlocked()) {
         return;
     }
     Touch touch(id, viewPoint);
-    for (TouchListener* tl : listeners) {
-        if (EventListener::isAlive(tl) && tl->isActive() && tl->onTouchEnded) {
+    for (ListenerHandle h : claimers) {
+        auto* tl = live<TouchListener>(h);
+        if (tl != nullptr && tl->isActive() && tl->onTouchEnded) {
             tl->onTouchEnded(touch);
         }
     }
@@ -421,11 +423,12 @@ void Engine::touchCancelled(int id, Vec2 viewPoint) {
     if (it == claimed_.end()) {
         return;
     }
-    const auto listeners = std::move(it->second);
+    const auto claimers = std::move(it->second);
     claimed_.erase(it);
     Touch touch(id, viewPoint);
-    for (TouchListener* tl : listeners) {
-        if (EventListener::isAlive(tl) && tl->onTouchCancelled) {
+    for (ListenerHandle h : claimers) {
+        auto* tl = live<TouchListener>(h);
+        if (tl != nullptr && tl->onTouchCancelled) {
             tl->onTouchCancelled(touch);
         }
     }
@@ -435,9 +438,9 @@ void Engine::keyPressed(int keyCode) {
     if (inputBlocked()) {
         return;
     }
-    for (EventListener* l : frontToBackListeners()) {
-        auto* kl = dynamic_cast<KeyListener*>(l);
-        if (kl != nullptr && EventListener::isAlive(kl) && kl->isActive() && kl->onKeyPressed) {
+    for (ListenerHandle h : frontToBackListeners()) {
+        auto* kl = live<KeyListener>(h);
+        if (kl != nullptr && kl->isActive() && kl->onKeyPressed) {
             kl->onKeyPressed(keyCode);
         }
     }
@@ -447,9 +450,9 @@ void Engine::keyReleased(int keyCode) {
     if (inputBlocked()) {
         return;
     }
-    for (EventListener* l : frontToBackListeners()) {
-        auto* kl = dynamic_cast<KeyListener*>(l);
-        if (kl != nullptr && EventListener::isAlive(kl) && kl->isActive() && kl->onKeyReleased) {
+    for (ListenerHandle h : frontToBackListeners()) {
+        auto* kl = live<KeyListener>(h);
+        if (kl != nullptr && kl->isActive() && kl->onKeyReleased) {
             kl->onKeyReleased(keyCode);
         }
     }

@@ -11,15 +11,25 @@
 namespace eng {
 namespace {
 std::size_t g_liveNodes = 0;
-unsigned long long g_arrivalCounter = 0;
-int g_walkDepth = 0;                  // > 0 while a tree is being advanced
-std::vector<Node*> g_pendingRemovals; // removals asked for during a walk
-
-struct WalkGuard {
-    WalkGuard() { ++g_walkDepth; }
-    ~WalkGuard() { --g_walkDepth; }
-};
 } // namespace
+
+// One walk over one or more trees: nodes removed meanwhile wait here, and
+// go (last asked, first gone) when the walk is over.
+struct Node::Walk {
+    std::vector<Node*> pending;
+
+    void sweep() {
+        while (!pending.empty()) {
+            Node* n = pending.back();
+            pending.pop_back();
+            n->removalPending_ = false;
+            n->pendingIn_ = nullptr;
+            if (n->parent_ != nullptr) {
+                n->parent_->detachChild(n);
+            }
+        }
+    }
+};
 
 Node::Node() {
     ++g_liveNodes;
@@ -28,8 +38,8 @@ Node::Node() {
 Node::~Node() {
     // Children go first (they may still look at their parent while dying).
     children_.clear();
-    if (removalPending_) {
-        std::erase(g_pendingRemovals, this);
+    if (removalPending_ && pendingIn_ != nullptr) {
+        std::erase(pendingIn_->pending, this);
     }
     --g_liveNodes;
 }
@@ -44,7 +54,7 @@ Node* Node::addChild(std::unique_ptr<Node> child, int zOrder) {
     Node* raw = child.get();
     raw->parent_ = this;
     raw->zOrder_ = zOrder;
-    raw->orderOfArrival_ = ++g_arrivalCounter;
+    raw->orderOfArrival_ = ++arrivals_;
     children_.push_back(std::move(child));
     sortDirty_ = true;
     return raw;
@@ -66,23 +76,22 @@ void Node::removeFromParent() {
     if (parent_ == nullptr || removalPending_) {
         return;
     }
-    if (g_walkDepth > 0) {
+    if (Walk* walk = walkOf()) {
         removalPending_ = true;
-        g_pendingRemovals.push_back(this);
+        pendingIn_ = walk;
+        walk->pending.push_back(this);
         return;
     }
     parent_->detachChild(this);
 }
 
-void Node::sweepRemovals() {
-    while (!g_pendingRemovals.empty()) {
-        Node* n = g_pendingRemovals.back();
-        g_pendingRemovals.pop_back();
-        n->removalPending_ = false;
-        if (n->parent_ != nullptr) {
-            n->parent_->detachChild(n);
+Node::Walk* Node::walkOf() const {
+    for (const Node* n = this; n != nullptr; n = n->parent_) {
+        if (n->walk_ != nullptr) {
+            return n->walk_;
         }
     }
+    return nullptr;
 }
 
 Node* Node::childByTag(int tag) const {
@@ -210,7 +219,31 @@ void Node::update(float) {}
 void Node::draw(Renderer&, const Transform&, std::uint8_t) {}
 
 void Node::advance(float dt) {
-    WalkGuard guard;
+    advanceTrees({this}, dt);
+}
+
+void Node::advanceTrees(std::initializer_list<Node*> roots, float dt) {
+    // A subtree advanced from inside its own tree's walk stays in that walk.
+    Walk walk;
+    std::vector<Node*> rooted;
+    for (Node* root : roots) {
+        if (root != nullptr && root->walkOf() == nullptr) {
+            root->walk_ = &walk;
+            rooted.push_back(root);
+        }
+    }
+    for (Node* root : roots) {
+        if (root != nullptr) {
+            root->advanceTree(dt);
+        }
+    }
+    for (Node* root : rooted) {
+        root->walk_ = nullptr;
+    }
+    walk.sweep();
+}
+
+void Node::advanceTree(float dt) {
     // Scheduled calls: a call may schedule another, so walk by index and
     // remove the fired ones afterwards.
     if (!scheduled_.empty()) {
@@ -241,7 +274,7 @@ void Node::advance(float dt) {
     for (std::size_t i = 0; i < children_.size(); ++i) {
         Node* c = children_[i].get();
         if (!c->removalPending_) {
-            c->advance(dt);
+            c->advanceTree(dt);
         }
     }
 }

@@ -25,27 +25,18 @@ constexpr float kDegToRad = 3.14159265358979f / 180.f;
 // so a hiccup does not fire a whole burst of particles at once.
 constexpr float kMaxStep = 0.25f;
 
-// A description as it was last read, by path: taps that start the same
-// effect again reuse it, so a broken or clamped file is reported on its first
-// load only. A file that changes (size or time written) is read afresh.
-struct KnownDescription {
+// A file's size and time written: an unusable description is read again
+// only once these change.
+struct FileVersion {
     bool present = false;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written{};
-    std::optional<ParticleConfig> config; // nullopt: unusable, already logged
 
-    bool sameFile(const KnownDescription& o) const {
-        return present == o.present && size == o.size && written == o.written;
-    }
+    bool operator==(const FileVersion&) const = default;
 };
 
-std::map<std::string, KnownDescription>& knownDescriptions() {
-    static std::map<std::string, KnownDescription> known;
-    return known;
-}
-
-KnownDescription versionOf(const std::string& path) {
-    KnownDescription v;
+FileVersion versionOf(const std::string& path) {
+    FileVersion v;
     std::error_code ec;
     if (path.empty()) {
         return v;
@@ -101,6 +92,50 @@ float clamp01(float v) {
 
 } // namespace
 
+// --- ParticleLibrary ------------------------------------------------------------------
+
+struct ParticleLibrary::Known {
+    std::optional<ParticleConfig> config; // nullopt: unusable, already logged
+    FileVersion version;                  // kept for an unusable one only
+    bool pictureFileThere = false;        // the named picture is in the resource folder
+};
+
+ParticleLibrary::ParticleLibrary() = default;
+ParticleLibrary::~ParticleLibrary() = default;
+
+const ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::string& plistFile, bool& firstRead) {
+    const std::string path = files.resourcePath(plistFile);
+    const std::string& key = path.empty() ? plistFile : path;
+    auto it = known_.find(key);
+    firstRead = false;
+    if (it != known_.end()) {
+        // A usable description is not looked at again; an unusable one is
+        // read again once its file has changed (mended while the game runs).
+        if (it->second.config || it->second.version == versionOf(path)) {
+            return it->second;
+        }
+    }
+    firstRead = true;
+    Known k;
+    k.version = versionOf(path);
+    k.config = readDescription(files, plistFile);
+    if (k.config && !k.config->textureFileName.empty()) {
+        std::error_code ec;
+        k.pictureFileThere = std::filesystem::exists(files.resourcePath(k.config->textureFileName), ec);
+    }
+    return known_[key] = std::move(k);
+}
+
+void ParticleLibrary::clear() {
+    known_.clear();
+}
+
+std::size_t ParticleLibrary::size() const {
+    return known_.size();
+}
+
+// --- ParticleSystem ---------------------------------------------------------------------
+
 struct ParticleSystem::Particle {
     Vec2 pos; // relative to the system node
     Vec2 velocity;
@@ -155,20 +190,12 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, c
         log("particles: no files to load '%s' from", plistFile.c_str());
         return nullptr;
     }
-    const Files& files = *context.files;
-    const std::string path = files.resourcePath(plistFile);
-    KnownDescription now = versionOf(path);
-    auto& known = knownDescriptions();
-    const auto it = known.find(path.empty() ? plistFile : path);
-    const bool seen = it != known.end() && it->second.sameFile(now);
-    std::optional<ParticleConfig> config;
-    if (seen) {
-        config = it->second.config;
-    } else {
-        config = readDescription(files, plistFile);
-        now.config = config;
-        known[path.empty() ? plistFile : path] = std::move(now);
-    }
+    // Without the engine's library (a bare context) every load reads the file.
+    ParticleLibrary scratch;
+    ParticleLibrary& library = context.particles != nullptr ? *context.particles : scratch;
+    bool firstRead = false;
+    const ParticleLibrary::Known& known = library.find(*context.files, plistFile, firstRead);
+    const std::optional<ParticleConfig>& config = known.config;
     if (!config) {
         return nullptr;
     }
@@ -180,8 +207,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, c
         const bool hasEmbedded = !config->textureImageData.empty();
         // With a picture embedded, a named file that is absent is expected,
         // not an error worth a log line.
-        std::error_code ec;
-        const bool fileThere = !name.empty() && (!hasEmbedded || std::filesystem::exists(files.resourcePath(name), ec));
+        const bool fileThere = !name.empty() && (!hasEmbedded || known.pictureFileThere);
         if (fileThere) {
             texture = cache.get(name);
         }
@@ -192,7 +218,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, c
     }
     // A named or embedded picture that fails has been logged by the cache
     // (once per picture); one naming none was logged when it was read.
-    if (!seen && (config->maxParticles == 0 || config->lifespan <= 0.f)) {
+    if (firstRead && (config->maxParticles == 0 || config->lifespan <= 0.f)) {
         log("particles: '%s' emits nothing (maxParticles or particleLifespan is 0)", plistFile.c_str());
     }
     return createWithConfig(*config, std::move(texture));

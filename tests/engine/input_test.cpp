@@ -157,4 +157,91 @@ TEST_F(InputTest, MenuTakesTouchesOnItsItemsAndShowsThePressedPicture) {
     EXPECT_EQ(record, (std::vector<std::string>{"layer.began", "layer.ended"}));
 }
 
+// A touch listener that always lives in the same storage, so that a new one
+// has exactly the address of the one destroyed before it.
+struct PinnedListener : eng::TouchListener {
+    alignas(eng::TouchListener) static inline unsigned char storage[512];
+    static void* operator new(std::size_t size) {
+        EXPECT_LE(size, sizeof(storage));
+        return storage;
+    }
+    static void operator delete(void*) {}
+};
+
+std::unique_ptr<eng::TouchListener> pinned(std::vector<std::string>& record, const std::string& name) {
+    std::unique_ptr<eng::TouchListener> l(new PinnedListener());
+    l->onTouchBegan = [&record, name](eng::Touch&) {
+        record.push_back(name + ".began");
+        return true;
+    };
+    l->onTouchMoved = [&record, name](eng::Touch&) { record.push_back(name + ".moved"); };
+    l->onTouchEnded = [&record, name](eng::Touch&) { record.push_back(name + ".ended"); };
+    l->onTouchCancelled = [&record, name](eng::Touch&) { record.push_back(name + ".cancelled"); };
+    return l;
+}
+
+// The listener that claimed a touch goes with its node while the finger is
+// down; a new listener made at the very same address must not receive the
+// rest of a touch it never claimed.
+TEST_F(InputTest, AFreedClaimerIsNotMistakenForANewListenerAtItsAddress) {
+    auto scene = eng::Scene::create();
+    auto* root = scene.get();
+    auto* first = root->add(std::make_unique<eng::Node>());
+    const eng::TouchListener* old = first->addTouchListener(pinned(record, "old"));
+    h->runWithScene(std::move(scene));
+    h.down({10, 10});
+    ASSERT_EQ(record, (std::vector<std::string>{"old.began"}));
+
+    first->removeFromParent(); // outside a walk: gone at once, with its listener
+    auto* second = root->add(std::make_unique<eng::Node>());
+    const eng::TouchListener* fresh = second->addTouchListener(pinned(record, "new"));
+    ASSERT_EQ(fresh, old) << "the test needs the new listener at the old address";
+
+    h.move({12, 12});
+    h.up({12, 12});
+    EXPECT_EQ(record, (std::vector<std::string>{"old.began"}));
+    h.tap({14, 14}); // a touch of its own does reach it
+    EXPECT_EQ(record, (std::vector<std::string>{"old.began", "new.began", "new.ended"}));
+}
+
+TEST(ListenerRegistry, HandlesGoStaleWithTheirListenerAndSlotsAreReused) {
+    eng::ListenerRegistry registry;
+    auto a = std::make_unique<eng::KeyListener>();
+    auto b = std::make_unique<eng::KeyListener>();
+    const eng::ListenerHandle ha = registry.handleOf(*a);
+    const eng::ListenerHandle hb = registry.handleOf(*b);
+    EXPECT_EQ(registry.handleOf(*a).slot, ha.slot) << "one slot per listener";
+    EXPECT_EQ(registry.resolve(ha), a.get());
+    EXPECT_EQ(registry.resolve(hb), b.get());
+    EXPECT_EQ(registry.size(), 2u);
+
+    a.reset();
+    EXPECT_EQ(registry.resolve(ha), nullptr);
+    EXPECT_EQ(registry.resolve(hb), b.get());
+    auto c = std::make_unique<eng::KeyListener>();
+    const eng::ListenerHandle hc = registry.handleOf(*c);
+    EXPECT_EQ(hc.slot, ha.slot) << "the freed slot is taken again";
+    EXPECT_NE(hc.generation, ha.generation);
+    EXPECT_EQ(registry.resolve(ha), nullptr) << "an old handle never reaches the slot's new listener";
+    EXPECT_EQ(registry.resolve(hc), c.get());
+    EXPECT_EQ(registry.resolve(eng::ListenerHandle{}), nullptr);
+    EXPECT_EQ(registry.resolve(eng::ListenerHandle{99, 1}), nullptr);
+}
+
+// A listener may outlive the engine's registry (a node kept past it).
+TEST(ListenerRegistry, AListenerOutlivingItsRegistryIsSafe) {
+    auto listener = std::make_unique<eng::TouchListener>();
+    {
+        eng::ListenerRegistry registry;
+        registry.handleOf(*listener);
+    }
+    // Had it kept the freed registry, taking a new handle or dying would write into it.
+    eng::ListenerRegistry second;
+    const eng::ListenerHandle handle = second.handleOf(*listener);
+    EXPECT_EQ(second.resolve(handle), listener.get());
+    listener.reset();
+    EXPECT_EQ(second.resolve(handle), nullptr);
+    EXPECT_EQ(second.size(), 0u);
+}
+
 } // namespace

@@ -104,6 +104,31 @@ TEST_F(NodeTest, RemovalDuringAWalkWaitsForTheEndOfTheWalk) {
     EXPECT_EQ(eng::Node::liveCount(), before);
 }
 
+// The wait belongs to the walk of one tree: a node of another tree, which
+// nobody is walking, goes at once; a subtree advanced from inside the walk
+// stays in it.
+TEST_F(NodeTest, RemovalsWaitOnlyForTheWalkOfTheirOwnTree) {
+    eng::Node elsewhere;
+    auto* stray = elsewhere.add(std::make_unique<eng::Node>());
+    auto* inner = layer->add(std::make_unique<eng::Node>());
+    auto* leaf = inner->add(std::make_unique<eng::Node>());
+    std::size_t childrenDuring = 99;
+    bool leafStillThere = false;
+    layer->scheduleOnce(
+        [&](float) {
+            stray->removeFromParent();
+            childrenDuring = elsewhere.children().size();
+            leaf->removeFromParent();
+            inner->advance(0.f); // nested: must not end the outer walk's wait
+            leafStillThere = inner->children().size() == 1;
+        },
+        0.f);
+    h.frames(1);
+    EXPECT_EQ(childrenDuring, 0u) << "another tree's node goes at once";
+    EXPECT_TRUE(leafStillThere) << "the nested advance ended the outer walk's wait";
+    EXPECT_TRUE(inner->children().empty()) << "gone when the frame's walk ended";
+}
+
 TEST_F(NodeTest, ScheduledCallRunsOnceAfterItsDelayAndGoesWithItsNode) {
     int calls = 0;
     float elapsed = 0;

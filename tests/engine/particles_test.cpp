@@ -1,4 +1,6 @@
+#include "engine/context.hpp"
 #include "engine/engine.hpp"
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
 #include "support/headless.hpp"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -428,11 +431,10 @@ protected:
     eng::Node parent;
 
     ParticleSystem* add(const ParticleConfig& c) { return parent.add(ParticleSystem::createWithConfig(c, nullptr)); }
-    // One engine frame for the tree: the walk, then the deferred removals.
+    // One engine frame for the tree: the walk, which ends with the deferred removals.
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             parent.advance(kFrame);
-            eng::Node::sweepRemovals();
         }
     }
 };
@@ -546,6 +548,45 @@ TEST_F(ParticleSimulation, UpdatingOutsideATreeWalkIsSafe) {
         s->update(kFrame);
     }
     EXPECT_TRUE(parent.children().empty());
+}
+
+// --- the engine's description library ----------------------------------------------
+
+// A description is the engine's once read: later sparkles neither read nor
+// look at the file (it may even be gone), and a new engine reads it anew.
+TEST(ParticleLibrary, AUsableDescriptionIsReadOncePerEngine) {
+    testkit::TempDir dir;
+    const std::string copy = dir.path() + "/steady.plist";
+    std::filesystem::copy_file(kData + "/steady.plist", copy);
+    {
+        testkit::HeadlessEngine h{200, 200, false, dir.path()};
+        ASSERT_NE(ParticleSystem::create(h->context(), "steady.plist"), nullptr);
+        std::filesystem::remove(copy);
+        h.logs.clear();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NE(ParticleSystem::create(h->context(), "steady.plist"), nullptr) << "tap " << i;
+        }
+        EXPECT_TRUE(h.logs.empty());
+        EXPECT_EQ(h->context().particles->size(), 1u);
+    }
+    testkit::HeadlessEngine fresh{200, 200, false, dir.path()};
+    EXPECT_EQ(ParticleSystem::create(fresh->context(), "steady.plist"), nullptr);
+    EXPECT_TRUE(fresh.logged("particles: cannot read description 'steady.plist'"));
+}
+
+// A bare context (no engine) has no library: each load reads the file.
+TEST(ParticleLibrary, WithoutALibraryEveryLoadReadsTheFile) {
+    testkit::TempDir dir;
+    std::filesystem::copy_file(kData + "/steady.plist", dir.path() + "/steady.plist");
+    eng::Files files;
+    files.setResourceDir(dir.path());
+    eng::Context bare;
+    bare.files = &files;
+    ASSERT_NE(ParticleSystem::create(bare, "steady.plist"), nullptr);
+    std::filesystem::remove(dir.path() + "/steady.plist");
+    LogCapture log;
+    EXPECT_EQ(ParticleSystem::create(bare, "steady.plist"), nullptr);
+    EXPECT_EQ(log.naming("steady.plist", "cannot read"), 1);
 }
 
 // --- loading and drawing ------------------------------------------------------------

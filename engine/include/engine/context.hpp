@@ -13,6 +13,7 @@ namespace eng {
 
 class Audio;
 class Files;
+class ParticleLibrary;
 class Renderer;
 class TextureCache;
 class View;
@@ -20,8 +21,9 @@ class View;
 struct Context {
     Files* files = nullptr;
     Audio* audio = nullptr;
-    View* view = nullptr;             // null until a view is set
-    TextureCache* textures = nullptr; // null until a view is set
+    View* view = nullptr;                 // null until a view is set
+    TextureCache* textures = nullptr;     // null until a view is set
+    ParticleLibrary* particles = nullptr; // particle descriptions read so far
     // Capture targets keep a weak reference: they know when it is gone.
     std::shared_ptr<Renderer> renderer; // null until a view is set
 

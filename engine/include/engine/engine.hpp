@@ -22,6 +22,7 @@
 #include "engine/context.hpp"
 #include "engine/files.hpp"
 #include "engine/geometry.hpp"
+#include "engine/input.hpp"
 #include "engine/node.hpp"
 #include "engine/renderer.hpp"
 #include "engine/texture.hpp"
@@ -33,6 +34,7 @@
 
 namespace eng {
 
+class ParticleLibrary;
 class TouchListener;
 
 // An input or lifecycle event for the next frame (Engine::post). Points are
@@ -184,8 +186,10 @@ private:
     void present();        // step 7
     void applyPendingScene();
     void adopt(Scene& scene) const;
-    void collectListeners(Node& node, std::vector<EventListener*>& out) const;
-    std::vector<EventListener*> frontToBackListeners() const;
+    void collectListeners(Node& node, std::vector<ListenerHandle>& out);
+    std::vector<ListenerHandle> frontToBackListeners();
+    template <class L>
+    L* live(ListenerHandle handle) const; // null once the listener is gone
     bool inputBlocked() const;
     bool wantsDrawing(); // for onlyWhenMoving frames
     void drawStats();
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<View> view_;
     std::shared_ptr<Renderer> renderer_;
     std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<ParticleLibrary> particles_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
     float interval_ = 1.f / 60.f;
@@ -208,7 +213,8 @@ private:
     float lastDt_ = 0.f;
     bool unpresented_ = false;                           // drawn by frame() and not yet shown
     std::vector<InputEvent> posted_;                     // for the next frame
-    std::map<int, std::vector<TouchListener*>> claimed_; // touch id -> listeners
+    ListenerRegistry listeners_;                         // the listeners the engine holds handles to
+    std::map<int, std::vector<ListenerHandle>> claimed_; // touch id -> the listeners that claimed it
     Context context_;
 };
 

@@ -4,10 +4,13 @@
 
 #include "engine/geometry.hpp"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace eng {
 
+class ListenerRegistry;
 class Node;
 
 // Key codes the game sees. Escape on desktop and Back on a phone both
@@ -41,13 +44,50 @@ public:
     bool isEnabled() const { return enabled_; }
     // Enabled, owner's listeners not paused.
     bool isActive() const;
-    // True while this listener object exists (checked before late callbacks).
-    static bool isAlive(const EventListener* listener);
 
 private:
     friend class Node;
+    friend class ListenerRegistry;
     Node* owner_ = nullptr;
     bool enabled_ = true;
+    ListenerRegistry* registry_ = nullptr; // the registry holding this listener's slot
+    std::uint32_t slot_ = 0;
+};
+
+// A listener as the engine remembers it between events (a claimed touch, the
+// rest of a dispatch): its slot and the generation the slot had. A slot's
+// generation moves on when its listener is destroyed, so a handle never
+// resolves to a later listener, even one made at the same address.
+struct ListenerHandle {
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0; // 0: no listener
+};
+
+// The engine's table of the listeners it has handed out handles for.
+class ListenerRegistry {
+public:
+    ListenerRegistry() = default;
+    ~ListenerRegistry(); // listeners still registered forget it
+    ListenerRegistry(const ListenerRegistry&) = delete;
+    ListenerRegistry& operator=(const ListenerRegistry&) = delete;
+
+    // The listener's handle (it gets a slot the first time).
+    ListenerHandle handleOf(EventListener& listener);
+    // The listener, or null once it is gone.
+    EventListener* resolve(ListenerHandle handle) const;
+    // Listeners alive that hold a slot.
+    std::size_t size() const { return slots_.size() - free_.size(); }
+
+private:
+    friend class EventListener;
+    void release(std::uint32_t slot);
+
+    struct Slot {
+        EventListener* listener = nullptr;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
 };
 
 class TouchListener : public EventListener {

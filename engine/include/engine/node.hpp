@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ public:
         return raw;
     }
     // Removes this node from its parent and destroys it. Safe at any time:
-    // while the tree is being walked the removal waits for the end of the walk.
+    // while its tree is being walked the removal waits for the end of the walk.
     void removeFromParent();
     Node* parent() const { return parent_; }
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
@@ -110,8 +111,12 @@ public:
     // Draws this node only; `world` maps node space to design space.
     virtual void draw(Renderer& renderer, const Transform& world, std::uint8_t opacity);
 
-    // Advances scheduled calls, actions and update() over this subtree.
+    // Advances scheduled calls, actions and update() over this subtree (a
+    // walk); the removals asked for meanwhile are done when it returns.
     void advance(float dt);
+    // Walks several trees as one: removals asked for in any of them wait
+    // until all are walked (both scenes of a fade).
+    static void advanceTrees(std::initializer_list<Node*> roots, float dt);
     // Draws this subtree in z-order (negative z before this node, the rest after).
     void visit(Renderer& renderer, const Transform& parentWorld, std::uint8_t parentOpacity);
     // Children sorted by (z-order, insertion order); sorted lazily.
@@ -119,8 +124,6 @@ public:
 
     // Nodes alive in the process (for leak checks and invariants).
     static std::size_t liveCount();
-    // Destroys nodes whose removal was requested during a walk.
-    static void sweepRemovals();
 
 protected:
     // Culling hint: a node that draws nothing outside this rectangle
@@ -129,13 +132,17 @@ protected:
 
 private:
     friend class Engine;
+    struct Walk; // the removals one walk deferred (node.cpp)
     void detachChild(Node* child);
+    void advanceTree(float dt);
+    Walk* walkOf() const; // the walk this node's tree is in, if any
 
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     mutable std::vector<Node*> sorted_;
     mutable bool sortDirty_ = false;
     unsigned long long orderOfArrival_ = 0;
+    unsigned long long arrivals_ = 0; // children added so far
 
     Vec2 position_;
     float scaleX_ = 1.f;
@@ -149,6 +156,8 @@ private:
     mutable Transform toParent_;
     mutable bool transformDirty_ = true;
     bool removalPending_ = false;
+    Walk* pendingIn_ = nullptr; // while removalPending_
+    Walk* walk_ = nullptr;      // set on the root of a walk while it runs
 
     std::vector<std::unique_ptr<Action>> actions_;
     struct Scheduled {

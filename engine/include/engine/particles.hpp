@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 namespace eng {
 
 struct Context;
+class Files;
 
 // The parsed description. Defaults are the neutral values of a missing key.
 struct ParticleConfig {
@@ -62,6 +64,29 @@ struct ParticleConfig {
     // Brings a hand-made or parsed config into the accepted ranges (the same
     // rules parse applies), logging each change under `sourceName`.
     void sanitize(const std::string& sourceName);
+};
+
+// The descriptions an engine has read, by resource path. Taps that start the
+// same effect again reuse them without touching the file, so a broken or
+// clamped description is reported on its first load only. An unusable one is
+// read again once its file changes, so one mended while the game runs works
+// on the next tap; a usable one is read once.
+class ParticleLibrary {
+public:
+    struct Known;
+    ParticleLibrary();
+    ~ParticleLibrary();
+    ParticleLibrary(const ParticleLibrary&) = delete;
+    ParticleLibrary& operator=(const ParticleLibrary&) = delete;
+
+    // The description of a resource file (its config is nullopt when it is
+    // unusable, which has been logged). firstRead: the file was read now.
+    const Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
+    void clear();
+    std::size_t size() const;
+
+private:
+    std::map<std::string, Known> known_;
 };
 
 class ParticleSystem : public Node {
