@@ -366,6 +366,10 @@ void ParticleSystem::draw(Renderer& renderer, const Transform& world, std::uint8
     const float w = static_cast<float>(renderer.targetWidth());
     const float h = static_cast<float>(renderer.targetHeight());
     std::size_t quads = 0;
+    // Within what particles may still cover this pass; past it, the rest of
+    // this system is not drawn (smaller ones still are, while they fit).
+    double left = renderer.particlePixelsLeft();
+    double spent = 0.0;
     for (std::size_t i = 0; i < count_; ++i) {
         const Particle& p = particles_[i];
         const float half = p.size * 0.5f * pixelsPerPoint;
@@ -379,6 +383,14 @@ void ParticleSystem::draw(Renderer& renderer, const Transform& world, std::uint8
         if (c.x + reach < 0.f || c.y + reach < 0.f || c.x - reach > w || c.y - reach > h) {
             continue;
         }
+        const double cover = static_cast<double>(std::max(0.f, std::min(w, c.x + half) - std::max(0.f, c.x - half))) *
+                             static_cast<double>(std::max(0.f, std::min(h, c.y + half) - std::max(0.f, c.y - half)));
+        if (cover > left) {
+            ++overBudget_;
+            continue;
+        }
+        left -= cover;
+        spent += cover;
         // Positive rotation turns clockwise on screen (pixels are y down).
         const float rad = p.rotation * kDegToRad;
         const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
@@ -391,6 +403,7 @@ void ParticleSystem::draw(Renderer& renderer, const Transform& world, std::uint8
         v[3] = SDL_Vertex{{c.x - cs - sn, c.y - sn + cs}, colour, {0.f, 1.f}};
         ++quads;
     }
+    renderer.spendParticlePixels(spent);
     if (quads == 0) {
         return;
     }

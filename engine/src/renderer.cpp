@@ -35,6 +35,7 @@ void Renderer::setDesignMapping(float scale, Vec2 offset, int targetPixelWidth, 
     offset_ = offset;
     targetW_ = targetPixelWidth;
     targetH_ = targetPixelHeight;
+    particlePixels_ = 0.0; // a new pass (a frame, or a capture) gets the whole budget
 }
 
 Vec2 Renderer::toPixels(Vec2 p) const {

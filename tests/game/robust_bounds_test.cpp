@@ -5,6 +5,7 @@
 // that says why; a failed picture is not decoded again; a pipe in the
 // resource folder is refused without waiting for a writer.
 #include "engine/picture_limits.hpp"
+#include "engine/renderer.hpp"
 #include "game/robust_kit.hpp"
 
 #include <fcntl.h>
@@ -351,6 +352,99 @@ TEST(BoundedSounds, Mpg123SaysNothingOfItsOwnOnStandardError) {
     EXPECT_EQ(said.find("libmpg123"), std::string::npos) << said;
     EXPECT_EQ(said.find("Note:"), std::string::npos) << said;
     EXPECT_EQ(said.find("resync"), std::string::npos) << said;
+}
+
+// --- particles that would cover the screen thousands of times ------------------------------
+//
+// What particles may cover is bounded per drawing pass, across systems, so
+// the frame stays a frame: the heaviest description the caps allow, tapped
+// ten times, covers at most the bound, and the game's own sparkles never
+// reach it.
+
+void systemsUnder(eng::Node& node, std::vector<eng::ParticleSystem*>& out) {
+    if (auto* ps = dynamic_cast<eng::ParticleSystem*>(&node)) {
+        out.push_back(ps);
+    }
+    for (const auto& child : node.children()) {
+        systemsUnder(*child, out);
+    }
+}
+
+std::vector<eng::ParticleSystem*> liveSystems(eng::Engine& engine) {
+    std::vector<eng::ParticleSystem*> out;
+    if (engine.runningScene() != nullptr) {
+        systemsUnder(*engine.runningScene(), out);
+    }
+    return out;
+}
+
+// The studio's hair sparkle made as heavy as the caps allow: 2000 particles
+// of 1024 points living 10 s, emitting for as long as it may.
+std::string heaviestSparkle() {
+    std::string real = ResourceFolder::original("Hair_partical.plist");
+    const std::size_t end = real.rfind("</dict>");
+    return real.substr(0, end) +
+           "<key>maxParticles</key><integer>2000</integer>"
+           "<key>startParticleSize</key><real>1024</real><key>startParticleSizeVariance</key><real>0</real>"
+           "<key>finishParticleSize</key><real>1024</real><key>finishParticleSizeVariance</key><real>0</real>"
+           "<key>particleLifespan</key><real>10</real><key>particleLifespanVariance</key><real>0</real>"
+           "<key>duration</key><real>-1</real>"
+           "<key>startColorAlpha</key><real>1</real><key>finishColorAlpha</key><real>1</real>" +
+           real.substr(end);
+}
+
+TEST(HeavyParticles, TenTapsOnTheHeaviestDescriptionStayWithinTheFramesPixels) {
+    ResourceFolder folder;
+    folder.write("Hair_partical.plist", heaviestSparkle());
+    resetGameGlobals();
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    Player p{h, 1}; // every frame drawn
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    auto* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    const double budget = eng::Renderer::kParticleScreens * 768 * 1024;
+    double most = 0;
+    std::size_t undrawn = 0;
+    for (int tap = 0; tap < 10; ++tap) {
+        p.tap(studio->hairButton);
+        for (int f = 0; f < 3; ++f) {
+            p.frames(1);
+            most = std::max(most, h->renderer().particlePixelsDrawn());
+        }
+    }
+    for (eng::ParticleSystem* ps : liveSystems(h.engine())) {
+        undrawn += ps->particlesOverBudget();
+    }
+    EXPECT_LE(most, budget);
+    EXPECT_GT(most, budget / 2) << "the sparkles were hardly drawn at all";
+    EXPECT_GT(undrawn, 0u) << "the heavy sparkle never reached the bound";
+    resetGameGlobals();
+}
+
+TEST(HeavyParticles, TheGamesOwnSparklesAreDrawnWhole) {
+    resetGameGlobals();
+    testkit::HeadlessEngine h;
+    Player p{h, 1};
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    auto* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    double most = 0;
+    std::size_t systems = 0;
+    for (eng::Sprite* button : page1(*studio)) {
+        p.tap(button);
+        p.frames(2);
+        most = std::max(most, h->renderer().particlePixelsDrawn());
+        systems = std::max(systems, liveSystems(h.engine()).size());
+    }
+    for (eng::ParticleSystem* ps : liveSystems(h.engine())) {
+        EXPECT_EQ(ps->particlesOverBudget(), 0u);
+    }
+    EXPECT_GE(systems, 2u);
+    EXPECT_GT(most, 0.0);
+    EXPECT_LT(most, eng::Renderer::kParticleScreens * 768 * 1024 * 0.75) << "the game's sparkles are near the bound";
+    resetGameGlobals();
 }
 
 // --- pipes in the resource folder ----------------------------------------------------------

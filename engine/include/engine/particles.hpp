@@ -109,6 +109,8 @@ public:
     // Emission over and every particle gone.
     bool isFinished() const { return finished_; }
     std::size_t particleCount() const { return count_; }
+    // Particles left undrawn because the pass had no pixels left for them.
+    std::size_t particlesOverBudget() const { return overBudget_; }
     const ParticleConfig& config() const { return config_; }
     // A system with a finite duration removes itself from its parent once it
     // stopped emitting and its last particle died.
@@ -132,6 +134,7 @@ private:
     TexturePtr texture_;
     std::vector<Particle> particles_; // flat array, first count_ alive
     std::size_t count_ = 0;
+    std::size_t overBudget_ = 0;
     double emitCounter_ = 0.0; // particles emitted (or dropped while full) so far
     double elapsed_ = 0.0;     // seconds of emission so far
     bool emitting_ = true;

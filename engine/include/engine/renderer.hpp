@@ -47,7 +47,21 @@ public:
 
     // Draw calls made since the last resetStats (for the statistics display).
     int drawCalls() const { return drawCalls_; }
-    void resetStats() { drawCalls_ = 0; }
+    void resetStats() {
+        drawCalls_ = 0;
+        particlePixels_ = 0.0;
+    }
+
+    // The pixels particles may cover in one pass over a target, across every
+    // system: blending is paid per pixel, and a description inside every cap
+    // (2000 particles of 1024 points) would otherwise cost seconds a frame on
+    // the software renderer. The game's sparkles, ten at once, use a fraction.
+    static constexpr double kParticleScreens = 2.0;
+    double particlePixelsLeft() const {
+        return kParticleScreens * static_cast<double>(targetW_) * static_cast<double>(targetH_) - particlePixels_;
+    }
+    void spendParticlePixels(double pixels) { particlePixels_ += pixels; }
+    double particlePixelsDrawn() const { return particlePixels_; }
 
 private:
     SDL_Renderer* renderer_;
@@ -56,6 +70,7 @@ private:
     int targetW_ = 0;
     int targetH_ = 0;
     int drawCalls_ = 0;
+    double particlePixels_ = 0.0; // since the mapping was set or the stats reset
 };
 
 } // namespace eng
