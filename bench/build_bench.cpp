@@ -39,7 +39,7 @@ std::vector<std::string> picturesOf(SceneFactory factory) {
 
 // The floor: IMG_Load each file in turn and make its texture.
 struct BareDecode {
-    BareDecode(eng::Engine& engine, std::vector<std::string> files) : renderer(engine.view()->renderer()) {
+    BareDecode(eng::Engine& engine, const std::vector<std::string>& files) : renderer(engine.view()->renderer()) {
         for (const auto& f : files) {
             paths.push_back(engine.files().resourcePath(f));
         }

@@ -32,9 +32,9 @@ const std::string kMedia = std::string(DRESSUP_TEST_DATA) + "/media";
 // shut down on both sides.
 class AudioEnv {
 public:
-    explicit AudioEnv(std::vector<std::pair<std::string, std::string>> vars) {
+    explicit AudioEnv(const std::vector<std::pair<std::string, std::string>>& vars) {
         stopAudio();
-        for (auto& [name, value] : vars) {
+        for (const auto& [name, value] : vars) {
             const char* old = std::getenv(name.c_str());
             saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
             setenv(name.c_str(), value.c_str(), 1);
