@@ -1,14 +1,19 @@
 #include "engine/files.hpp"
 
+#include "engine/log.hpp"
+
 #include <SDL.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace eng {
 
@@ -99,6 +104,43 @@ void Files::setPreferenceFolder(std::string organisation, std::string applicatio
     prefApplication_ = std::move(application);
 }
 
+namespace {
+
+// Where the game keeps its files when neither XDG_DATA_HOME nor HOME says
+// (SDL then has no folder): the same place under the home folder the
+// password database names, else a folder of this user's in the temporary
+// folder. Said once in the log.
+std::string homelessDataFolder(const std::string& organisation, const std::string& application) {
+    std::string dir;
+    std::string from;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        dir = std::string(found->pw_dir) + "/.local/share/";
+        from = "the home folder of the user database";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/";
+        from = "the temporary folder (this user has no home folder)";
+        dir += application + "-" + std::to_string(static_cast<long>(getuid())) + "/";
+    }
+    if (!organisation.empty()) {
+        dir += organisation + "/";
+    }
+    dir += application;
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        log("files: HOME is not set and no writable folder was given; the game's files go to %s, under %s", dir.c_str(),
+            from.c_str());
+    });
+    return dir;
+}
+
+} // namespace
+
 std::string Files::writableDir() const {
     if (!writableDir_.empty()) {
         return writableDir_;
@@ -114,7 +156,7 @@ std::string Files::writableDir() const {
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
-    return dir.empty() ? "." : dir;
+    return dir.empty() ? homelessDataFolder(prefOrganisation_, prefApplication_) : dir;
 }
 
 } // namespace eng

@@ -82,14 +82,23 @@ struct SdlSession {
     }
 };
 
-std::optional<std::string> readWholeFile(const std::string& path) {
+// A script file's text; nullopt with the reason. A folder opens as a file
+// and reads as nothing, so it is refused by name (a pipe is fine: it is read).
+std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *why = "it is a folder, not a script file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
+        *why = std::filesystem::exists(path, ec) ? "cannot read it" : "no such file";
         return std::nullopt;
     }
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {
+        *why = "cannot read it";
         return std::nullopt;
     }
     return buffer.str();
@@ -495,9 +504,10 @@ int runApplication(Application& app, const RunOptions& options) {
     std::vector<ScriptStep> steps;
     const bool scripted = !options.scriptFile.empty();
     if (scripted) {
-        const auto text = readWholeFile(options.scriptFile);
+        std::string why;
+        const auto text = readWholeFile(options.scriptFile, &why);
         if (!text) {
-            log("script %s: cannot read it", options.scriptFile.c_str());
+            log("script %s: %s", options.scriptFile.c_str(), why.c_str());
             return 2;
         }
         std::string error;
