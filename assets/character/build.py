@@ -334,7 +334,7 @@ def contact_sheets():
     # every necklace on the tops with the highest collars, long and short hair, the darkest skin
     tops = [('saree', 1, 1, 'dressup_main.png'), ('cot', 2, 1, 'dressup_main.png'), ('cot', 5, 5, 'dressup_black.png'),
             ('cot', 7, 3, 'dressup_white.png'), ('cot', 6, 9, 'dressup_main.png'), ('saree', 4, 4, 'dressup_black.png'),
-            ('cot', 1, 7, 'dressup_black.png')]
+            ('cot', 1, 7, 'dressup_black.png'), ('cot', 8, 2, 'dressup_white.png')]
     cells, labels = [], []
     for n in range(1, 10):
         for kind, i, hair, body in tops:
@@ -350,7 +350,7 @@ def contact_sheets():
             L['necklace'] = 'dressup_necklace_%02d.png' % n
             cells.append(frame(L))
             labels.append('necklace %d, %s %d' % (n, kind, i))
-    sheet(os.path.join(CONTACT, 'necklaces.png'), cells, 7, 180, 170, (285, 214, 176, 166), labels=labels)
+    sheet(os.path.join(CONTACT, 'necklaces.png'), cells, 8, 180, 170, (285, 244, 176, 150), labels=labels)
     # the dressed pictures side by side
     cells = []
     cw = round(CAROUSEL_REGION_W * CAROUSEL_SCALE)

@@ -338,10 +338,11 @@ def coat_08(d):    # peplum blouse with a bow collar
     coat_body(d, c, 'high', 522, 5, 2,
               inner=''.join('<path d="%s" fill="#ffcfe0"/>' % circle(x, y, 2.4)
                             for x in range(330, 430, 16) for y in range(530, 700, 20)))
+    # the collar stays high round the neck, so a necklace hangs below it
     for sg in (-1, 1):
-        d.shape(smooth([(CX, 712, 's'), (CX + 8 * sg, 730, 's'), (CX + 30 * sg, 724), (CX + 30 * sg, 706),
-                        (CX + 10 * sg, 696)], True, 0.2), tones('#ffb3cf'), hi=(-2, 2), sh=(2, -3))
-    bow(d, CX, 706, 1.0, tones('#ff6f9f'))
+        d.shape(smooth([(CX, 724, 's'), (CX + 8 * sg, 742, 's'), (CX + 29 * sg, 737), (CX + 29 * sg, 720),
+                        (CX + 10 * sg, 713)], True, 0.2), tones('#ffb3cf'), hi=(-2, 2), sh=(2, -3))
+    bow(d, CX, 724, 0.85, tones('#ff6f9f'))
 
 
 def coat_09(d):    # sports jersey
