@@ -177,7 +177,13 @@ void BM_CategoryCycle(benchmark::State& state) {
                                          one.run();
                                      }
                                  },
-                             .afterOurs = [&] { studio.headless().seconds(1.0); },
+                             .afterOurs =
+                                 [&] {
+                                     // a second of game time for the sparkles to end, undrawn
+                                     for (int i = 0; i < 60; ++i) {
+                                         engine.frame(1.f / 60.f, {.draw = false});
+                                     }
+                                 },
                              .afterFloor = [&] { one.release(); }});
     state.counters["ours_ms"] = state.counters["ours_ms"] / 10.0;
     state.counters["floor_ms"] = state.counters["floor_ms"] / 10.0;

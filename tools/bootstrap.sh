@@ -15,9 +15,9 @@ openjdk-17-jdk-headless openjdk-17-jre"
 PACKAGE="dpkg-dev"
 # The tests: unit test and benchmark libraries, the fuzzing compiler, a
 # display with a window manager and the tools to drive and photograph it,
-# and the desktop file checkers.
+# the desktop file checkers, and Mesa's GL for the window benchmarks.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream"
+xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri"
 
 case "${1:-test}" in
     play) PACKAGES="$PLAY" ;;
