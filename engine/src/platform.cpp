@@ -553,6 +553,7 @@ int runApplication(Application& app, const RunOptions& options) {
             engine.files().setWritableDir(options.writableDir);
         }
         ensureDirectory(engine.files().writableDir());
+        EarlyPictures early(engine.files(), options.game.firstPictures);
         engine.audio().open();
         app.initGLContextAttrs();
 
@@ -573,6 +574,7 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         engine.setView(std::move(view));
+        engine.textures().adopt(early);
 
         if (!app.applicationDidFinishLaunching()) {
             log("the application did not start");

@@ -329,6 +329,48 @@ std::size_t TextureCache::preloadThreads() {
     return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
+EarlyPictures::EarlyPictures(const Files& files, const std::vector<std::string>& fileNames) {
+    if (fileNames.empty() || !TextureCache::decodesOnWorkerThreads()) {
+        return; // the first scene's preload decodes them as usual
+    }
+    names_ = fileNames;
+    for (const auto& name : names_) {
+        paths_.push_back(files.resourcePath(name));
+    }
+    surfaces_.assign(names_.size(), nullptr);
+    thread_ = std::thread([this] {
+        for (std::size_t i = 0; i < paths_.size(); ++i) {
+            surfaces_[i] = decodeFile(paths_[i], names_[i]);
+        }
+        SDL_TLSCleanup();
+    });
+}
+
+EarlyPictures::~EarlyPictures() {
+    join();
+    for (SDL_Surface* s : surfaces_) {
+        SDL_FreeSurface(s);
+    }
+}
+
+void EarlyPictures::join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TextureCache::adopt(EarlyPictures& early) {
+    early.join();
+    for (std::size_t i = 0; i < early.names_.size(); ++i) {
+        // A picture that did not decode is left to the scene's own load,
+        // which names it in the log.
+        if (early.surfaces_[i] != nullptr && !cache_.count(early.names_[i])) {
+            adoptDecoded(early.names_[i], early.surfaces_[i], false);
+            early.surfaces_[i] = nullptr; // freed by adoptDecoded
+        }
+    }
+}
+
 TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
     : renderer_(renderer), files_(files), book_(std::make_shared<Book>()),
       prefetcher_(std::make_unique<Prefetcher>(files)) {

@@ -15,6 +15,7 @@ eng::GameIdentity GameApp::identity() {
     id.windowAspectHeight = 4;
     id.windowHeight = 1024;
     id.threadName = "dressup-game";
+    id.firstPictures = HelloWorld::pictures();
     return id;
 }
 

@@ -180,6 +180,39 @@ TEST_F(TextureCacheTest, PreloadTakesWhatPrefetchDecodedAndPurgeForgetsTheRest) 
     EXPECT_LE(eng::Texture::liveCount(), live);
 }
 
+TEST_F(TextureCacheTest, PicturesDecodedBeforeTheRendererWaitForTheirSprites) {
+    cache().setUnusedBudget(0); // only pictures waiting for sprites stay
+    eng::EarlyPictures early(h->files(), {big(0), "missing.png", "small.png"});
+    cache().adopt(early);
+    EXPECT_TRUE(cache().contains(big(0)));
+    EXPECT_TRUE(cache().contains("small.png"));
+    EXPECT_FALSE(cache().contains("missing.png"));
+    const std::size_t live = eng::Texture::liveCount();
+    auto s = eng::Sprite::create(h->context(), big(0));
+    EXPECT_EQ(s->texture()->width(), 512);
+    EXPECT_EQ(eng::Texture::liveCount(), live) << "decoded again";
+    // The missing one is named once, by the load that wanted it.
+    EXPECT_EQ(eng::Sprite::create(h->context(), "missing.png")->texture(), nullptr);
+    EXPECT_EQ(linesNaming(h.logs, "missing.png"), 1);
+}
+
+TEST_F(TextureCacheTest, WithoutWorkerThreadsPicturesAreDecodedWhereTheyAreWanted) {
+    eng::TextureCache::setDecodeOnWorkerThreads(false);
+    struct Restore {
+        ~Restore() { eng::TextureCache::setDecodeOnWorkerThreads(true); }
+    } restore;
+    eng::EarlyPictures early(h->files(), {big(0)});
+    cache().adopt(early);
+    cache().preload({big(1)});
+    cache().prefetch({big(2)});
+    EXPECT_EQ(cache().size(), 0u) << "nothing decoded off the game thread";
+    cache().uploadPrefetched(1.0); // one decoded here, a frame's worth
+    EXPECT_TRUE(cache().contains(big(2)));
+    auto s = eng::Sprite::create(h->context(), big(1));
+    ASSERT_NE(s->texture(), nullptr);
+    EXPECT_EQ(s->texture()->width(), 512);
+}
+
 TEST_F(TextureCacheTest, SpritesKeepTheirPicturesThroughAClear) {
     const std::size_t liveBefore = eng::Texture::liveCount();
     auto s = eng::Sprite::create(h->context(), big(0));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -21,6 +22,9 @@ struct GameIdentity {
     int windowAspectHeight = 0; // as tall as fits the display
     int windowHeight = 0;       // its height when the display's size is unknown
     std::string threadName;     // the game thread, as the host's VM lists it
+    // The first scene's pictures, decoded while the window and its renderer
+    // are being made.
+    std::vector<std::string> firstPictures;
 };
 
 struct RunOptions {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,25 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture>;
 
+// Pictures decoded on a thread of their own before there is a renderer to
+// make textures with: the first scene's, while the window and its renderer
+// are being made. The cache takes them (TextureCache::adopt).
+class EarlyPictures {
+public:
+    EarlyPictures(const Files& files, const std::vector<std::string>& fileNames);
+    ~EarlyPictures(); // waits for the thread; frees what was not taken
+    EarlyPictures(const EarlyPictures&) = delete;
+    EarlyPictures& operator=(const EarlyPictures&) = delete;
+
+private:
+    friend class TextureCache;
+    void join();
+    std::vector<std::string> names_;
+    std::vector<std::string> paths_;
+    std::vector<SDL_Surface*> surfaces_;
+    std::thread thread_;
+};
+
 // Textures keyed by file name. Sprites hold shared pointers, so purging the
 // cache only frees pictures that nothing on screen uses. Of the pictures that
 // nothing uses any more, the cache keeps only the most recently let go,
@@ -65,6 +85,9 @@ public:
     // Decodes the named pictures on worker threads and makes their textures on
     // this thread, so a scene build that follows finds them all cached.
     void preload(const std::vector<std::string>& fileNames);
+    // Makes the textures of pictures decoded before the renderer existed;
+    // like preloaded ones they wait for their sprites.
+    void adopt(EarlyPictures& early);
 
     // Starts decoding the named pictures in the background (a scene the
     // player may go to next) and returns at once. Each frame then makes the
