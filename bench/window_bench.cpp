@@ -191,6 +191,10 @@ double bareLoopCpu(SDL_Renderer* r, const Replay& replay, double seconds) {
 
 // --- the real launcher ----------------------------------------------------------------
 
+// The host's grown-up questions (Back on the title: leave?) get their
+// answers in advance; a dialog would wait for a person.
+const std::string kAnswers = "TWIRL_TWINKLE_HOST_ANSWERS=yes,yes,yes,yes";
+
 std::string launcherPath() {
     return std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
 }
@@ -289,7 +293,7 @@ LauncherIdle launcherIdle(int w, int h, const std::string& dir, double seconds) 
     LauncherIdle out;
     Child c =
         spawn({launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir", dir + "/data"},
-              {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, dir + "/idle.txt");
+              {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kAnswers}, dir + "/idle.txt");
     if (c.pid <= 0) {
         return out;
     }
@@ -374,7 +378,8 @@ Playthrough playthrough(int w, int h, const std::string& dir) {
     std::ofstream(script) << scaledPlayScript(w, h);
     Child c = spawn({launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir",
                      dir + "/data", "--script", script},
-                    {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DRESSUP_FRAME_LOG=" + log}, dir + "/play.txt");
+                    {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kAnswers, "DRESSUP_FRAME_LOG=" + log},
+                    dir + "/play.txt");
     if (finish(c, false) != 0) {
         std::fprintf(stderr, "bench: the scripted playthrough failed (see %s/play.txt)\n", dir.c_str());
         return p;
@@ -399,9 +404,9 @@ Playthrough playthrough(int w, int h, const std::string& dir) {
 double launcherFirstFrameMs(int w, int h, const std::string& dir) {
     const std::string log = dir + "/first.txt";
     fs::remove(log);
-    Child c =
-        spawn({launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir", dir + "/data"},
-              {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DRESSUP_FRAME_LOG=" + log}, dir + "/launch.txt");
+    Child c = spawn(
+        {launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir", dir + "/data"},
+        {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kAnswers, "DRESSUP_FRAME_LOG=" + log}, dir + "/launch.txt");
     const auto t0 = Clock::now();
     std::vector<FrameLine> frames;
     while (c.pid > 0 && frames.empty() && elapsedMs(t0) < 20000) {
