@@ -3,6 +3,7 @@
 # directly as root, else through sudo, else it prints the command to run.
 #   tools/bootstrap.sh play      building and playing the game (./play)
 #   tools/bootstrap.sh package   that, and making the Debian package
+#   tools/bootstrap.sh web       that, and the browser build (./play --web)
 #   tools/bootstrap.sh test      everything the tests use (./test; the default)
 set -eu
 
@@ -19,11 +20,17 @@ PACKAGE="dpkg-dev"
 TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
 xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri"
 
+# The browser build and its tests: the WebAssembly compiler, the tools that
+# unpack Debian's source packages (the libraries are built from them), and the
+# browser the tests drive from Node.js.
+WEB="emscripten dpkg-dev chromium"
+
 case "${1:-test}" in
     play) PACKAGES="$PLAY" ;;
     package) PACKAGES="$PLAY $PACKAGE" ;;
-    test) PACKAGES="$PLAY $PACKAGE $TEST" ;;
-    *) echo "bootstrap: unknown set '$1' (play, package or test)" >&2; exit 2 ;;
+    web) PACKAGES="$PLAY $WEB" ;;
+    test) PACKAGES="$PLAY $PACKAGE $TEST $WEB" ;;
+    *) echo "bootstrap: unknown set '$1' (play, package, web or test)" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -32,9 +39,18 @@ for p in $PACKAGES; do
         missing="$missing $p"
     fi
 done
-[ -z "$missing" ] && exit 0
+need_src=0
+case "${1:-test}" in
+    web | test)
+        # Node.js with npm drives the browser (any Node.js with npm will do).
+        command -v npm >/dev/null 2>&1 || missing="$missing nodejs npm"
+        # apt needs a source entry beside the binary one for the libraries' sources.
+        grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/ || need_src=1
+        ;;
+esac
+[ -z "$missing" ] && [ "$need_src" = 0 ] && exit 0
 
-echo "bootstrap: installing:$missing" >&2
+[ -n "$missing" ] && echo "bootstrap: installing:$missing" >&2
 if [ "$(id -u)" = "0" ]; then
     SUDO=""
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -43,6 +59,16 @@ else
     echo "bootstrap: please run: sudo apt-get install -y$missing" >&2
     exit 1
 fi
+if [ "$need_src" = 1 ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    echo "bootstrap: adding the Debian source-package entry" >&2
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+elif [ "$need_src" = 1 ] && [ -f /etc/apt/sources.list ]; then
+    echo "bootstrap: adding the Debian source-package entry" >&2
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+fi
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-# shellcheck disable=SC2086
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

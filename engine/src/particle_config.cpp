@@ -5,6 +5,7 @@
 // on its own.
 #include "engine/particles.hpp"
 
+#include "decimal.hpp"
 #include "engine/files.hpp"
 #include "engine/log.hpp"
 
@@ -120,7 +121,7 @@ std::optional<double> numberOf(const pugi::xml_node& value, const char* key, Rep
         s.remove_prefix(1);
     }
     double v = 0.0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    const auto [end, ec] = decimalFromChars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
         r.problem(key, "is not a number; ignored");
         return std::nullopt;

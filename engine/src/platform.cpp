@@ -9,6 +9,9 @@
 #include "engine/log.hpp"
 #include "engine/script.hpp"
 #include "engine/view.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform_web.hpp"
+#endif
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -156,28 +159,20 @@ public:
 
     int run() {
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
-        while (!quit_ && !engine_.hasEnded()) {
+        for (;;) {
             if (background_) {
                 SDL_Event ev;
                 if (SDL_WaitEventTimeout(&ev, 250) != 0) {
                     handle(ev);
                 }
-                pollAll();
-                engine_.dispatchInput();            // no frames run here, but coming back must be heard
-                last = SDL_GetPerformanceCounter(); // no catch-up after a pause
-                continue;
             }
             const Uint64 frameStart = SDL_GetPerformanceCounter();
-            pollAll();
-            if (quit_ || engine_.hasEnded()) {
+            if (!tick()) {
                 break;
             }
-            const Uint64 now = SDL_GetPerformanceCounter();
-            const double dt = std::clamp(static_cast<double>(now - last) / freq, 0.0, kMaxStep);
-            last = now;
-            // The events just polled are its input; a still screen is not redrawn.
-            engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
+            if (background_) {
+                continue;
+            }
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
             const double rest = static_cast<double>(engine_.animationInterval()) - spent;
             if (rest > 0.001) {
@@ -185,6 +180,28 @@ public:
             }
         }
         return 0;
+    }
+
+    // One pass: the events so far, then a frame unless in the background.
+    // False once the game is over. The browser calls this once per
+    // animation frame.
+    bool tick() {
+        pollAll();
+        if (quit_ || engine_.hasEnded()) {
+            return false;
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (background_) {
+            engine_.dispatchInput(); // no frames run here, but coming back must be heard
+            last_ = now;             // no catch-up after a pause
+            return true;
+        }
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        const double dt = std::clamp(static_cast<double>(now - last_) / freq, 0.0, kMaxStep);
+        last_ = now;
+        // The events just polled are its input; a still screen is not redrawn.
+        engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
+        return true;
     }
 
 private:
@@ -324,6 +341,12 @@ private:
                     case SDL_WINDOWEVENT_RESTORED:
                         toForeground();
                         break;
+#ifdef __EMSCRIPTEN__
+                    // A page whose tab is hidden is what a phone app sent to the background is.
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        toBackground();
+                        break;
+#endif
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         if (engine_.view() != nullptr) {
                             engine_.view()->refreshFrameSize();
@@ -332,6 +355,11 @@ private:
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
+#ifdef __EMSCRIPTEN__
+                        if (ev.window.event == SDL_WINDOWEVENT_SHOWN) {
+                            toForeground(); // the page's tab is shown again
+                        }
+#endif
                         engine_.requestRedraw(); // the window lost its pixels
                         break;
                     default:
@@ -344,6 +372,7 @@ private:
     }
 
     Engine& engine_;
+    Uint64 last_ = SDL_GetPerformanceCounter();
     bool quit_ = false;
     bool background_ = false;
     bool mouseDown_ = false;
@@ -580,7 +609,15 @@ int runApplication(Application& app, const RunOptions& options) {
             log("the application did not start");
             return 1;
         }
-        status = scripted ? ScriptLoop(engine, steps).run() : RealTimeLoop(engine).run();
+        if (scripted) {
+            status = ScriptLoop(engine, steps).run();
+        } else {
+            RealTimeLoop loop(engine);
+#ifdef __EMSCRIPTEN__
+            runInPage([&loop] { return loop.tick(); }); // does not return
+#endif
+            status = loop.run();
+        }
     } // the engine goes before the audio device and SDL
     return status;
 }

@@ -1,6 +1,8 @@
 // Play scripts. Kept free of every other engine part so the fuzzer links it alone.
 #include "engine/script.hpp"
 
+#include "decimal.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -62,7 +64,7 @@ bool parseNumber(std::string_view word, double& out) {
         ++first; // from_chars takes no plus sign, people write one
     }
     double value = 0.0;
-    const auto result = std::from_chars(first, last, value);
+    const auto result = decimalFromChars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last || first == last || !std::isfinite(value)) {
         return false;
     }

@@ -173,7 +173,8 @@ std::optional<std::vector<unsigned char>> boundedEffect(const std::vector<unsign
 
 } // namespace eng
 
-#ifdef DRESSUP_HAVE_MPG123
+// A static link (the browser build) has no next symbol to hand on to.
+#if defined(DRESSUP_HAVE_MPG123) && !defined(__EMSCRIPTEN__)
 // SDL_mixer's own MP3 handles (music, and anything it decodes) come from
 // here too: libmpg123 prints its notes straight to standard error, so every
 // handle is made quiet; what matters reaches the log as the decoder's error.

@@ -1,8 +1,12 @@
 #include "bridge/AdCall_Jni.hpp"
 
-#include "engine/jni.hpp"
-
 #include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include "engine/jni.hpp"
+#endif
 
 namespace {
 
@@ -12,6 +16,41 @@ std::string& hostPath() {
     static std::string path = kDefaultHost;
     return path;
 }
+
+#ifdef __EMSCRIPTEN__
+
+// In a browser the host is an object of the page's script (Module.host) with
+// the Java host's method names; a page without one, or without the method,
+// makes the call a logged no-op, as a Java host without the method would.
+// clang-format off
+EM_JS(void, callPageHost, (const char* method, int hasFlag, int flag), {
+    var name = UTF8ToString(method);
+    var host = Module["host"];
+    if (!host || typeof host[name] !== "function") {
+        console.log("host: the page has no " + name + "; nothing done");
+        return;
+    }
+    try {
+        if (hasFlag) {
+            host[name](flag !== 0);
+        } else {
+            host[name]();
+        }
+    } catch (e) {
+        console.log("host: " + name + " failed: " + e);
+    }
+});
+// clang-format on
+
+void callVoid(const char* method) {
+    callPageHost(method, 0, 0);
+}
+
+void callFlag(const char* method, bool flag) {
+    callPageHost(method, 1, flag ? 1 : 0);
+}
+
+#else
 
 // One host call: look up, call, mend a thrown exception, drop the class ref.
 void callVoid(const char* method) {
@@ -34,6 +73,8 @@ void callFlag(const char* method, bool flag) {
     eng::jni::clearPendingException(info.env, method);
     info.env->DeleteLocalRef(info.classID);
 }
+
+#endif
 
 } // namespace
 
