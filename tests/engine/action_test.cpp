@@ -71,13 +71,65 @@ TEST(Actions, SequenceBesideRepeatForeverBothApply) {
     EXPECT_EQ(n.runningActionCount(), 1u); // the move finished, the pulse never does
 }
 
+// Counts the steps of an endless action and notes when it is destroyed; it
+// may remove its own node from inside the walk at a given step.
+struct Probe {
+    int steps = 0;
+    bool destroyed = false;
+    int removeAtStep = 0; // 0: never
+};
+
+class ProbeAction : public eng::Action {
+public:
+    explicit ProbeAction(Probe& probe) : probe_(probe) {}
+    ~ProbeAction() override { probe_.destroyed = true; }
+    float step(float) override {
+        if (++probe_.steps == probe_.removeAtStep) {
+            target()->removeFromParent();
+        }
+        return 0.f;
+    }
+    bool isDone() const override { return false; }
+
+private:
+    Probe& probe_;
+};
+
+// A node's actions leave with it, whether it is removed between frames or
+// by one of its own actions during a frame, and never step again.
 TEST(Actions, ActionsGoWithTheirNode) {
-    eng::Node parent;
-    auto* child = parent.add(std::make_unique<eng::Node>());
-    child->runAction(eng::RepeatForever::create(eng::MoveTo::create(1.f, {5, 5})));
-    child->removeFromParent(); // not in a walk: immediate
-    EXPECT_TRUE(parent.children().empty());
-    frames(parent, 10); // nothing left to step
+    struct Case {
+        const char* name;
+        bool fromItsOwnAction;
+    };
+    for (const Case c : {Case{"between frames", false}, Case{"by its own action during a frame", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t liveBefore = eng::Node::liveCount();
+        Probe probe;
+        probe.removeAtStep = c.fromItsOwnAction ? 4 : 0;
+        eng::Node parent;
+        auto* child = parent.add(std::make_unique<eng::Node>());
+        child->runAction(std::make_unique<ProbeAction>(probe));
+        child->runAction(eng::RepeatForever::create(eng::MoveTo::create(1.f, {5, 5})));
+        ASSERT_EQ(child->runningActionCount(), 2u);
+
+        frames(parent, 3);
+        EXPECT_EQ(probe.steps, 3);
+        EXPECT_NE(child->position(), eng::Vec2(0, 0)) << "the move ran too";
+        if (!c.fromItsOwnAction) {
+            child->removeFromParent(); // not in a walk: at once
+        } else {
+            frames(parent, 1); // the fourth step removes it at the end of the walk
+        }
+        EXPECT_TRUE(parent.children().empty());
+        EXPECT_TRUE(probe.destroyed);
+        EXPECT_EQ(eng::Node::liveCount(), liveBefore + 1) << "only the parent is left";
+
+        const int stepsWhenRemoved = probe.steps;
+        frames(parent, 10);
+        EXPECT_EQ(probe.steps, stepsWhenRemoved) << "nothing left to step";
+        EXPECT_EQ(probe.steps, c.fromItsOwnAction ? 4 : 3);
+    }
 }
 
 } // namespace

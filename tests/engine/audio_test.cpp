@@ -115,34 +115,117 @@ private:
     std::unique_ptr<AudioRig> rig_;
 };
 
-TEST_P(AudioModes, EveryCallIsReportedToTheObserver) {
-    audio().playBackgroundMusic("music.mp3", true);
-    audio().pauseBackgroundMusic();
-    audio().resumeBackgroundMusic();
-    audio().stopBackgroundMusic();
-    audio().playBackgroundMusic("tone.mp3", false);
-    audio().playEffect("tone.wav");
-    audio().playEffect("missing.mp3");
-    audio().setEffectsVolume(5.f);
-    audio().setEffectsVolume(0.f);
-    audio().setEffectsVolume(0.5f);
-    audio().pauseAllEffects();
-    audio().resumeAllEffects();
-    audio().stopAllEffects();
-    const std::vector<std::string> expected = {"playMusic music.mp3 loop",
-                                               "pauseMusic",
-                                               "resumeMusic",
-                                               "stopMusic",
-                                               "playMusic tone.mp3 once",
-                                               "playEffect tone.wav",
-                                               "playEffect missing.mp3",
-                                               "effectsVolume 5.0",
-                                               "effectsVolume 0.0",
-                                               "effectsVolume 0.5",
-                                               "pauseEffects",
-                                               "resumeEffects",
-                                               "stopEffects"};
-    EXPECT_EQ(rig().events, expected);
+// Each call does what it says, to the mixer when there is a device and to
+// the music state either way, and is reported once, as it is made (the
+// scene tests read these reports).
+TEST_P(AudioModes, EveryCallTakesEffectAndIsReported) {
+    const bool device = audio().isOpen();
+    // SDL_mixer marks a paused channel with the tick count, which is 0 in
+    // the first millisecond after SDL starts: a pause then would not hold.
+    while (device && SDL_GetTicks() == 0) {
+        SDL_Delay(1);
+    }
+    int effect = -1;
+    struct Step {
+        const char* report;
+        std::function<void()> call;
+        std::function<void()> check;
+    };
+    const Step steps[] = {
+        {"playMusic music.mp3 loop", [&] { audio().playBackgroundMusic("music.mp3", true); },
+         [&] {
+             EXPECT_TRUE(audio().isBackgroundMusicPlaying());
+             EXPECT_EQ(audio().backgroundMusic(), "music.mp3");
+             if (device) {
+                 EXPECT_EQ(Mix_PlayingMusic(), 1);
+                 EXPECT_EQ(Mix_PausedMusic(), 0);
+             }
+         }},
+        {"pauseMusic", [&] { audio().pauseBackgroundMusic(); },
+         [&] {
+             EXPECT_FALSE(audio().isBackgroundMusicPlaying());
+             if (device) {
+                 EXPECT_EQ(Mix_PausedMusic(), 1);
+             }
+         }},
+        {"resumeMusic", [&] { audio().resumeBackgroundMusic(); },
+         [&] {
+             EXPECT_TRUE(audio().isBackgroundMusicPlaying());
+             if (device) {
+                 EXPECT_EQ(Mix_PausedMusic(), 0);
+             }
+         }},
+        {"stopMusic", [&] { audio().stopBackgroundMusic(); },
+         [&] {
+             EXPECT_FALSE(audio().isBackgroundMusicPlaying());
+             if (device) {
+                 EXPECT_EQ(Mix_PlayingMusic(), 0);
+             }
+         }},
+        {"playMusic tone.mp3 once", [&] { audio().playBackgroundMusic("tone.mp3", false); },
+         [&] {
+             EXPECT_TRUE(audio().isBackgroundMusicPlaying());
+             EXPECT_EQ(audio().backgroundMusic(), "tone.mp3");
+         }},
+        // Looped, so that it is still playing for the steps below.
+        {"playEffect tone.wav", [&] { effect = audio().playEffect("tone.wav", true); },
+         [&] {
+             EXPECT_NE(effect, -1);
+             if (device) {
+                 EXPECT_EQ(Mix_Playing(effect), 1);
+             }
+         }},
+        {"playEffect missing.mp3", [&] { EXPECT_EQ(audio().playEffect("missing.mp3"), -1); },
+         [&] { EXPECT_EQ(rig().logsNaming("missing.mp3"), 1); }},
+        {"effectsVolume 5.0", [&] { audio().setEffectsVolume(5.f); },
+         [&] {
+             EXPECT_EQ(audio().effectsVolume(), 5.f);
+             if (device) {
+                 EXPECT_EQ(Mix_Volume(effect, -1), MIX_MAX_VOLUME);
+             }
+         }},
+        // Also the effect already playing falls silent.
+        {"effectsVolume 0.0", [&] { audio().setEffectsVolume(0.f); },
+         [&] {
+             EXPECT_EQ(audio().effectsVolume(), 0.f);
+             if (device) {
+                 EXPECT_EQ(Mix_Volume(effect, -1), 0);
+             }
+         }},
+        {"effectsVolume 0.5", [&] { audio().setEffectsVolume(0.5f); },
+         [&] {
+             EXPECT_EQ(audio().effectsVolume(), 0.5f);
+             if (device) {
+                 EXPECT_EQ(Mix_Volume(effect, -1), 64);
+             }
+         }},
+        {"pauseEffects", [&] { audio().pauseAllEffects(); },
+         [&] {
+             if (device) {
+                 EXPECT_EQ(Mix_Paused(effect), 1);
+             }
+         }},
+        {"resumeEffects", [&] { audio().resumeAllEffects(); },
+         [&] {
+             if (device) {
+                 EXPECT_EQ(Mix_Paused(effect), 0);
+                 EXPECT_EQ(Mix_Playing(effect), 1);
+             }
+         }},
+        {"stopEffects", [&] { audio().stopAllEffects(); },
+         [&] {
+             if (device) {
+                 EXPECT_EQ(Mix_Playing(-1), 0);
+             }
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.report);
+        rig().events.clear();
+        step.call();
+        EXPECT_EQ(rig().events, std::vector<std::string>{step.report});
+        step.check();
+    }
 }
 
 TEST_P(AudioModes, MusicStateFollowsPlayPauseResumeStop) {

@@ -11,7 +11,10 @@
 #include "scenes/title/HelloWorld.hpp"
 
 void DressUpScene::IsSound(eng::MenuItemImage*) {
-    TapSound2(); // before the switch: only switching off makes the tap heard
+    // Before the switch, which it reads: switching on plays no tap, and
+    // switching off starts one that the effects volume of 0 below silences
+    // at once (it applies to effects already playing), so neither is heard.
+    TapSound2();
     eng::Audio& audio = *scene_kit::context().audio;
     if (MUSIC == 0) {
         musicItem->setNormalImage(eng::Sprite::create(scene_kit::context(), "music_on.png"));
