@@ -6,6 +6,9 @@
 #   <shape>.png, <shape>-tapped.png   the window's own pixels
 #   <shape>.txt                       the window's size and the click: W H X Y
 #   window.txt                        the window's name, class and icon
+#   gate.png, leave.png               the screen with the host's questions up
+#   xdg-open.txt                        what reached xdg-open (nothing should)
+#   exit.txt                          the game's exit status, once Back left
 #   game.log                          the game's output
 # Usage: window_drive.sh LAUNCHER OUT
 set -u
@@ -18,7 +21,15 @@ wm=$!
 trap 'kill $game $wm 2>/dev/null; wait 2>/dev/null' EXIT
 sleep 1
 # SDL's real X11 driver, whatever the test run around us asked for.
-SDL_VIDEODRIVER=x11 "$launcher" --writable-dir "$out/data" > game.log 2>&1 &
+# A page address is set, so only the parental gate stands before it; a
+# stand-in xdg-open writes down anything that gets past.
+mkdir -p conf/twirltwinkle bin
+echo "moreGamesUrl=https://games.test/more" > conf/twirltwinkle/host.properties
+printf '#!/bin/sh\necho "$@" >> "%s/xdg-open.txt"\n' "$out" > bin/xdg-open
+chmod +x bin/xdg-open
+: > xdg-open.txt
+SDL_VIDEODRIVER=x11 XDG_CONFIG_HOME="$out/conf" PATH="$out/bin:$PATH" \
+    "$launcher" --writable-dir "$out/data" > game.log 2>&1 &
 game=$!
 
 win=""
@@ -67,4 +78,33 @@ xdotool windowactivate --sync "$win" key F11
 shape fullscreen
 xdotool windowactivate --sync "$win" key alt+Return
 shape windowed
+
+# The more-games button (design point 70, 954 from the top): the gate comes
+# up; Enter takes its default, Cancel.
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --window "$win" $((70 * WIDTH / 768)) $((954 * HEIGHT / 1024)) click 1
+sleep 3
+import -window root gate.png
+xdotool key Return
+sleep 1.5
+# Escape on the title asks; Enter (No, the default) stays; Escape again leaves.
+xdotool windowactivate --sync "$win" key Escape
+sleep 3
+import -window root leave.png
+xdotool key Return
+sleep 1.5
+xdotool windowactivate --sync "$win" key Escape
+sleep 3
+xdotool key Escape
+for _ in $(seq 1 20); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.5
+done
+if kill -0 "$game" 2>/dev/null; then
+    echo "running" > exit.txt
+else
+    wait "$game"
+    echo "$?" > exit.txt
+fi
 exit 0

@@ -456,7 +456,8 @@ std::optional<Pixels> readPixels(const fs::path& file) {
 // Under SDL's real X11 driver on a virtual display with a window manager, the
 // window is resized wide, tall and back, put in full screen and back; each
 // time the play button is clicked where it shows on screen. The frame keeps
-// 3:4, centred, black bars beside it; every click lands on the button.
+// 3:4, centred, black bars beside it; every click lands on the button. Then
+// the host's questions are answered with the keyboard as a parent would.
 TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
     Scratch dir;
     const std::string drive = std::string(DRESSUP_TEST_DATA) + "/../desktop/window_drive.sh"; // tests/desktop
@@ -547,11 +548,25 @@ TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
             taps.emplace_back(x, y);
         }
     }
-    ASSERT_EQ(taps.size(), std::size(shapes)) << game;
-    for (const auto& [x, y] : taps) {
-        EXPECT_NEAR(x, 527.f, 4.f);
-        EXPECT_NEAR(y, 227.f, 4.f);
+    // The more-games click after the shapes lands on the title, not the play button.
+    ASSERT_EQ(taps.size(), std::size(shapes) + 1) << game;
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        EXPECT_NEAR(taps[i].first, 527.f, 4.f);
+        EXPECT_NEAR(taps[i].second, 227.f, 4.f);
     }
+
+    // The host's own dialogs on the desktop: the gate's default (Enter) is
+    // Cancel and nothing opens; on Back, Enter (No) stays and Back again leaves.
+    std::size_t from = 0;
+    for (const char* step : {"parental gate cancelled", "the page stays closed", "Back on the title screen: staying",
+                             "Back on the title screen: quitting"}) {
+        const auto at = game.find(step, from);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << game;
+        from = at;
+    }
+    EXPECT_EQ(game.find("cannot ask"), std::string::npos) << game;
+    EXPECT_EQ(contents(dir.file("xdg-open.txt")), "");
+    EXPECT_EQ(contents(dir.file("exit.txt")), "0\n") << "the game did not end by itself after Back";
 }
 
 // --- the desktop host's helpers, through the test JVM ------------------------------
