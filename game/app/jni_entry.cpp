@@ -10,6 +10,7 @@
 #include "engine/log.hpp"
 #include "engine/platform.hpp"
 
+#include <fcntl.h>
 #include <jni.h>
 
 #include <string>
@@ -17,6 +18,9 @@
 
 namespace {
 
+// The host's arguments as the file system's bytes (Java byte arrays), so a
+// path with an emoji, a byte that is no text, or a name under the C locale
+// arrives as it was typed.
 std::vector<std::string> toStrings(JNIEnv* env, jobjectArray args) {
     std::vector<std::string> out;
     if (args == nullptr) {
@@ -24,25 +28,30 @@ std::vector<std::string> toStrings(JNIEnv* env, jobjectArray args) {
     }
     const jsize n = env->GetArrayLength(args);
     for (jsize i = 0; i < n; ++i) {
-        auto s = static_cast<jstring>(env->GetObjectArrayElement(args, i));
+        auto bytes = static_cast<jbyteArray>(env->GetObjectArrayElement(args, i));
         if (env->ExceptionCheck()) {
             env->ExceptionClear();
             break;
         }
-        if (s == nullptr) {
-            out.emplace_back();
-            continue;
+        std::string word;
+        if (bytes != nullptr) {
+            word.resize(static_cast<std::size_t>(env->GetArrayLength(bytes)));
+            env->GetByteArrayRegion(bytes, 0, static_cast<jsize>(word.size()), reinterpret_cast<jbyte*>(word.data()));
+            env->DeleteLocalRef(bytes);
         }
-        if (const char* utf = env->GetStringUTFChars(s, nullptr)) {
-            out.emplace_back(utf);
-            env->ReleaseStringUTFChars(s, utf);
-        } else {
-            env->ExceptionClear(); // out of memory: the argument is lost, the rest still counts
-            out.emplace_back();
-        }
-        env->DeleteLocalRef(s);
+        out.push_back(std::move(word));
     }
     return out;
+}
+
+std::string writableDirNow() {
+    if (eng::Engine::get() != nullptr) {
+        return eng::Engine::get()->files().writableDir();
+    }
+    const eng::GameIdentity id = GameApp::identity();
+    eng::Files files;
+    files.setPreferenceFolder(id.organisation, id.application);
+    return files.writableDir();
 }
 
 } // namespace
@@ -101,17 +110,22 @@ JNIEXPORT void JNICALL Java_org_twirltwinkle_game_GameHost_requestQuit(JNIEnv* /
     }
 }
 
-JNIEXPORT jstring JNICALL Java_org_twirltwinkle_game_GameHost_writableDir(JNIEnv* env, jclass /*cls*/) {
-    std::string dir;
-    if (eng::Engine::get() != nullptr) {
-        dir = eng::Engine::get()->files().writableDir();
-    } else {
-        const eng::GameIdentity id = GameApp::identity();
-        eng::Files files;
-        files.setPreferenceFolder(id.organisation, id.application);
-        dir = files.writableDir();
+// The folder the game writes its picture into, as the file system's bytes
+// (a Java string would carry them in the JVM's modified UTF-8 and lose some).
+JNIEXPORT jbyteArray JNICALL Java_org_twirltwinkle_game_GameHost_writableDirBytes(JNIEnv* env, jclass /*cls*/) {
+    const std::string dir = writableDirNow();
+    jbyteArray out = env->NewByteArray(static_cast<jsize>(dir.size()));
+    if (out != nullptr) {
+        env->SetByteArrayRegion(out, 0, static_cast<jsize>(dir.size()), reinterpret_cast<const jbyte*>(dir.data()));
     }
-    return env->NewStringUTF(dir.c_str());
+    return out; // null with OutOfMemoryError pending
+}
+
+// The same folder opened as a handle, for a host whose encoding cannot name
+// it: "/proc/self/fd/N" then reaches it whatever its bytes. -1 when it cannot
+// be opened.
+JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_openWritableDir(JNIEnv* /*env*/, jclass /*cls*/) {
+    return open(writableDirNow().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 } // extern "C"

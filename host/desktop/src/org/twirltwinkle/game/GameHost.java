@@ -4,6 +4,11 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.net.URI;
 import java.net.URISyntaxException;
+import java.nio.ByteBuffer;
+import java.nio.charset.CharacterCodingException;
+import java.nio.charset.Charset;
+import java.nio.charset.CodingErrorAction;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -11,6 +16,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.time.LocalDateTime;
 import java.time.format.DateTimeFormatter;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
@@ -57,7 +63,7 @@ public final class GameHost {
             log("cannot load the game library: " + e.getMessage());
             System.exit(1);
         }
-        int status = runGame(args);
+        int status = runGame(rawArguments(args));
         finishBackgroundWork();
         System.exit(status);
     }
@@ -74,13 +80,19 @@ public final class GameHost {
         }
     }
 
-    private static native int runGame(String[] args);
+    private static native int runGame(byte[][] args);
 
     // Ends the game's frame loop; runGame then returns.
     private static native void requestQuit();
 
-    // The directory the game writes its picture into.
-    private static native String writableDir();
+    // The directory the game writes its picture into, as the file system's bytes.
+    private static native byte[] writableDirBytes();
+
+    // That directory opened as a handle (-1 when it cannot be); reached as
+    // /proc/<pid>/fd/<n> when this JVM's encoding cannot name it.
+    private static native int openWritableDir();
+
+    private static int writableDirHandle = -1;
 
     // --- called by the game ---------------------------------------------------
 
@@ -165,17 +177,17 @@ public final class GameHost {
     }
 
     private static Path picture() {
-        String dir;
+        Path dir;
         try {
-            dir = writableDir();
+            dir = writableDirPath(writableDirBytes());
         } catch (UnsatisfiedLinkError e) {
-            dir = writableDirArg;
+            dir = writableDirArg != null && !writableDirArg.isEmpty() ? Paths.get(writableDirArg) : null;
         }
-        if (dir == null || dir.isEmpty()) {
+        if (dir == null) {
             log("no writable directory known; no picture to use");
             return null;
         }
-        Path p = Paths.get(dir, PICTURE);
+        Path p = dir.resolve(PICTURE);
         if (!Files.isRegularFile(p)) {
             log("no picture at " + p);
             return null;
@@ -183,37 +195,201 @@ public final class GameHost {
         return p;
     }
 
-    /** The user's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs, else ~/Pictures. */
+    // The game's folder from its bytes: by name when this JVM's encoding can
+    // carry them, else through a handle the game opened on it.
+    private static Path writableDirPath(byte[] bytes) {
+        if (bytes == null || bytes.length == 0) {
+            return null;
+        }
+        String name = fileSystemString(bytes);
+        if (name != null) {
+            return Paths.get(name);
+        }
+        if (writableDirHandle < 0) {
+            writableDirHandle = openWritableDir();
+        }
+        if (writableDirHandle < 0) {
+            log("the writable directory cannot be named in this locale nor opened");
+            return null;
+        }
+        return Paths.get("/proc/" + ProcessHandle.current().pid() + "/fd/" + writableDirHandle);
+    }
+
+    /**
+     * The program's arguments as the bytes it was given. The launcher decodes
+     * them in the platform encoding, which loses what it cannot carry (a byte
+     * that is no text, any non-ASCII name under the C locale); the kernel
+     * keeps the originals, the last args.length words of /proc/self/cmdline.
+     */
+    static byte[][] rawArguments(String[] args) {
+        Charset charset = fileSystemCharset();
+        byte[][] out = new byte[args.length][];
+        for (int i = 0; i < args.length; ++i) {
+            out[i] = args[i].getBytes(charset);
+        }
+        byte[] cmdline;
+        try {
+            cmdline = Files.readAllBytes(Paths.get("/proc/self/cmdline"));
+        } catch (IOException | RuntimeException e) {
+            return out;
+        }
+        List<byte[]> words = new java.util.ArrayList<>();
+        int start = 0;
+        for (int i = 0; i < cmdline.length; ++i) {
+            if (cmdline[i] == 0) {
+                words.add(Arrays.copyOfRange(cmdline, start, i));
+                start = i + 1;
+            }
+        }
+        if (words.size() < args.length) {
+            return out;
+        }
+        List<byte[]> tail = words.subList(words.size() - args.length, words.size());
+        for (int i = 0; i < args.length; ++i) {
+            // Only when the word is the one the launcher decoded.
+            if (!new String(tail.get(i), charset).equals(args[i])) {
+                return out;
+            }
+        }
+        return tail.toArray(new byte[0][]);
+    }
+
+    /**
+     * The user's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs, read as
+     * xdg-user-dirs reads it, else ~/Pictures.
+     */
     static Path picturesDir(Map<String, String> env, Path home) {
         String configHome = env.get("XDG_CONFIG_HOME");
         Path config = configHome != null && !configHome.isEmpty() ? Paths.get(configHome) : home.resolve(".config");
         Path fallback = home.resolve("Pictures");
-        List<String> lines;
+        Path file = config.resolve("user-dirs.dirs");
+        byte[] data;
         try {
-            lines = Files.readAllLines(config.resolve("user-dirs.dirs"));
+            data = Files.readAllBytes(file);
+        } catch (NoSuchFileException e) {
+            return fallback;
         } catch (IOException | RuntimeException e) {
+            log("cannot read " + file + " (" + e + "); pictures go to " + fallback);
             return fallback;
         }
-        for (String raw : lines) {
-            String line = raw.trim();
-            if (!line.startsWith("XDG_PICTURES_DIR=")) {
-                continue;
-            }
-            String value = line.substring("XDG_PICTURES_DIR=".length()).trim();
-            if (value.length() >= 2 && value.startsWith("\"") && value.endsWith("\"")) {
-                value = value.substring(1, value.length() - 1);
-            }
-            if (value.startsWith("$HOME")) {
-                value = home + value.substring("$HOME".length());
-            }
-            Path dir = Paths.get(value).normalize();
-            // "$HOME/" means the folder is switched off; an odd relative entry is not trusted.
-            if (!dir.isAbsolute() || dir.equals(home.normalize())) {
-                return fallback;
-            }
-            return dir;
+        UserDir entry = userDir(data, "PICTURES");
+        if (entry == null) {
+            return fallback;
         }
-        return fallback;
+        String value = fileSystemString(entry.path);
+        if (value == null) {
+            log(file + ": XDG_PICTURES_DIR cannot be named in this locale; pictures go to " + fallback);
+            return fallback;
+        }
+        Path dir;
+        try {
+            dir = (entry.relative ? home.resolve(value) : Paths.get(value)).normalize();
+        } catch (RuntimeException e) {
+            return fallback;
+        }
+        // "$HOME/" means the folder is switched off.
+        return dir.equals(home.normalize()) ? fallback : dir;
+    }
+
+    /** One entry of user-dirs.dirs: a path under $HOME, or an absolute one, as bytes. */
+    static final class UserDir {
+        final boolean relative;
+        final byte[] path;
+
+        UserDir(boolean relative, byte[] path) {
+            this.relative = relative;
+            this.path = path;
+        }
+    }
+
+    /**
+     * The last XDG_<name>_DIR line of a user-dirs.dirs file, parsed as
+     * xdg-user-dirs does: blanks before the key and around '=', the value in
+     * double quotes starting with "$HOME/" or "/", a backslash taking the next
+     * byte as it is. Lines are bytes: one that is not text in any encoding
+     * spoils only itself. Null when no line sets it.
+     */
+    static UserDir userDir(byte[] data, String name) {
+        byte[] key = ("XDG_" + name + "_DIR").getBytes(StandardCharsets.US_ASCII);
+        UserDir found = null;
+        int start = 0;
+        while (start <= data.length) {
+            int end = start;
+            while (end < data.length && data[end] != '\n') {
+                ++end;
+            }
+            UserDir line = userDirLine(data, start, end, key);
+            if (line != null) {
+                found = line;
+            }
+            start = end + 1;
+        }
+        return found;
+    }
+
+    private static UserDir userDirLine(byte[] d, int p, int end, byte[] key) {
+        while (p < end && (d[p] == ' ' || d[p] == '\t')) {
+            ++p;
+        }
+        if (end - p < key.length || !Arrays.equals(d, p, p + key.length, key, 0, key.length)) {
+            return null;
+        }
+        p += key.length;
+        while (p < end && (d[p] == ' ' || d[p] == '\t')) {
+            ++p;
+        }
+        if (p >= end || d[p] != '=') {
+            return null;
+        }
+        ++p;
+        while (p < end && (d[p] == ' ' || d[p] == '\t')) {
+            ++p;
+        }
+        if (p >= end || d[p] != '"') {
+            return null;
+        }
+        ++p;
+        byte[] homePrefix = "$HOME/".getBytes(StandardCharsets.US_ASCII);
+        boolean relative = false;
+        if (end - p >= homePrefix.length && Arrays.equals(d, p, p + homePrefix.length, homePrefix, 0,
+                homePrefix.length)) {
+            p += homePrefix.length;
+            relative = true;
+        } else if (p >= end || d[p] != '/') {
+            return null; // neither under $HOME/ nor absolute: "$HOMEx", "pics"
+        }
+        java.io.ByteArrayOutputStream value = new java.io.ByteArrayOutputStream();
+        while (p < end && d[p] != '"') {
+            if (d[p] == '\\' && p + 1 < end) {
+                ++p;
+            }
+            value.write(d[p++]);
+        }
+        return new UserDir(relative, value.toByteArray());
+    }
+
+    /**
+     * Bytes of a file name as this JVM names files (its platform encoding),
+     * or null when that encoding cannot carry them unchanged.
+     */
+    static String fileSystemString(byte[] bytes) {
+        Charset charset = fileSystemCharset();
+        try {
+            String text = charset.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
+                    .onUnmappableCharacter(CodingErrorAction.REPORT).decode(ByteBuffer.wrap(bytes)).toString();
+            return Arrays.equals(text.getBytes(charset), bytes) ? text : null;
+        } catch (CharacterCodingException e) {
+            return null;
+        }
+    }
+
+    static Charset fileSystemCharset() {
+        String name = System.getProperty("sun.jnu.encoding");
+        try {
+            return name != null ? Charset.forName(name) : Charset.defaultCharset();
+        } catch (RuntimeException e) {
+            return Charset.defaultCharset();
+        }
     }
 
     /** Copies the picture into dir under a new timestamped name; never overwrites. */
