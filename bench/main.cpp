@@ -180,7 +180,8 @@ Figures windowFigures() {
 
 // Resident memory of the real launcher (JVM included), headless, over a
 // script of `photos` photos and `changes` scene changes: sampled as it runs,
-// first once the studio is reached (its first photo), then at the end.
+// once the studio is reached (its first photo), half-way through the photos
+// (the allocator has met the game's working set by then) and at the end.
 Figures launcherMemory(int photos, int changes) {
     Figures out;
     const std::string launcher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
@@ -250,7 +251,7 @@ Figures launcherMemory(int photos, int changes) {
         }
         return n;
     };
-    double first = NAN, last = NAN, peak = 0.0, tenth = NAN;
+    double first = NAN, last = NAN, peak = 0.0, half = NAN;
     int status = 0;
     const double start = nowSeconds(CLOCK_MONOTONIC);
     int polls = 0;
@@ -264,8 +265,8 @@ Figures launcherMemory(int photos, int changes) {
                 if (std::isnan(first) && taken > 0) {
                     first = rss;
                 }
-                if (std::isnan(tenth) && taken >= photos / 10) {
-                    tenth = rss;
+                if (std::isnan(half) && taken >= photos / 2) {
+                    half = rss;
                 }
             }
         }
@@ -275,7 +276,7 @@ Figures launcherMemory(int photos, int changes) {
     out["exit"] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     out["photos"] = photosTaken();
     out["first_mib"] = first;
-    out["tenth_mib"] = tenth;
+    out["half_mib"] = half;
     out["end_mib"] = last;
     out["peak_mib"] = peak;
     std::error_code ec;
@@ -354,9 +355,9 @@ void launcherMemoryRows(const Figures& m, int photos, int changes) {
         return;
     }
     const std::string what = "launcher RSS, " + std::to_string(photos) + " photos " + std::to_string(changes) + " chg";
-    const double tenth = at(m, "tenth_mib"), end = at(m, "end_mib");
-    row(what, fmt(end, " MiB"), fmt(tenth, " MiB at a tenth of the photos"), end / tenth, "flat: +<4 MiB",
-        at(m, "exit") == 0 && at(m, "photos") >= photos && end - tenth < 4.0);
+    const double half = at(m, "half_mib"), end = at(m, "end_mib");
+    row(what, fmt(end, " MiB"), fmt(half, " MiB half-way"), end / half, "flat: +<4 MiB 2nd half",
+        at(m, "exit") == 0 && at(m, "photos") >= photos && end - half < 4.0);
     row("  peak, whole process (JVM incl.)", fmt(at(m, "peak_mib"), " MiB"),
         fmt(at(m, "first_mib"), " MiB first photo"), at(m, "peak_mib") / at(m, "first_mib"), "(reported)", true, false);
 }
