@@ -2,7 +2,7 @@
 # Builds the site and runs the browser tests in Debian's headless chromium:
 # the reference pictures come from the desktop launcher (build/bin/dressup,
 # made by ./test before this), puppeteer-core from npm into a cache folder
-# outside the tree. Extra arguments go to browser_test.js (--bench).
+# outside the tree. With --bench: the browser figures for ./benchmark instead.
 set -eu
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
@@ -46,4 +46,8 @@ mkdir -p "$refs/studio"
     --script "$root/scripts/play/studio.script" >../studio.log 2>&1) || { cat "$refs/studio.log" >&2; exit 1; }
 cp "$refs/w/Image_Save.png" "$refs/photo.png"
 
-NODE_PATH="$modules/node_modules" node tests/web/browser_test.js "$site" "$refs" "$@"
+if [ "${1:-}" = "--bench" ]; then
+    NODE_PATH="$modules/node_modules" node tests/web/browser_bench.js "$site" "$refs"
+else
+    NODE_PATH="$modules/node_modules" node tests/web/browser_test.js "$site" "$refs"
+fi
