@@ -84,7 +84,7 @@ def screens():
     b.append(img('home', 74, 812, ox))
     b.append(img('music_off', 74, 692, ox))
     b.append(img('Refresh', 74, 572, ox))
-    b.append(img('right', 68, 60, ox))
+    # the finish button has left with the panel
     b.append(frame(ox, 'studio, photo time'))
     return 3168, 1080, ''.join(b)
 
