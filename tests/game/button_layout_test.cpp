@@ -8,6 +8,7 @@
 #include "engine/engine.hpp"
 #include "engine/menu.hpp"
 #include "engine/sprite.hpp"
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/scene_probe.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
@@ -186,19 +187,7 @@ const Scene kScenes[] = {
     {"studio, after the finish", [](testkit::HeadlessEngine& g) { return studioButtons(g, Studio::Finished); }},
 };
 
-class ButtonLayoutTest : public testing::TestWithParam<Frame> {
-protected:
-    void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
-    }
-    void TearDown() override {
-        AdCall_Jni::setHostClassPath(nullptr);
-        resetGameGlobals();
-    }
-};
+class ButtonLayoutTest : public gametest::GameSession, public testing::WithParamInterface<Frame> {};
 
 // The buttons of a state whose box reaches into the frame.
 std::vector<Button> onScreen(const std::vector<Button>& all, const eng::Size& frame) {

@@ -5,6 +5,7 @@
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/action.hpp"
 #include "engine/engine.hpp"
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
@@ -42,22 +43,18 @@ std::string frameName(const testing::TestParamInfo<Frame>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
-class CarouselTest : public testing::Test {
+class CarouselTest : public gametest::GameSession {
 protected:
     explicit CarouselTest(Frame onFrame = kSquare) : frame(onFrame), game(onFrame.width, onFrame.height) {}
 
     void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
+        GameSession::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         game->runWithScene(SelectCharacter::createScene());
         carousel = runningLayer<SelectCharacter>(game.engine());
         ASSERT_NE(carousel, nullptr);
         game.clearRecords();
     }
-
-    void TearDown() override { AdCall_Jni::setHostClassPath(nullptr); }
 
     // Game time without drawing: these checks read the scene graph, not pixels.
     void run(int frames) {
@@ -87,15 +84,7 @@ protected:
     CarouselOnFrame() : CarouselTest(GetParam()) {}
 };
 
-struct Picture {
-    const char* file;
-    eng::Sprite* SelectCharacter::*member;
-    eng::Vec2 design;
-    int zOrder;
-    int opacity;
-};
-
-const Picture kPictures[] = {
+const scene_probe::Placed<SelectCharacter> kPictures[] = {
     {"select_character_bg.png", &SelectCharacter::backgroundSprite, {384, 512}, 0, 255},
     {"back.png", &SelectCharacter::backButton, {70, 835}, 0, 255},
     {"select_character_titl.png", &SelectCharacter::titleSprite, {384, 896}, 0, 255},
@@ -111,17 +100,8 @@ TEST_P(CarouselOnFrame, BuildPlacesNinePicturesWithTheFirstCharacterCentred) {
     EXPECT_EQ(carousel->carouselIndex, 0);
     EXPECT_FLOAT_EQ(carousel->scaleX, frame.scaleX);
     EXPECT_FLOAT_EQ(carousel->scaleY, 1.f);
-    const auto& children = carousel->children();
-    ASSERT_EQ(children.size(), std::size(kPictures));
-    for (std::size_t i = 0; i < std::size(kPictures); ++i) {
-        const Picture& p = kPictures[i];
-        SCOPED_TRACE(p.file);
-        eng::Sprite* sprite = carousel->*p.member;
-        ASSERT_NE(sprite, nullptr);
-        EXPECT_EQ(children[i].get(), sprite) << "placed out of order";
-        scene_probe::expectPlaced(sprite, p.file, p.design, frame.scaleX, p.zOrder, 1e-3f);
-        EXPECT_EQ(sprite->opacity(), p.opacity);
-    }
+    ASSERT_EQ(carousel->children().size(), std::size(kPictures));
+    scene_probe::expectLayout<SelectCharacter>(*carousel, kPictures, frame.scaleX, 1e-3f);
     run(120);
     EXPECT_EQ(characterXs(), (std::vector<float>{384 * frame.scaleX, 1152 * frame.scaleX, 1152 * frame.scaleX}))
         << "no slide runs at the build";

@@ -2,6 +2,7 @@
 // whose methods all throw. The whole game is played through with each:
 // every button does what it does in the game, and the JVM's -Xcheck:jni has
 // nothing to say about how the game called it.
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/robust_kit.hpp"
 
@@ -21,18 +22,9 @@ void PrintTo(const HostCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class UnhelpfulHost : public ::testing::TestWithParam<HostCase> {
+class UnhelpfulHost : public gametest::GameSession, public testing::WithParamInterface<HostCase> {
 protected:
-    void SetUp() override {
-        resetGameGlobals();
-        ASSERT_NE(jvmtest::ensureJvm(), nullptr);
-        jvmtest::useHost(GetParam().host);
-        jvmtest::reset();
-    }
-    void TearDown() override {
-        AdCall_Jni::setHostClassPath(nullptr);
-        resetGameGlobals();
-    }
+    UnhelpfulHost() : GameSession(GetParam().host) {}
 };
 
 TEST_P(UnhelpfulHost, EveryButtonStillWorksAndJniStaysSilent) {

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace robust {
@@ -218,112 +219,184 @@ struct Progress {
     }
 };
 
-// Launch, the title's buttons and Back, play, a slide each way, a pick,
-// every category on both pages, the sound switch off and on, finish, photo,
-// share, restart, Back to the carousel, back to the title, a second visit
-// that leaves through home, and the effects left to play out. Each scene
-// change is checked; a step that fails ends the run with a test failure.
-inline Progress playThrough(Player& p) {
-    Progress out;
-    eng::Engine& e = p.engine();
-    auto at = [&](const char* step) { out.reached.emplace_back(step); };
+// The whole game played as a player would, in named steps: launch, the
+// title's buttons and Back, play, a slide each way, a pick, every category
+// on both pages, the sound switch off and on, finish, photo, share,
+// restart, Back to the carousel, back to the title, a second visit that
+// leaves through home, and the effects left to play out. Each step checks
+// the scene it leads to; one that fails ends the run with a test failure.
+class Playthrough {
+public:
+    explicit Playthrough(Player& p) : p_(p), e_(p.engine()) {}
 
-    GameApp app;
-    EXPECT_TRUE(app.applicationDidFinishLaunching());
-    p.frames(2);
-    auto* title = layerOf<HelloWorld>(e);
-    EXPECT_NE(title, nullptr) << "no title screen after launch";
-    if (title == nullptr) {
-        return out;
-    }
-    at("title");
-    p.tap(title->moreButton);
-    p.tap(title->rateButton);
-    p.back();
-    p.frames(30);
-
-    for (int visit = 0; visit < 2; ++visit) {
-        title = layerOf<HelloWorld>(e);
-        EXPECT_NE(title, nullptr) << "visit " << visit << ": not on the title screen";
-        if (title == nullptr) {
-            return out;
-        }
-        p.tap(title->playButton);
-        p.settle();
-        auto* carousel = layerOf<SelectCharacter>(e);
-        EXPECT_NE(carousel, nullptr) << "visit " << visit << ": play did not open the carousel";
-        if (carousel == nullptr) {
-            return out;
-        }
-        at("carousel");
-        if (visit == 0) {
-            p.tap(carousel->nextButton);
-            p.seconds(1.1);
-            p.tap(carousel->prevButton);
-            p.seconds(1.1);
-        }
-        p.tap(carousel->character1Sprite);
-        p.settle();
-        auto* studio = layerOf<DressUpScene>(e);
-        EXPECT_NE(studio, nullptr) << "visit " << visit << ": the pick did not open the studio";
-        if (studio == nullptr) {
-            return out;
-        }
-        at("studio");
-        if (visit == 1) {
-            p.tap(studio->homeItem);
-            p.settle();
-            EXPECT_NE(layerOf<HelloWorld>(e), nullptr) << "home did not lead to the title";
-            if (layerOf<HelloWorld>(e) == nullptr) {
-                return out;
+    Progress run() {
+        using Step = bool (Playthrough::*)();
+        const std::pair<const char*, Step> steps[] = {
+            {"launch", &Playthrough::launch},
+            {"title buttons and Back", &Playthrough::titleButtonsAndBack},
+            {"play", &Playthrough::play},
+            {"slide both ways", &Playthrough::slideBothWays},
+            {"pick", &Playthrough::pick},
+            {"every category", &Playthrough::everyCategory},
+            {"sound off and on", &Playthrough::soundOffAndOn},
+            {"finish, photo and share", &Playthrough::finishPhotoAndShare},
+            {"restart", &Playthrough::restart},
+            {"back to the title", &Playthrough::backToTheTitle},
+            {"play again", &Playthrough::play},
+            {"pick again", &Playthrough::pick},
+            {"home", &Playthrough::home},
+        };
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(testing::Message() << "playthrough step: " << name);
+            if (!(this->*step)()) {
+                return out_;
             }
-            at("home");
-            break;
         }
-        for (eng::Sprite* b : page1(*studio)) {
-            p.tap(b);
-        }
-        p.tap(studio->downButton);
-        EXPECT_EQ(studio->panelPage, 2);
-        for (eng::Sprite* b : page2(*studio)) {
-            p.tap(b);
-        }
-        p.tap(studio->upButton);
-        EXPECT_EQ(studio->panelPage, 1);
-        at("wardrobe");
-        // The second tap goes where the player saw the item before.
-        const eng::Rect soundItem = worldRect(*studio->musicItem);
-        p.tap(soundItem);
-        EXPECT_EQ(MUSIC, 0) << "the sound item did not switch the sound off";
-        p.tap(soundItem);
-        EXPECT_EQ(MUSIC, 1) << "the sound item did not switch the sound back on";
-        at("sound");
-        p.tap(studio->doneButton);
-        p.tap(studio->cameraButton);
-        p.tap(studio->shareButton);
-        at("photo");
-        p.tap(studio->restartItem);
-        p.settle();
-        studio = layerOf<DressUpScene>(e);
-        EXPECT_NE(studio, nullptr) << "restart did not rebuild the studio";
-        if (studio == nullptr) {
-            return out;
-        }
-        at("restart");
-        p.back();
-        p.settle();
-        carousel = layerOf<SelectCharacter>(e);
-        EXPECT_NE(carousel, nullptr) << "Back in the studio did not lead to the carousel";
-        if (carousel == nullptr) {
-            return out;
-        }
-        p.tap(carousel->backButton);
-        p.settle();
-        at("back");
+        p_.waitForEffects();
+        out_.finished = true;
+        return out_;
     }
-    p.waitForEffects();
-    out.finished = true;
-    return out;
+
+private:
+    // The running layer of type L, or a test failure naming what was expected.
+    template <class L>
+    L* expectOn(const char* what) {
+        L* layer = layerOf<L>(e_);
+        EXPECT_NE(layer, nullptr) << "not on " << what;
+        return layer;
+    }
+    void reached(const char* step) { out_.reached.emplace_back(step); }
+
+    bool launch() {
+        EXPECT_TRUE(app_.applicationDidFinishLaunching());
+        p_.frames(2);
+        if (expectOn<HelloWorld>("the title screen after launch") == nullptr) {
+            return false;
+        }
+        reached("title");
+        return true;
+    }
+
+    bool titleButtonsAndBack() {
+        auto* title = layerOf<HelloWorld>(e_);
+        p_.tap(title->moreButton);
+        p_.tap(title->rateButton);
+        p_.back();
+        p_.frames(30);
+        return true;
+    }
+
+    bool play() {
+        auto* title = expectOn<HelloWorld>("the title screen");
+        if (title == nullptr) {
+            return false;
+        }
+        p_.tap(title->playButton);
+        p_.settle();
+        if (expectOn<SelectCharacter>("the carousel after play") == nullptr) {
+            return false;
+        }
+        reached("carousel");
+        return true;
+    }
+
+    bool slideBothWays() {
+        auto* carousel = layerOf<SelectCharacter>(e_);
+        p_.tap(carousel->nextButton);
+        p_.seconds(1.1);
+        p_.tap(carousel->prevButton);
+        p_.seconds(1.1);
+        return true;
+    }
+
+    bool pick() {
+        p_.tap(layerOf<SelectCharacter>(e_)->character1Sprite);
+        p_.settle();
+        studio_ = expectOn<DressUpScene>("the studio after the pick");
+        if (studio_ == nullptr) {
+            return false;
+        }
+        reached("studio");
+        return true;
+    }
+
+    bool everyCategory() {
+        for (eng::Sprite* b : page1(*studio_)) {
+            p_.tap(b);
+        }
+        p_.tap(studio_->downButton);
+        EXPECT_EQ(studio_->panelPage, 2);
+        for (eng::Sprite* b : page2(*studio_)) {
+            p_.tap(b);
+        }
+        p_.tap(studio_->upButton);
+        EXPECT_EQ(studio_->panelPage, 1);
+        reached("wardrobe");
+        return true;
+    }
+
+    bool soundOffAndOn() {
+        // The second tap goes where the player saw the item before.
+        const eng::Rect soundItem = worldRect(*studio_->musicItem);
+        p_.tap(soundItem);
+        EXPECT_EQ(MUSIC, 0) << "the sound item did not switch the sound off";
+        p_.tap(soundItem);
+        EXPECT_EQ(MUSIC, 1) << "the sound item did not switch the sound back on";
+        reached("sound");
+        return true;
+    }
+
+    bool finishPhotoAndShare() {
+        p_.tap(studio_->doneButton);
+        p_.tap(studio_->cameraButton);
+        p_.tap(studio_->shareButton);
+        reached("photo");
+        return true;
+    }
+
+    bool restart() {
+        p_.tap(studio_->restartItem);
+        p_.settle();
+        studio_ = expectOn<DressUpScene>("a rebuilt studio after restart");
+        if (studio_ == nullptr) {
+            return false;
+        }
+        reached("restart");
+        return true;
+    }
+
+    bool backToTheTitle() {
+        p_.back();
+        p_.settle();
+        auto* carousel = expectOn<SelectCharacter>("the carousel after Back in the studio");
+        if (carousel == nullptr) {
+            return false;
+        }
+        p_.tap(carousel->backButton);
+        p_.settle();
+        reached("back");
+        return true;
+    }
+
+    bool home() {
+        p_.tap(studio_->homeItem);
+        p_.settle();
+        if (expectOn<HelloWorld>("the title after home") == nullptr) {
+            return false;
+        }
+        reached("home");
+        return true;
+    }
+
+    Player& p_;
+    eng::Engine& e_;
+    GameApp app_;
+    DressUpScene* studio_ = nullptr;
+    Progress out_;
+};
+
+inline Progress playThrough(Player& p) {
+    return Playthrough(p).run();
 }
 
 // Lines of the log that mention `text`.

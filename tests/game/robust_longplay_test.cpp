@@ -2,6 +2,7 @@
 // thousand wardrobe taps. Once the sparkles are over the live nodes,
 // particle systems and textures are what they were after the first round,
 // and resident memory stays flat.
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/robust_kit.hpp"
 
@@ -17,19 +18,8 @@ constexpr int kWardrobeTaps = 10000;
 // the renderer's buffers, far below what one leaked studio per visit makes.
 constexpr long kFlatKb = 8 * 1024;
 
-class LongPlay : public ::testing::Test {
+class LongPlay : public gametest::GameSession {
 protected:
-    void SetUp() override {
-        resetGameGlobals();
-        ASSERT_NE(jvmtest::ensureJvm(), nullptr);
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
-    }
-    void TearDown() override {
-        AdCall_Jni::setHostClassPath(nullptr);
-        resetGameGlobals();
-    }
-
     // Goes to another scene by a touch or Back and counts the change.
     template <class To>
     To* change(const std::function<void()>& how) {

@@ -4,6 +4,7 @@
 // events the game's invariants must hold. The random player is seeded and
 // the seed is printed, so any run can be played again:
 //   DRESSUP_MONKEY_SEED=N DRESSUP_MONKEY_EVENTS=M build/bin/game_tests --gtest_filter='Monkey.*'
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/robust_kit.hpp"
 
@@ -108,13 +109,13 @@ std::string brokenInvariant(eng::Engine& e) {
     return "";
 }
 
-class Monkey {
+class RandomPlayer {
 public:
     enum Kind { Tap, TapAnywhere, LongPress, Drag, Across, Back, Away, Interrupted, Idle, kKinds };
     static constexpr const char* kNames[kKinds] = {"tap",  "tap anywhere",  "long press",  "drag", "across",
                                                    "back", "away and back", "interrupted", "idle"};
 
-    Monkey(Player& p, unsigned seed) : p_(p), rng_(seed) {}
+    RandomPlayer(Player& p, unsigned seed) : p_(p), rng_(seed) {}
 
     // One event, then a few frames.
     Kind play() {
@@ -211,15 +212,13 @@ private:
     long done_[kKinds] = {};
 };
 
-TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
+using Monkey = gametest::GameSession;
+
+TEST_F(Monkey, TwentyThousandEventsKeepEveryInvariant) {
     const auto seed = static_cast<unsigned>(fromEnv("DRESSUP_MONKEY_SEED", kDefaultSeed));
     const long events = fromEnv("DRESSUP_MONKEY_EVENTS", kDefaultEvents);
     std::printf("monkey: seed %u, %ld events\n", seed, events);
     RecordProperty("seed", static_cast<int>(seed));
-    resetGameGlobals();
-    ASSERT_NE(jvmtest::ensureJvm(), nullptr);
-    jvmtest::useHost(jvmtest::kRecordingHost);
-    jvmtest::reset();
 
     // Half the pixels of a 3:4 tablet each way: the same layout, and every
     // 300th frame drawn for a quarter of the cost.
@@ -231,14 +230,14 @@ TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
     h->textures().purgeUnused();
     const Live baseline = live();
 
-    Monkey monkey(p, seed);
+    RandomPlayer monkey(p, seed);
     std::set<std::string> scenesSeen;
     const eng::Node* lastLayer = nullptr;
     long sceneChanges = 0, hostCalls = 0;
     for (long i = 0; i < events; ++i) {
-        const Monkey::Kind k = monkey.play();
+        const RandomPlayer::Kind k = monkey.play();
         const std::string broken = brokenInvariant(h.engine());
-        ASSERT_EQ(broken, "") << "after event " << i << " (" << Monkey::kNames[k] << "), seed " << seed;
+        ASSERT_EQ(broken, "") << "after event " << i << " (" << RandomPlayer::kNames[k] << "), seed " << seed;
         const eng::Node* layer = nullptr;
         if (auto* t = layerOf<HelloWorld>(h.engine())) {
             scenesSeen.insert("title");
@@ -261,9 +260,9 @@ TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
         }
     }
     std::string summary;
-    for (int k = 0; k < Monkey::kKinds; ++k) {
-        summary +=
-            std::string(" ") + Monkey::kNames[k] + " " + std::to_string(monkey.count(static_cast<Monkey::Kind>(k)));
+    for (int k = 0; k < RandomPlayer::kKinds; ++k) {
+        summary += std::string(" ") + RandomPlayer::kNames[k] + " " +
+                   std::to_string(monkey.count(static_cast<RandomPlayer::Kind>(k)));
     }
     std::printf("monkey: %ld events in %llu frames (%.0f s of play), %ld scene changes, %ld host calls:%s\n", events,
                 h->frameCount(), static_cast<double>(h->frameCount()) / 60.0, sceneChanges, hostCalls, summary.c_str());
@@ -277,8 +276,6 @@ TEST(Monkey, TwentyThousandEventsKeepEveryInvariant) {
     p.frames(1);
     h->textures().purgeUnused();
     EXPECT_EQ(live(), baseline);
-    AdCall_Jni::setHostClassPath(nullptr);
-    resetGameGlobals();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // XML, bad values or absurd numbers. The whole game is played through with
 // each: it reaches its end, names the broken file in one log line, and every
 // node, particle system and texture it made is gone again afterwards.
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/robust_kit.hpp"
 
@@ -112,19 +113,7 @@ std::vector<Broken> cases() {
     return out;
 }
 
-class BrokenResource : public ::testing::TestWithParam<Broken> {
-protected:
-    void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
-    }
-    void TearDown() override {
-        AdCall_Jni::setHostClassPath(nullptr);
-        resetGameGlobals();
-    }
-};
+class BrokenResource : public gametest::GameSession, public testing::WithParamInterface<Broken> {};
 
 TEST_P(BrokenResource, PlaythroughReachesItsEndNamesTheFileOnceAndLeavesNothingBehind) {
     const Broken& b = GetParam();

@@ -3,6 +3,7 @@
 // Each failure is one log line naming the picture, the host is not called,
 // an earlier picture stays as it was, and the game goes on; once storage
 // works again so does the photo.
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/robust_kit.hpp"
 
@@ -63,13 +64,11 @@ void PrintTo(const StorageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BrokenStorage : public ::testing::TestWithParam<StorageCase> {
+class BrokenStorage : public gametest::GameSession, public testing::WithParamInterface<StorageCase> {
 protected:
     void SetUp() override {
-        resetGameGlobals();
-        ASSERT_NE(jvmtest::ensureJvm(), nullptr);
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
+        GameSession::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         h->runWithScene(DressUpScene::createScene());
         p.frames(1);
         studio = layerOf<DressUpScene>(h.engine());
@@ -80,8 +79,7 @@ protected:
     void TearDown() override {
         std::error_code ec;
         fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        AdCall_Jni::setHostClassPath(nullptr);
-        resetGameGlobals();
+        GameSession::TearDown();
     }
 
     // Breaks the storage; returns the directory the game is told to use.

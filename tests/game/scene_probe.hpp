@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,36 @@ inline void expectPlaced(const eng::Sprite* sprite, const char* file, eng::Vec2 
     EXPECT_FLOAT_EQ(sprite->scaleX(), scaleX);
     EXPECT_FLOAT_EQ(sprite->scaleY(), 1.f);
     EXPECT_EQ(sprite->localZOrder(), zOrder);
+}
+
+// One picture of a scene's build as the test expects it.
+template <class L>
+struct Placed {
+    const char* file;
+    eng::Sprite* L::*member;
+    eng::Vec2 design;
+    int zOrder;
+    std::uint8_t opacity = 255;
+    bool shown = true;
+};
+
+// The layer's first children, in the order of the table: each is the
+// table's member, placed as expectPlaced checks, with its opacity and
+// visibility.
+template <class L>
+void expectLayout(const L& layer, std::span<const Placed<L>> table, float scaleX, float tolerance) {
+    const auto& children = layer.children();
+    ASSERT_GE(children.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Placed<L>& p = table[i];
+        SCOPED_TRACE(p.file);
+        const eng::Sprite* sprite = layer.*p.member;
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(children[i].get(), sprite) << "placed out of order";
+        expectPlaced(sprite, p.file, p.design, scaleX, p.zOrder, tolerance);
+        EXPECT_EQ(sprite->opacity(), p.opacity);
+        EXPECT_EQ(sprite->isVisible(), p.shown);
+    }
 }
 
 } // namespace scene_probe

@@ -10,66 +10,46 @@
 namespace studiotest {
 namespace {
 
-struct Picture {
-    const char* name;
-    eng::Sprite* DressUpScene::*member;
-    const char* file;
-    eng::Vec2 design;
-    int zOrder;
-    bool shown;
+const scene_probe::Placed<DressUpScene> kPictures[] = {
+    {"dressup_bg.png", &DressUpScene::backgroundSprite, {384, 512}, 0, 255, true},
+    {"dressup_main.png", &DressUpScene::bodySprite, {362.035675f, 467.041016f}, 2, 255, true},
+    {"on_hand.png", &DressUpScene::handSprite, {362.035675f, 467.041016f}, 9, 255, true},
+    {"dressup_eye_shadow_01.png", &DressUpScene::eyeShadowLayer, {371.020905f, 835.468689f}, 2, 255, true},
+    {"dressup_eyeback.png", &DressUpScene::eyeBackSprite, {362.035675f, 467.041016f}, 2, 255, true},
+    {"dressup_lips_01.png", &DressUpScene::lipsLayer, {372.019257f, 783.554016f}, 2, 255, true},
+    {"dressup_eye_01.png", &DressUpScene::eyeLayer, {372.019257f, 831.475281f}, 2, 255, true},
+    {"dressup_blusher_01.png", &DressUpScene::blusherLayer, {371.020905f, 794.53595f}, 2, 255, true},
+    {"dressup_eyebrow_01.png", &DressUpScene::eyebrowLayer, {372.019257f, 851.442444f}, 2, 255, true},
+    {"dressup_eyelash_01.png", &DressUpScene::eyelashLayer, {371.020905f, 835.468689f}, 2, 255, true},
+    {"dressup_hair_01.png", &DressUpScene::hairLayer, {376.012695f, 820.493347f}, 7, 255, true},
+    {"dressup_erring_01.png", &DressUpScene::earringLayer, {372.019257f, 787.547485f}, 8, 255, true},
+    {"dressup_cap_01.png", &DressUpScene::capLayer, {374.015961f, 910.352295f}, 8, 255, false},
+    {"dressup_saree_01.png", &DressUpScene::dressLayer, {356.045471f, 532.965576f}, 5, 255, true},
+    {"dressup_necklace_01.png", &DressUpScene::necklaceLayer, {375.014343f, 698.693359f}, 6, 255, false},
+    {"dressup_bag_01.png", &DressUpScene::bagLayer, {372.019257f, 597.85083f}, 8, 255, true},
+    {"dressup_bottom_01.png", &DressUpScene::bottomLayer, {350.055328f, 217.483749f}, 3, 255, false},
+    {"dressup_shoes_01.png", &DressUpScene::shoesLayer, {372.019257f, 49.759239f}, 4, 255, true},
+    {"dressup_cot_01.png", &DressUpScene::coatLayer, {372.019257f, 598.857361f}, 5, 255, false},
+    {"dressup_topbottom_01.png", &DressUpScene::topBottomLayer, {350.055328f, 311.32962f}, 3, 255, false},
+    {"dressup_pnl.png", &DressUpScene::panelSprite, {685.503662f, 502.01651f}, 49, 255, true},
+    {"dressup_down.png", &DressUpScene::downButton, {689, 167}, 51, 255, true},
+    {"dressup_up.png", &DressUpScene::upButton, {689, 842}, 49, 51, true},
+    {"dressup_hairstyles_btn.png", &DressUpScene::hairButton, {690, 746}, 50, 255, true},
+    {"dressup_dress_btn.png", &DressUpScene::dressButton, {690, 626}, 50, 255, true},
+    {"dressup_top_03.png", &DressUpScene::coatButton, {690, 507}, 50, 255, true},
+    {"DressupBtb_Topbottom_04.png", &DressUpScene::topBottomButton, {690, 383}, 50, 255, true},
+    {"dressup_capBtn.png", &DressUpScene::capButton, {690, 260}, 50, 255, true},
+    {"dressup_necklace_btn.png", &DressUpScene::necklaceButton, {-690, 746}, 50, 255, true},
+    {"dressup_erring.png", &DressUpScene::earringButton, {-690, 626}, 50, 255, true},
+    {"dressup_bag_btn.png", &DressUpScene::bagButton, {-690, 507}, 50, 255, true},
+    {"dressup_bottomBtn_04.png", &DressUpScene::bottomButton, {-690, 383}, 50, 255, true},
+    {"dressup_shoes_btn.png", &DressUpScene::shoesButton, {-690, 260}, 50, 255, true},
+    {"camera.png", &DressUpScene::cameraButton, {50000, 50000}, 10, 255, true},
+    {"share.png", &DressUpScene::shareButton, {50000, 50000}, 10, 255, true},
+    {"right.png", &DressUpScene::doneButton, {68, 60}, 10, 255, true},
 };
 
-// In the order the build adds them, visibility with the starting globals:
-// their carried-over 1s show eyelashes, eye shadow and blusher, which the
-// build itself hides.
-const Picture kPictures[] = {
-    {"background", &DressUpScene::backgroundSprite, "dressup_bg.png", {384, 512}, 0, true},
-    {"body", &DressUpScene::bodySprite, "dressup_main.png", {362.035675f, 467.041016f}, 2, true},
-    {"hand", &DressUpScene::handSprite, "on_hand.png", {362.035675f, 467.041016f}, 9, true},
-    {"eye shadow", &DressUpScene::eyeShadowLayer, "dressup_eye_shadow_01.png", {371.020905f, 835.468689f}, 2, true},
-    {"eye back", &DressUpScene::eyeBackSprite, "dressup_eyeback.png", {362.035675f, 467.041016f}, 2, true},
-    {"lips", &DressUpScene::lipsLayer, "dressup_lips_01.png", {372.019257f, 783.554016f}, 2, true},
-    {"eyes", &DressUpScene::eyeLayer, "dressup_eye_01.png", {372.019257f, 831.475281f}, 2, true},
-    {"blusher", &DressUpScene::blusherLayer, "dressup_blusher_01.png", {371.020905f, 794.53595f}, 2, true},
-    {"eyebrows", &DressUpScene::eyebrowLayer, "dressup_eyebrow_01.png", {372.019257f, 851.442444f}, 2, true},
-    {"eyelashes", &DressUpScene::eyelashLayer, "dressup_eyelash_01.png", {371.020905f, 835.468689f}, 2, true},
-    {"hair", &DressUpScene::hairLayer, "dressup_hair_01.png", {376.012695f, 820.493347f}, 7, true},
-    {"earrings", &DressUpScene::earringLayer, "dressup_erring_01.png", {372.019257f, 787.547485f}, 8, true},
-    {"cap", &DressUpScene::capLayer, "dressup_cap_01.png", {374.015961f, 910.352295f}, 8, false},
-    {"dress", &DressUpScene::dressLayer, "dressup_saree_01.png", {356.045471f, 532.965576f}, 5, true},
-    {"necklace", &DressUpScene::necklaceLayer, "dressup_necklace_01.png", {375.014343f, 698.693359f}, 6, false},
-    {"bag", &DressUpScene::bagLayer, "dressup_bag_01.png", {372.019257f, 597.85083f}, 8, true},
-    {"bottom", &DressUpScene::bottomLayer, "dressup_bottom_01.png", {350.055328f, 217.483749f}, 3, false},
-    {"shoes", &DressUpScene::shoesLayer, "dressup_shoes_01.png", {372.019257f, 49.759239f}, 4, true},
-    {"coat", &DressUpScene::coatLayer, "dressup_cot_01.png", {372.019257f, 598.857361f}, 5, false},
-    {"top-bottom", &DressUpScene::topBottomLayer, "dressup_topbottom_01.png", {350.055328f, 311.32962f}, 3, false},
-    {"panel", &DressUpScene::panelSprite, "dressup_pnl.png", {685.503662f, 502.01651f}, 49, true},
-    {"down", &DressUpScene::downButton, "dressup_down.png", {689, 167}, 51, true},
-    {"up", &DressUpScene::upButton, "dressup_up.png", {689, 842}, 49, true},
-    {"hair button", &DressUpScene::hairButton, "dressup_hairstyles_btn.png", {690, 746}, 50, true},
-    {"dress button", &DressUpScene::dressButton, "dressup_dress_btn.png", {690, 626}, 50, true},
-    {"coat button", &DressUpScene::coatButton, "dressup_top_03.png", {690, 507}, 50, true},
-    {"top-bottom button", &DressUpScene::topBottomButton, "DressupBtb_Topbottom_04.png", {690, 383}, 50, true},
-    {"cap button", &DressUpScene::capButton, "dressup_capBtn.png", {690, 260}, 50, true},
-    {"necklace button", &DressUpScene::necklaceButton, "dressup_necklace_btn.png", {-690, 746}, 50, true},
-    {"earring button", &DressUpScene::earringButton, "dressup_erring.png", {-690, 626}, 50, true},
-    {"bag button", &DressUpScene::bagButton, "dressup_bag_btn.png", {-690, 507}, 50, true},
-    {"bottom button", &DressUpScene::bottomButton, "dressup_bottomBtn_04.png", {-690, 383}, 50, true},
-    {"shoes button", &DressUpScene::shoesButton, "dressup_shoes_btn.png", {-690, 260}, 50, true},
-    {"camera", &DressUpScene::cameraButton, "camera.png", {50000, 50000}, 10, true},
-    {"share", &DressUpScene::shareButton, "share.png", {50000, 50000}, 10, true},
-    {"done", &DressUpScene::doneButton, "right.png", {68, 60}, 10, true},
-};
-
-class StudioLayout : public testing::TestWithParam<Frame> {
-protected:
-    void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-    }
-    void TearDown() override { AdCall_Jni::setHostClassPath(nullptr); }
-};
+class StudioLayout : public gametest::GameSession, public testing::WithParamInterface<Frame> {};
 
 TEST_P(StudioLayout, EveryPictureInItsPlaceOrderAndVisibility) {
     const Frame frame = GetParam();
@@ -82,18 +62,8 @@ TEST_P(StudioLayout, EveryPictureInItsPlaceOrderAndVisibility) {
     EXPECT_EQ(studio->visibleSize, s.game->visibleSize());
     EXPECT_EQ(studio->touchLocation, eng::Vec2(0, 0));
 
-    const auto& children = studio->children();
-    ASSERT_GE(children.size(), std::size(kPictures) + 1); // and the menu
-    for (std::size_t i = 0; i < std::size(kPictures); ++i) {
-        const Picture& p = kPictures[i];
-        SCOPED_TRACE(p.name);
-        eng::Sprite* sprite = studio->*p.member;
-        ASSERT_NE(sprite, nullptr);
-        EXPECT_EQ(children[i].get(), sprite) << "added out of order";
-        scene_probe::expectPlaced(sprite, p.file, p.design, frame.scaleX, p.zOrder, 1e-2f);
-        EXPECT_EQ(sprite->isVisible(), p.shown);
-        EXPECT_EQ(sprite->opacity(), sprite == studio->upButton ? 51 : 255);
-    }
+    ASSERT_EQ(studio->children().size(), std::size(kPictures) + 1); // and the menu
+    scene_probe::expectLayout<DressUpScene>(*studio, kPictures, frame.scaleX, 1e-2f);
     // The background is centred on the visible area exactly.
     EXPECT_EQ(studio->backgroundSprite->position(),
               eng::Vec2(studio->visibleSize.width / 2, studio->visibleSize.height / 2));

@@ -98,16 +98,7 @@ void PrintTo(const Shot& s, std::ostream* os) {
     *os << frameName(s.frame);
 }
 
-class PhotoFileTest : public testing::TestWithParam<Shot> {
-protected:
-    void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
-    }
-    void TearDown() override { AdCall_Jni::setHostClassPath(nullptr); }
-};
+class PhotoFileTest : public gametest::GameSession, public testing::WithParamInterface<Shot> {};
 
 // An RGB PNG (no alpha) of the window in design points, written before the
 // host hears of it.

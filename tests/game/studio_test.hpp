@@ -10,6 +10,7 @@
 #include "engine/menu.hpp"
 #include "engine/particles.hpp"
 #include "engine/sprite.hpp"
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/scene_probe.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
@@ -108,21 +109,10 @@ public:
 };
 
 // A studio test with the game's starting globals and the recording host.
-class StudioTest : public testing::Test, public Studio {
+class StudioTest : public gametest::GameSession, public Studio {
 protected:
     explicit StudioTest(int width = 768, int height = 1024, std::string resources = DRESSUP_RESOURCES)
         : Studio(width, height, std::move(resources)) {}
-
-    void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
-    }
-    void TearDown() override {
-        AdCall_Jni::setHostClassPath(nullptr);
-        resetGameGlobals();
-    }
 
     // Opens the studio and fails the test when it did not come up.
     void openStudio() {

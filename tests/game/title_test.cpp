@@ -4,6 +4,7 @@
 #include "app/globals.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/engine.hpp"
+#include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
 #include "scenes/title/HelloWorld.hpp"
@@ -25,21 +26,17 @@ using scene_probe::effects;
 
 using scene_probe::runningLayer;
 
-class TitleTest : public testing::Test {
+class TitleTest : public gametest::GameSession {
 protected:
     explicit TitleTest(int width = 768, int height = 1024) : game(width, height) {}
 
     void SetUp() override {
-        resetGameGlobals();
-        jvmtest::ensureJvm();
-        jvmtest::useHost(jvmtest::kRecordingHost);
-        jvmtest::reset();
+        GameSession::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         game->runWithScene(HelloWorld::createScene());
         title = runningLayer<HelloWorld>(game.engine());
         ASSERT_NE(title, nullptr);
     }
-
-    void TearDown() override { AdCall_Jni::setHostClassPath(nullptr); }
 
     // Game time without drawing: these checks read the scene graph, not pixels.
     void run(int frames) {
@@ -60,14 +57,7 @@ protected:
     TitleTallTest() : TitleTest(1080, 1920) {}
 };
 
-struct Picture {
-    const char* file;
-    eng::Sprite* HelloWorld::*member;
-    eng::Vec2 design;
-    int zOrder;
-};
-
-const Picture kPictures[] = {
+const scene_probe::Placed<HelloWorld> kPictures[] = {
     {"mainscreen_bg.png", &HelloWorld::backgroundSprite, {384, 512}, 0},
     {"mainscreen_charector.png", &HelloWorld::characterSprite, {219.270157f, 347.270599f}, 3},
     {"mainscreen_title.png", &HelloWorld::titleSprite, {384, 808}, 4},
@@ -98,17 +88,8 @@ TEST_P(TitleLayout, PicturesSitAtTheirDesignPlacesInBuildOrder) {
     EXPECT_FLOAT_EQ(title->scaleY, 1.f);
     EXPECT_EQ(title->visibleSize, eng::Size(768.f * frame.scaleX, 1024.f));
 
-    const auto& children = title->children();
-    ASSERT_EQ(children.size(), std::size(kPictures));
-    for (std::size_t i = 0; i < std::size(kPictures); ++i) {
-        const Picture& p = kPictures[i];
-        SCOPED_TRACE(p.file);
-        eng::Sprite* sprite = title->*p.member;
-        ASSERT_NE(sprite, nullptr);
-        EXPECT_EQ(children[i].get(), sprite) << "placed out of order";
-        scene_probe::expectPlaced(sprite, p.file, p.design, frame.scaleX, p.zOrder, 1e-3f);
-        EXPECT_EQ(sprite->opacity(), 255);
-    }
+    ASSERT_EQ(title->children().size(), std::size(kPictures));
+    scene_probe::expectLayout<HelloWorld>(*title, kPictures, frame.scaleX, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TitleLayout, testing::Values(Frame{768, 1024, 1.f}, Frame{1080, 1920, 0.75f}),
