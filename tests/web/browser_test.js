@@ -261,6 +261,38 @@ test("a resize from portrait to landscape and back keeps touches on the buttons"
   }
 });
 
+test("on phones of other shapes and pixel densities the 3:4 frame fits, is drawn sharp and takes touches", async () => {
+  const phones = [
+    // viewport (CSS pixels), device pixels per CSS pixel, the frame expected
+    { name: "9:19.5 phone", width: 390, height: 844, scale: 3, frame: { x: 0, y: 162, w: 390, h: 520 } },
+    { name: "3:4 tablet", width: 768, height: 1024, scale: 2, frame: { x: 0, y: 0, w: 768, h: 1024 } },
+    { name: "wide phone on its side", width: 844, height: 390, scale: 2, frame: { x: 276, y: 0, w: 292, h: 389 } },
+  ];
+  const { server, url } = await serve(siteDir);
+  try {
+    for (const phone of phones) {
+      const page = await browser.newPage();
+      await page.setViewport({ width: phone.width, height: phone.height, deviceScaleFactor: phone.scale, hasTouch: true,
+        isMobile: true });
+      const cdp = await page.createCDPSession();
+      await page.goto(url);
+      await sleep(1500);
+      const f = await canvasFrame(page);
+      check(JSON.stringify(f) === JSON.stringify(phone.frame), `${phone.name}: frame ${JSON.stringify(f)}`);
+      const pixels = await page.evaluate(() => [canvas.width, canvas.height]);
+      check(pixels[0] === phone.frame.w * phone.scale && pixels[1] === phone.frame.h * phone.scale,
+        `${phone.name}: the canvas has ${pixels} pixels, not the frame's device pixels`);
+      await tap(page, cdp, 527, 797); // play
+      const carousel = ref("carousel_a.png");
+      await waitForPicture(page, carousel, stableMask(carousel, ref("carousel_b.png")), `${phone.name}: the carousel`,
+        4000, 10);
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+});
+
 // Byte ranges of the preloaded files, from the package's list in the script.
 function packageFiles(script) {
   const out = {};

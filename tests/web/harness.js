@@ -68,7 +68,10 @@ async function waitForPicture(page, reference, points, what, timeoutMs = 15000, 
   const end = Date.now() + timeoutMs;
   let diff = Infinity;
   while (Date.now() < end) {
-    diff = frameDifference(await shot(page), await canvasFrame(page), reference, points);
+    const picture = await shot(page);
+    const f = await canvasFrame(page);
+    const k = picture.width / (await page.evaluate(() => window.innerWidth)); // device pixels per CSS pixel
+    diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
     if (diff < limit) return diff;
     await sleep(100);
   }
