@@ -459,6 +459,14 @@ bool hasFlag(const std::vector<std::string>& args, const std::string& prefix) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The figures are of the game as the desktop launcher runs it, allocator
+    // settings included: start again with them, unless the caller chose its
+    // own (GLIBC_TUNABLES= measures glibc's defaults).
+    if (std::getenv("GLIBC_TUNABLES") == nullptr && std::strlen(DRESSUP_MALLOC_TUNABLES) > 0) {
+        setenv("GLIBC_TUNABLES", DRESSUP_MALLOC_TUNABLES, 1);
+        execv("/proc/self/exe", argv);
+        std::perror("bench: cannot start again with the launcher's allocator settings");
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a.rfind("--memory=", 0) == 0) {

@@ -54,25 +54,9 @@ std::string bytesVersion(const unsigned char* data, std::size_t size) {
     return "\n#" + std::to_string(h) + ":" + std::to_string(size);
 }
 
-// Pictures come and go with the scenes, decoded here and on preload's worker
-// threads. Left to itself glibc gives each thread a heap of its own and moves
-// its mmap threshold up and down, and resident memory grew by half over a
-// long play and never came back. So: one heap for every thread, pixel buffers
-// in it (reused, no fresh page faults per photo or picture), no automatic
-// trimming, and the free pages handed back each time the cache drops
-// pictures (about 20 us a time).
-void useGameAllocatorPolicy() {
-#ifdef __GLIBC__
-    static const bool once = [] {
-        mallopt(M_ARENA_MAX, 1);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-        return true;
-    }();
-    (void)once;
-#endif
-}
-
+// The cache hands the free pages back each time it drops pictures (about
+// 20 us a time). How the allocator keeps its heaps is the launcher's choice
+// (the desktop launcher sets it for the whole process before it starts).
 void returnFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -375,7 +359,6 @@ TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
     : renderer_(renderer), files_(files), book_(std::make_shared<Book>()),
       prefetcher_(std::make_unique<Prefetcher>(files)) {
     book_->cache = this;
-    useGameAllocatorPolicy();
 }
 
 TextureCache::~TextureCache() {
