@@ -48,6 +48,13 @@ std::size_t Node::liveCount() {
     return g_liveNodes;
 }
 
+std::weak_ptr<const void> Node::lifetime() const {
+    if (!lifetime_) {
+        lifetime_ = std::make_shared<const char>('\0');
+    }
+    return lifetime_;
+}
+
 Node* Node::addChild(std::unique_ptr<Node> child, int zOrder) {
     assert(child && "addChild needs a node");
     assert(child->parent_ == nullptr && "the node already has a parent");

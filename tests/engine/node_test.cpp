@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class NodeTest : public ::testing::Test {
@@ -127,6 +129,41 @@ TEST_F(NodeTest, RemovalsWaitOnlyForTheWalkOfTheirOwnTree) {
     EXPECT_EQ(childrenDuring, 0u) << "another tree's node goes at once";
     EXPECT_TRUE(leafStillThere) << "the nested advance ended the outer walk's wait";
     EXPECT_TRUE(inner->children().empty()) << "gone when the frame's walk ended";
+}
+
+// A handle reads as null however its node went, and not before.
+TEST_F(NodeTest, NodeHandleKnowsWhenItsNodeIsGone) {
+    struct Case {
+        const char* how;
+        std::function<void(eng::Node& parent, eng::Node& node)> remove;
+    };
+    const Case cases[] = {
+        {"removed between frames", [](eng::Node&, eng::Node& n) { n.removeFromParent(); }},
+        {"removed during a walk",
+         [this](eng::Node&, eng::Node& n) {
+             n.scheduleOnce([&n](float) { n.removeFromParent(); }, 0.f);
+             h.frames(1);
+         }},
+        {"with its parent", [](eng::Node& p, eng::Node&) { p.removeFromParent(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* parent = layer->add(std::make_unique<eng::Node>());
+        const eng::NodeHandle<eng::Node> parentHandle(parent);
+        auto* node = parent->add(std::make_unique<eng::Node>());
+        const eng::NodeHandle<eng::Node> handle(node);
+        const eng::NodeHandle<eng::Node> copy = handle;
+        EXPECT_EQ(handle.get(), node);
+        c.remove(*parent, *node);
+        EXPECT_EQ(handle.get(), nullptr);
+        EXPECT_EQ(copy, nullptr);
+        if (eng::Node* p = parentHandle) {
+            p->removeFromParent();
+        }
+    }
+    EXPECT_TRUE(layer->children().empty());
+    EXPECT_EQ(eng::NodeHandle<eng::Node>().get(), nullptr);
+    EXPECT_EQ(eng::NodeHandle<eng::Node>(nullptr).get(), nullptr);
 }
 
 TEST_F(NodeTest, ScheduledCallRunsOnceAfterItsDelayAndGoesWithItsNode) {

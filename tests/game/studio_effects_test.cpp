@@ -177,6 +177,35 @@ TEST_F(EffectsTest, PiledUpEffectsAllPlayOutAndLeave) {
     EXPECT_EQ(studio->children().size(), before);
 }
 
+// The members only watch their sparkles: once a sparkle has played out and
+// left the layer, its member reads as gone instead of pointing at freed
+// memory (AddressSanitizer would see any read of it), while a sparkle still
+// playing keeps its member.
+TEST_F(EffectsTest, AMemberReadsAsGoneOnceItsSparkleLeft) {
+    openStudio();
+    tapNode(studio->hairButton); // one sparkle on the item
+    toPage2();
+    tapNode(studio->earringButton); // a pair, left and right
+    ASSERT_NE(studio->itemEffect, nullptr);
+    ASSERT_NE(studio->leftEffect, nullptr);
+    ASSERT_NE(studio->rightEffect, nullptr);
+
+    game.seconds(2); // longer than any description emits plus a particle lives
+    ASSERT_TRUE(effectsOf(*studio).empty());
+    EXPECT_EQ(studio->itemEffect, nullptr);
+    EXPECT_EQ(studio->leftEffect, nullptr);
+    EXPECT_EQ(studio->rightEffect, nullptr);
+    EXPECT_EQ(studio->leftEffect.get(), nullptr);
+
+    tapNode(studio->shoesButton); // new sparkles: the members follow them
+    const auto effects = effectsOf(*studio);
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(studio->leftEffect, effects[0]);
+    EXPECT_EQ(studio->rightEffect, effects[1]);
+    EXPECT_EQ(studio->itemEffect, nullptr) << "the hair's sparkle stays gone";
+    EXPECT_TRUE(studio->leftEffect->isEmitting());
+}
+
 // A resource folder like the game's, with one description broken and one
 // missing.
 class BrokenEffectsTest : public StudioTest {

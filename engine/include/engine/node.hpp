@@ -125,6 +125,9 @@ public:
     // Nodes alive in the process (for leak checks and invariants).
     static std::size_t liveCount();
 
+    // A token that expires when this node is destroyed (see NodeHandle).
+    std::weak_ptr<const void> lifetime() const;
+
 protected:
     // Culling hint: a node that draws nothing outside this rectangle
     // (node space) can be skipped when it is off the target.
@@ -156,8 +159,9 @@ private:
     mutable Transform toParent_;
     mutable bool transformDirty_ = true;
     bool removalPending_ = false;
-    Walk* pendingIn_ = nullptr; // while removalPending_
-    Walk* walk_ = nullptr;      // set on the root of a walk while it runs
+    Walk* pendingIn_ = nullptr;                    // while removalPending_
+    Walk* walk_ = nullptr;                         // set on the root of a walk while it runs
+    mutable std::shared_ptr<const char> lifetime_; // made on first use
 
     std::vector<std::unique_ptr<Action>> actions_;
     struct Scheduled {
@@ -168,6 +172,28 @@ private:
     std::vector<Scheduled> scheduled_;
     std::vector<std::unique_ptr<EventListener>> listeners_;
     bool listenersPaused_ = false;
+};
+
+// A non-owning pointer to a node that knows when the node is gone: it reads
+// as null once its node was destroyed (removed by its parent, by itself, or
+// with its tree), and never touches the freed node.
+template <class T>
+class NodeHandle {
+public:
+    NodeHandle() = default;
+    NodeHandle(std::nullptr_t) {}
+    NodeHandle(T* node) : node_(node) {
+        if (node != nullptr) {
+            alive_ = node->lifetime();
+        }
+    }
+    T* get() const { return alive_.expired() ? nullptr : node_; }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+
+private:
+    T* node_ = nullptr;
+    std::weak_ptr<const void> alive_;
 };
 
 // A scene: the root of a tree that the engine runs. The engine that takes it

@@ -98,11 +98,11 @@ public:
     int capIndex = 0;
     int topBottomIndex = 0;
 
-    // The newest sparkles. Not owned: effects remove themselves when done,
-    // so these are only good right after they were started.
-    eng::ParticleSystem* leftEffect = nullptr;
-    eng::ParticleSystem* rightEffect = nullptr;
-    eng::ParticleSystem* itemEffect = nullptr;
+    // The newest sparkles, not owned; each leaves the layer by itself when it has played
+    // out, and the handle then reads as null.
+    eng::NodeHandle<eng::ParticleSystem> leftEffect;
+    eng::NodeHandle<eng::ParticleSystem> rightEffect;
+    eng::NodeHandle<eng::ParticleSystem> itemEffect;
 
     static std::unique_ptr<DressUpScene> create();
     static std::unique_ptr<eng::Scene> createScene();
