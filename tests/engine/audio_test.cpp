@@ -473,6 +473,15 @@ protected:
             std::this_thread::yield();
         }
     }
+    // Waits until the mixer has played `seconds` of the music: on a busy
+    // machine the driver may write a stretch of silence before it starts.
+    static void waitForMusicAt(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Mix_GetMusicPosition(nullptr) < seconds) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the music never started";
+            std::this_thread::yield();
+        }
+    }
     std::vector<char> head(std::uintmax_t bytes) const {
         std::vector<char> pcm(bytes);
         std::ifstream in(file, std::ios::binary);
@@ -497,6 +506,7 @@ TEST_F(AudioOnDisk, PausedMusicIsSilentAndResumesWhereItStopped) {
     constexpr std::uintmax_t kStretch = 128 * 1024; // about 0.7 s of sound
 
     rig->audio().playBackgroundMusic("music.mp3", true);
+    waitForMusicAt(0.2);
     waitForSize(kStretch);
     rig->audio().pauseBackgroundMusic();
     const double pausedAt = Mix_GetMusicPosition(nullptr);
