@@ -32,14 +32,30 @@ SDL_VIDEODRIVER=x11 XDG_CONFIG_HOME="$out/conf" PATH="$out/bin:$PATH" \
     "$launcher" --writable-dir "$out/data" > game.log 2>&1 &
 game=$!
 
-win=""
-for _ in $(seq 1 60); do
-    win=$(xdotool search --class twirl-and-twinkle 2>/dev/null | head -1)
-    [ -n "$win" ] && break
-    sleep 0.5
-done
-[ -n "$win" ] || { echo "no window appeared" >&2; exit 1; }
+# The game's window as it is now: SDL may replace its first window with a
+# new one when the renderer is made, so the window is looked up again before
+# each use, and only a window that is mapped counts.
+find_window() {
+    win=""
+    for _ in $(seq 1 60); do
+        win=$(xdotool search --onlyvisible --class twirl-and-twinkle 2>/dev/null | tail -1)
+        if [ -n "$win" ] && xdotool getwindowgeometry "$win" > /dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.5
+    done
+    echo "no window appeared" >&2
+    exit 1
+}
+# geometry: WIDTH and HEIGHT of the game's window.
+geometry() {
+    find_window
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+
+find_window
 sleep 2 # the title's first frames
+find_window
 {
     echo "name=$(xdotool getwindowname "$win")"
     xprop -id "$win" WM_CLASS 2>&1
@@ -51,7 +67,7 @@ sleep 2 # the title's first frames
 # into the window), photographs again, then Escape goes back to the title.
 shape() {
     sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    geometry
     import -window "$win" "$1.png"
     fw=$WIDTH; fh=$((WIDTH * 4 / 3))
     if [ "$fh" -gt "$HEIGHT" ]; then fh=$HEIGHT; fw=$((HEIGHT * 3 / 4)); fi
@@ -65,7 +81,7 @@ shape() {
     sleep 2
 }
 
-eval "$(xdotool getwindowgeometry --shell "$win")"
+geometry
 W0=$WIDTH; H0=$HEIGHT
 shape opened
 xdotool windowsize --sync "$win" 1000 500
@@ -82,7 +98,7 @@ shape windowed
 # The more-games button (design point 70, 954 from the top): the gate comes
 # up; Enter takes its default, Cancel.
 sleep 1.5
-eval "$(xdotool getwindowgeometry --shell "$win")"
+geometry
 xdotool mousemove --window "$win" $((70 * WIDTH / 768)) $((954 * HEIGHT / 1024)) click 1
 sleep 3
 import -window root gate.png
