@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -223,6 +225,34 @@ TEST_F(PhotoTarget, TheNextSaveRemovesWhatAnInterruptedSaveLeftBehind) {
     EXPECT_EQ(readFile(victim), kVictimText);
     EXPECT_TRUE(isRegular(photo));
     EXPECT_EQ(linesNaming(h.logs, "interrupted save"), 2) << ::testing::PrintToString(h.logs);
+}
+
+} // namespace
+} // namespace robust
+
+namespace robust {
+namespace {
+
+TEST(ScriptShot, AtAPipeOrALinkIsRefusedWithALineAndTheScriptGoesOn) {
+    testkit::TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.png";
+    const std::string link = dir.path() + "/null.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    std::ofstream(dir.path() + "/shots.txt")
+        << "wait 0.2\nshot " << fifo << "\nshot " << link << "\nshot " << dir.path() << "/fine.png\n";
+    const std::string out = dir.path() + "/out.txt";
+    const std::string cmd = "'" + std::string(DRESSUP_BINARY_DIR) + "/bin/dressup' --headless --writable-dir '" +
+                            dir.path() + "/data' --script '" + dir.path() + "/shots.txt' > '" + out + "' 2>&1";
+    const int raw = std::system(cmd.c_str());
+    const std::string said = readFile(out);
+    ASSERT_TRUE(WIFEXITED(raw)) << said;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << "a failed shot fails the run\n" << said;
+    EXPECT_NE(said.find(fifo + ": it is a pipe"), std::string::npos) << said;
+    EXPECT_NE(said.find(link + ": it is a symbolic link"), std::string::npos) << said;
+    EXPECT_EQ(kindOf(fifo).type, static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(kindOf(link).link, "/dev/null");
+    EXPECT_TRUE(isRegular(dir.path() + "/fine.png")) << "the script did not go on\n" << said;
 }
 
 } // namespace
