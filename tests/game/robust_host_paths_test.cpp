@@ -69,6 +69,33 @@ INSTANTIATE_TEST_SUITE_P(Names, OddWritableFolder,
 
 // --- user-dirs.dirs ---------------------------------------------------------------------
 
+// A home folder the JVM cannot name under the C locale: the copy into
+// Pictures cannot be made, which the host says in one line; the photo stays
+// where the game wrote it and the game goes on to the share and the end.
+TEST(UnnamableHome, ThePhotoStaysInTheGamesFolderAndTheHostSaysWhy) {
+    testkit::TempDir dir;
+    const std::string home = dir.path() + "/home-\xc3\xa9";
+    fs::create_directories(home);
+    const std::string data = dir.path() + "/data";
+    std::ofstream(dir.path() + "/photo.txt") << "wait 1\ntap 527 797\nwait 1.5\n"
+                                                "tap 384 606\nwait 1.5\n"
+                                                "tap 68 964\nwait 1\n"
+                                                "tap 700 224\nwait 0.5\n"
+                                                "tap 700 344\nwait 0.5\n";
+    const std::string out = dir.path() + "/out.txt";
+    const std::string cmd = "cd '" + dir.path() + "' && env -u XDG_CONFIG_HOME -u LANG -u LANGUAGE LC_ALL=C HOME='" +
+                            home + "' PATH=/usr/bin:/bin '" + kLauncher + "' --headless --writable-dir '" + data +
+                            "' --script photo.txt > '" + out + "' 2>&1";
+    const int raw = std::system(cmd.c_str());
+    const std::string said = readFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << said;
+    EXPECT_TRUE(fs::exists(data + "/Image_Save.png")) << said;
+    EXPECT_FALSE(fs::exists(home + "/Pictures")) << said;
+    EXPECT_NE(said.find("cannot save the picture: the pictures folder has no name here"), std::string::npos) << said;
+    EXPECT_EQ(said.find("threw"), std::string::npos) << said;
+    EXPECT_NE(said.find("picture to share is at"), std::string::npos) << said;
+}
+
 struct UserDirsCase {
     const char* name;
     std::string file;     // user-dirs.dirs as written

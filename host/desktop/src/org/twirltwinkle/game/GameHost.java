@@ -11,6 +11,7 @@ import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -114,7 +115,21 @@ public final class GameHost {
             log("cannot save the picture: " + e);
             return;
         }
-        Path dir = picturesDir(System.getenv(), home());
+        Path dir;
+        try {
+            dir = picturesDir(System.getenv(), home());
+        } catch (InvalidPathException e) {
+            // A home folder this JVM cannot name (bytes that are no text in
+            // its encoding): the photo stays where the game wrote it.
+            log("cannot save the picture: the pictures folder has no name here (" + e.getMessage()
+                    + "); the photo stays at " + source);
+            try {
+                in.close();
+            } catch (IOException ignored) {
+                // nothing was read from it
+            }
+            return;
+        }
         LocalDateTime when = LocalDateTime.now();
         BACKGROUND.execute(() -> {
             try (InputStream picture = in) {
