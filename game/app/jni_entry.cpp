@@ -44,13 +44,26 @@ std::vector<std::string> toStrings(JNIEnv* env, jobjectArray args) {
     return out;
 }
 
+// The command line as the one parser read it (the host hands it over raw and
+// asks what it needs to know back).
+eng::RunOptions& runOptions() {
+    static eng::RunOptions options = [] {
+        eng::RunOptions o;
+        o.game = GameApp::identity();
+        return o;
+    }();
+    return options;
+}
+
 std::string writableDirNow() {
     if (eng::Engine::get() != nullptr) {
         return eng::Engine::get()->files().writableDir();
     }
-    const eng::GameIdentity id = GameApp::identity();
     eng::Files files;
-    files.setPreferenceFolder(id.organisation, id.application);
+    files.setPreferenceFolder(runOptions().game.organisation, runOptions().game.application);
+    if (!runOptions().writableDir.empty()) {
+        files.setWritableDir(runOptions().writableDir);
+    }
     return files.writableDir();
 }
 
@@ -86,8 +99,7 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, 
     for (const std::string& w : words) {
         argv.push_back(w.c_str());
     }
-    eng::RunOptions options;
-    options.game = GameApp::identity();
+    eng::RunOptions& options = runOptions();
     std::string error;
     if (!eng::parseRunOptions(static_cast<int>(argv.size()), argv.data(), options, &error)) {
         eng::log("dressup: %s", error.c_str());
@@ -101,6 +113,11 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, 
         return 1;
     }
     return eng::runApplication(*app, options);
+}
+
+// Whether the command line asked for no display.
+JNIEXPORT jboolean JNICALL Java_org_twirltwinkle_game_GameHost_runsHeadless(JNIEnv* /*env*/, jclass /*cls*/) {
+    return runOptions().headless ? JNI_TRUE : JNI_FALSE;
 }
 
 // Back on the title screen: end the frame loop so runGame returns normally.

@@ -13,7 +13,8 @@
 //      children: its scheduled calls, then its actions, then update(dt)
 //   5. the removals asked for while the tree was walked are done; a few
 //      pictures decoded in the background become textures
-//   6. drawing: the running scene (or the fade), then the statistics bar
+//   6. drawing: the running scene (or the fade), then the statistics bar;
+//      an onlyWhenMoving frame skips 6 and 7 while nothing moves
 //   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
 //      the next frame when the caller still wants to read it)
 #pragma once

@@ -36,8 +36,6 @@ public final class GameHost {
     static final String PICTURE = "Image_Save.png";
     private static final DateTimeFormatter STAMP = DateTimeFormatter.ofPattern("yyyyMMdd-HHmmss");
 
-    private static boolean headless;
-    private static String writableDirArg;
     private static Grownups grownups;
 
     // Copies and process starts run here, one after another, so a frame of
@@ -50,14 +48,9 @@ public final class GameHost {
 
     private GameHost() {}
 
+    // The command line goes to the game as it came; the game's one parser
+    // reads it, and the host asks it back what it needs (headless, the folder).
     public static void main(String[] args) {
-        for (int i = 0; i < args.length; ++i) {
-            if (args[i].equals("--headless")) {
-                headless = true;
-            } else if (args[i].equals("--writable-dir") && i + 1 < args.length) {
-                writableDirArg = args[++i];
-            }
-        }
         try {
             System.loadLibrary("dressup");
         } catch (UnsatisfiedLinkError e) {
@@ -82,6 +75,9 @@ public final class GameHost {
     }
 
     private static native int runGame(byte[][] args);
+
+    // Whether the command line asked for no display.
+    private static native boolean runsHeadless();
 
     // Ends the game's frame loop; runGame then returns.
     private static native void requestQuit();
@@ -179,7 +175,13 @@ public final class GameHost {
     }
 
     private static boolean isHeadless() {
-        return headless || (System.getenv("DISPLAY") == null && System.getenv("WAYLAND_DISPLAY") == null);
+        boolean asked;
+        try {
+            asked = runsHeadless();
+        } catch (UnsatisfiedLinkError e) {
+            asked = false; // no game library: only the display can say
+        }
+        return asked || (System.getenv("DISPLAY") == null && System.getenv("WAYLAND_DISPLAY") == null);
     }
 
     // $HOME as the desktop's folder specs mean it; Java's user.home ignores it.
@@ -196,7 +198,7 @@ public final class GameHost {
         try {
             dir = writableDirPath(writableDirBytes());
         } catch (UnsatisfiedLinkError e) {
-            dir = writableDirArg != null && !writableDirArg.isEmpty() ? Paths.get(writableDirArg) : null;
+            dir = null; // no game library to ask
         }
         if (dir == null) {
             log("no writable directory known; no picture to use");
