@@ -66,11 +66,10 @@ double median(const MedianCollector& c, const std::string& prefix, const std::st
 
 using Figures = std::map<std::string, double>;
 
-// Runs this program again for one memory figure and reads its "key value" lines.
-Figures memoryFigure(const std::string& which) {
+// Runs a command and reads the "key value" lines it prints; `what` names it
+// when it fails.
+Figures figuresFrom(const std::string& command, const std::string& what) {
     Figures out;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "'" + self + "' --memory=" + which;
     std::FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) {
         std::fprintf(stderr, "bench: cannot run %s\n", command.c_str());
@@ -82,9 +81,15 @@ Figures memoryFigure(const std::string& which) {
         out[key] = value;
     }
     if (pclose(p) != 0) {
-        std::fprintf(stderr, "bench: memory figure '%s' failed\n", which.c_str());
+        std::fprintf(stderr, "bench: %s failed\n", what.c_str());
     }
     return out;
+}
+
+// Runs this program again for one memory figure.
+Figures memoryFigure(const std::string& which) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return figuresFrom("'" + self + "' --memory=" + which, "memory figure '" + which + "'");
 }
 
 double nowSeconds(clockid_t clock) {
@@ -158,24 +163,9 @@ Startup measureStartup() {
 
 // Runs this program again under Xvfb for the window figures.
 Figures windowFigures() {
-    Figures out;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // A screen a 918 x 1632 window fits; GL on llvmpipe through SDL's x11 driver.
-    const std::string command = "xvfb-run -a -s '-screen 0 1080x1920x24' '" + self + "' --window";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        std::fprintf(stderr, "bench: cannot run %s\n", command.c_str());
-        return out;
-    }
-    char key[128];
-    double value = 0.0;
-    while (std::fscanf(p, "%127s %lf", key, &value) == 2) {
-        out[key] = value;
-    }
-    if (pclose(p) != 0) {
-        std::fprintf(stderr, "bench: the window figures failed\n");
-    }
-    return out;
+    return figuresFrom("xvfb-run -a -s '-screen 0 1080x1920x24' '" + self + "' --window", "the window figures");
 }
 
 // Resident memory of the real launcher (JVM included), headless, over a

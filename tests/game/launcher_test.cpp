@@ -72,13 +72,24 @@ std::string headless(const Scratch& dir, const std::string& script, const std::s
            "'" + (extra.empty() ? "" : " " + extra);
 }
 
-struct Picture {
+// A decoded picture's pixels, RGBA.
+struct Pixels {
     int width = 0, height = 0;
-    std::size_t colours = 0;
+    std::vector<Uint32> rgba;
+    Uint32 at(int x, int y) const { return rgba[static_cast<std::size_t>(y) * width + x]; }
+    static bool dark(Uint32 p) {
+        const SDL_PixelFormat* f = format();
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(p, f, &r, &g, &b, &a);
+        return r < 24 && g < 24 && b < 24;
+    }
+    static const SDL_PixelFormat* format() {
+        static SDL_PixelFormat* f = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+        return f;
+    }
 };
 
-// Decodes a PNG and counts its distinct colours (up to a few).
-std::optional<Picture> readPicture(const fs::path& file) {
+std::optional<Pixels> readPixels(const fs::path& file) {
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (loaded == nullptr) {
         return std::nullopt;
@@ -88,16 +99,37 @@ std::optional<Picture> readPicture(const fs::path& file) {
     if (rgba == nullptr) {
         return std::nullopt;
     }
-    Picture p{rgba->w, rgba->h, 0};
+    Pixels p;
+    p.width = rgba->w;
+    p.height = rgba->h;
+    p.rgba.resize(static_cast<std::size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y) {
+        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * p.width],
+                    static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch, static_cast<std::size_t>(p.width) * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return p;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::size_t colours = 0;
+};
+
+// Decodes a PNG and counts its distinct colours (up to a few).
+std::optional<Picture> readPicture(const fs::path& file) {
+    const std::optional<Pixels> pixels = readPixels(file);
+    if (!pixels) {
+        return std::nullopt;
+    }
+    Picture p{pixels->width, pixels->height, 0};
     std::set<Uint32> seen;
-    for (int y = 0; y < rgba->h && seen.size() < 16; y += 3) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch);
-        for (int x = 0; x < rgba->w && seen.size() < 16; x += 3) {
-            seen.insert(row[x]);
+    for (int y = 0; y < p.height && seen.size() < 16; y += 3) {
+        for (int x = 0; x < p.width && seen.size() < 16; x += 3) {
+            seen.insert(pixels->at(x, y));
         }
     }
     p.colours = seen.size();
-    SDL_FreeSurface(rgba);
     return p;
 }
 
@@ -413,45 +445,6 @@ TEST(Package, InstallsRunsAndRemovesCleanly) {
 }
 
 // --- the real window ------------------------------------------------------------------
-
-// A decoded picture's pixels, RGBA.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<Uint32> rgba;
-    Uint32 at(int x, int y) const { return rgba[static_cast<std::size_t>(y) * width + x]; }
-    static bool dark(Uint32 p) {
-        const SDL_PixelFormat* f = format();
-        Uint8 r, g, b, a;
-        SDL_GetRGBA(p, f, &r, &g, &b, &a);
-        return r < 24 && g < 24 && b < 24;
-    }
-    static const SDL_PixelFormat* format() {
-        static SDL_PixelFormat* f = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
-        return f;
-    }
-};
-
-std::optional<Pixels> readPixels(const fs::path& file) {
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    if (loaded == nullptr) {
-        return std::nullopt;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (rgba == nullptr) {
-        return std::nullopt;
-    }
-    Pixels p;
-    p.width = rgba->w;
-    p.height = rgba->h;
-    p.rgba.resize(static_cast<std::size_t>(p.width) * p.height);
-    for (int y = 0; y < p.height; ++y) {
-        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * p.width],
-                    static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch, static_cast<std::size_t>(p.width) * 4);
-    }
-    SDL_FreeSurface(rgba);
-    return p;
-}
 
 // Under SDL's real X11 driver on a virtual display with a window manager, the
 // window is resized wide, tall and back, put in full screen and back; each
