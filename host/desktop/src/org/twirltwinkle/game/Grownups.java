@@ -111,7 +111,20 @@ final class Grownups {
     }
 
     static Grownups forThisRun(boolean headless) {
-        return new Grownups(askerFor(System.getenv("TWIRL_TWINKLE_HOST_ANSWERS"), headless), new SecureRandom());
+        return new Grownups(askerFor(System.getenv("TWIRL_TWINKLE_HOST_ANSWERS"), headless), Sums.RANDOM);
+    }
+
+    /**
+     * The sums' random source, made once. Making the first SecureRandom of a
+     * JVM takes some 30 ms (its providers are looked up and seeded); the host
+     * warms it on its background thread at start, so Back on the title does
+     * not stall a frame for it. The JVM's class initialisation makes it safe
+     * to reach from either thread first.
+     */
+    static final class Sums {
+        static final SecureRandom RANDOM = new SecureRandom();
+
+        private Sums() {}
     }
 
     /** The parental gate: true only when the sum was answered right. */
