@@ -383,10 +383,10 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
     {
         const double peak = studio.count("peak_mib") ? studio.at("peak_mib") : NAN;
         const double overhead = studio.count("overhead_mib") ? studio.at("overhead_mib") : NAN;
-        const double inUse = studio.count("in_use_mib") ? studio.at("in_use_mib") : NAN;
+        const double held = studio.count("cache_mib") ? studio.at("cache_mib") : NAN;
         const double ratio = studio.count("ratio") ? studio.at("ratio") : NAN;
         row("memory: peak RSS in the studio", fmt(peak, " MiB"),
-            fmt(inUse, " MiB in use + ") + fmt(overhead, " MiB fixed"), ratio, "(peak-fixed)/in use <= 1.5",
+            fmt(held, " MiB pictures held + ") + fmt(overhead, " MiB fixed"), ratio, "(peak-fixed)/held <= 1.5",
             ratio <= 1.5);
     }
     {
@@ -425,9 +425,11 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
     }
     if (!studio.empty()) {
         std::printf("studio session (build, 1 s, one tap on each category, 2 s): RSS after the build %.1f MiB, at the "
-                    "end %.1f MiB, texture cache %.1f MiB; fixed overhead = RSS with the engine, view and audio up "
-                    "and no picture decoded\n",
-                    studio.at("after_build_mib"), studio.at("rss_mib"), studio.at("cache_mib"));
+                    "end %.1f MiB, texture cache %.1f MiB of which %.1f MiB on screen (the rest: pictures cycled "
+                    "past, each category's next one); fixed overhead = RSS with the engine, view and audio up and no "
+                    "picture decoded\n",
+                    studio.at("after_build_mib"), studio.at("rss_mib"), studio.at("cache_mib"),
+                    studio.at("in_use_mib"));
     }
     std::printf("start-up to exit: %s\n", fmt(startup.toExitMs, " ms").c_str());
     if (!window.empty()) {

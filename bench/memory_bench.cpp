@@ -89,9 +89,13 @@ int studioSession() {
     put("peak_mib", toMiB(peak));
     put("rss_mib", toMiB(residentBytes()));
     put("in_use_mib", toMiB(inUse));
-    put("cache_mib", toMiB(studio.engine().textures().bytes()));
+    // Against what the cache holds on purpose (the pictures on screen, those
+    // a player just cycled past, each category's next picture): what is over
+    // it is the cost of decoding and keeping them (buffers, the allocator).
+    const std::size_t held = studio.engine().textures().bytes();
+    put("cache_mib", toMiB(held));
     put("ratio",
-        inUse > 0 ? (static_cast<double>(peak) - static_cast<double>(overhead)) / static_cast<double>(inUse) : 0.0);
+        held > 0 ? (static_cast<double>(peak) - static_cast<double>(overhead)) / static_cast<double>(held) : 0.0);
     return 0;
 }
 

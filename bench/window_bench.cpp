@@ -191,9 +191,32 @@ double bareLoopCpu(SDL_Renderer* r, const Replay& replay, double seconds) {
 
 // --- the real launcher ----------------------------------------------------------------
 
-// The host's grown-up questions (Back on the title: leave?) get their
-// answers in advance; a dialog would wait for a person.
-const std::string kAnswers = "TWIRL_TWINKLE_HOST_ANSWERS=yes,yes,yes,yes";
+// How the launcher runs here: in the window, no audio device, the host's
+// grown-up questions answered in advance (a dialog would wait for a person),
+// a home of its own (a photo's copy goes to its Pictures, not the user's) and
+// do-nothing stand-ins for xdg-open and notify-send (sharing would start an
+// image viewer). `answers` in order; the first is Back on the title.
+std::vector<std::string> launcherEnv(const std::string& dir, const std::string& answers, const std::string& log) {
+    const std::string stubs = dir + "/stubs";
+    fs::create_directories(stubs);
+    fs::create_directories(dir + "/home");
+    for (const char* tool : {"xdg-open", "notify-send"}) {
+        const std::string path = stubs + "/" + tool;
+        std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11",
+                                 "SDL_AUDIODRIVER=dummy",
+                                 "TWIRL_TWINKLE_HOST_ANSWERS=" + answers,
+                                 "HOME=" + dir + "/home",
+                                 "XDG_CONFIG_HOME=" + dir + "/home/.config",
+                                 "PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+    if (!log.empty()) {
+        env.push_back("DRESSUP_FRAME_LOG=" + log);
+    }
+    return env;
+}
 
 std::string launcherPath() {
     return std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
@@ -205,11 +228,15 @@ struct Child {
 };
 
 Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& out) {
-    std::vector<std::string> env;
+    // The extra settings replace the inherited ones of the same name.
+    std::vector<std::string> env(extraEnv);
     for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
+        const std::string_view inherited(*e);
+        const std::string_view name = inherited.substr(0, inherited.find('=') + 1);
+        if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& x) { return x.starts_with(name); })) {
+            env.emplace_back(inherited);
+        }
     }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv, envp;
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -293,7 +320,7 @@ LauncherIdle launcherIdle(int w, int h, const std::string& dir, double seconds) 
     LauncherIdle out;
     Child c =
         spawn({launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir", dir + "/data"},
-              {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kAnswers}, dir + "/idle.txt");
+              launcherEnv(dir, "yes", ""), dir + "/idle.txt");
     if (c.pid <= 0) {
         return out;
     }
@@ -327,7 +354,9 @@ LauncherIdle launcherIdle(int w, int h, const std::string& dir, double seconds) 
 }
 
 // A whole playthrough (the two play scripts, their shots left out, taps
-// scaled to the window) with the frame log on.
+// scaled to the window) with the frame log on. Back on the title at the end
+// of the first is answered "stay", so the studio's script plays on: every
+// category, the finish, a photo and a share.
 struct Playthrough {
     double worst = NAN, worstCalm = NAN;
     int frames = 0, over33 = 0, calmOver16 = 0;
@@ -376,12 +405,16 @@ Playthrough playthrough(int w, int h, const std::string& dir) {
     Playthrough p;
     const std::string script = dir + "/play.script", log = dir + "/frames.txt";
     std::ofstream(script) << scaledPlayScript(w, h);
+    fs::remove(dir + "/data/Image_Save.png");
     Child c = spawn({launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir",
                      dir + "/data", "--script", script},
-                    {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kAnswers, "DRESSUP_FRAME_LOG=" + log},
-                    dir + "/play.txt");
+                    launcherEnv(dir, "no", log), dir + "/play.txt");
     if (finish(c, false) != 0) {
         std::fprintf(stderr, "bench: the scripted playthrough failed (see %s/play.txt)\n", dir.c_str());
+        return p;
+    }
+    if (!fs::is_regular_file(dir + "/data/Image_Save.png")) {
+        std::fprintf(stderr, "bench: the scripted playthrough took no photo (see %s/play.txt)\n", dir.c_str());
         return p;
     }
     const auto frames = readFrameLog(log);
@@ -404,9 +437,9 @@ Playthrough playthrough(int w, int h, const std::string& dir) {
 double launcherFirstFrameMs(int w, int h, const std::string& dir) {
     const std::string log = dir + "/first.txt";
     fs::remove(log);
-    Child c = spawn(
-        {launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir", dir + "/data"},
-        {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kAnswers, "DRESSUP_FRAME_LOG=" + log}, dir + "/launch.txt");
+    Child c =
+        spawn({launcherPath(), "--size", std::to_string(w) + "x" + std::to_string(h), "--writable-dir", dir + "/data"},
+              launcherEnv(dir, "yes", log), dir + "/launch.txt");
     const auto t0 = Clock::now();
     std::vector<FrameLine> frames;
     while (c.pid > 0 && frames.empty() && elapsedMs(t0) < 20000) {

@@ -2,8 +2,10 @@
 // dress-versus-coat outfit rule, and that only where a touch ends counts.
 #include "studio_test.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <thread>
 
 namespace studiotest {
 namespace {
@@ -52,10 +54,20 @@ std::string picture(const char* pattern, int n) {
     return file;
 }
 
+// Lets the background decoder finish what the studio asked of it, its
+// pictures made into textures as the frames would.
+void settlePrefetch(eng::TextureCache& cache) {
+    for (int i = 0; i < 5000 && cache.prefetchPending() > 0; ++i) {
+        cache.uploadPrefetched(1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 class CategoryCycle : public StudioTest, public testing::WithParamInterface<Category> {};
 
 // From a new studio: first tap shows firstShown, then up to the last
-// picture, then picture 01 (the counter back at 1), then 02.
+// picture, then picture 01 (the counter back at 1), then 02. Each picture is
+// decoded before its tap comes: a tap makes no frame wait for a decode.
 TEST_P(CategoryCycle, TapsStepThroughEveryPictureAndWrap) {
     const Category c = GetParam();
     openStudio();
@@ -69,8 +81,13 @@ TEST_P(CategoryCycle, TapsStepThroughEveryPictureAndWrap) {
     int expected = c.firstShown;
     for (int tap = 1; tap <= taps; ++tap) {
         SCOPED_TRACE(testing::Message() << c.name << " tap " << tap);
+        settlePrefetch(game->textures());
+        const std::string next = picture(c.pattern, expected);
+        ASSERT_TRUE(game->textures().contains(next)) << "not decoded before its tap";
+        const eng::TexturePtr ready = game->textures().get(next);
         game.clearRecords();
         tapNode(button);
+        EXPECT_EQ(layer->texture(), ready) << "the tap decoded its picture again";
         EXPECT_EQ(layer->fileName(), picture(c.pattern, expected));
         EXPECT_EQ(studio->*c.counter, expected);
         EXPECT_TRUE(layer->isVisible());

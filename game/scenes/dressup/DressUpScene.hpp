@@ -115,6 +115,9 @@ public:
     bool onTouchBegan(eng::Touch& touch) override;
     void onTouchMoved(eng::Touch& touch) override;
     void onTouchEnded(eng::Touch& touch) override;
+    // Starts decoding, in the background, the picture each category's next
+    // tap shows, so no tap waits for a decode.
+    void prefetchNextPictures();
     void onKeyReleased(int keyCode) override;
 
     // Sound helpers: each plays only when MUSIC is 1.

@@ -150,6 +150,7 @@ bool DressUpScene::init() {
     }
 
     scene_kit::addTouchListener(*this);
+    prefetchNextPictures();
     return true;
 }
 

@@ -7,6 +7,24 @@
 #include "app/scene_kit.hpp"
 #include "engine/sprite.hpp"
 
+#include <string>
+#include <vector>
+
+namespace {
+// A category's counter after one more tap: up by one, back to 1 past its last picture.
+int nextCount(int counter, int variants) {
+    return counter >= 1 && counter < variants ? counter + 1 : 1;
+}
+} // namespace
+
+void DressUpScene::prefetchNextPictures() {
+    std::vector<std::string> next;
+    for (const studio_table::Category& c : studio_table::categoriesInTapOrder()) {
+        next.push_back(studio_table::pictureOf(*c.layer, nextCount(this->*c.button->counter, c.layer->variants)));
+    }
+    scene_kit::prefetchPictures(next); // those cached already are skipped
+}
+
 void DressUpScene::onTouchEnded(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
     scene_kit::logTouchEnd("X==>%f,Y==%f", touchLocation);
@@ -33,13 +51,11 @@ void DressUpScene::onTouchEnded(eng::Touch& touch) {
         }
 
         int& counter = this->*b.counter;
-        ++counter;
-        if (counter < 1 || counter > c.layer->variants) {
-            counter = 1;
-        }
+        counter = nextCount(counter, c.layer->variants);
         (this->*b.layer)->setTexture(studio_table::pictureOf(*c.layer, counter));
 
         (this->*b.effect)();
         Item_Sound();
+        prefetchNextPictures();
     }
 }
