@@ -535,18 +535,21 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
     if (!decodesOnWorkerThreads()) {
         return; // each sprite's get() decodes its own, straight into its texture
     }
-    // Workers decode ahead of this thread by at most `window` pictures; this
-    // thread turns each into a texture (textures belong to the renderer's
-    // thread) and frees its surface at once, so the decoded copies in flight
-    // stay few however long the list is.
+    // Workers decode in list order (a scene lists its large pictures first)
+    // and this thread makes each texture as soon as its picture is decoded,
+    // whichever that is (textures belong to the renderer's thread), freeing
+    // the surface at once: the build waits for the slowest picture, not for
+    // each picture ahead of it in the list. A worker starts another picture
+    // only while fewer than `window` decoded ones wait here, so the decoded
+    // copies in flight stay few however long the list is.
     const std::size_t workers = std::min(todo.size(), preloadThreads());
     const std::size_t window = workers;
     std::vector<SDL_Surface*> surfaces(todo.size(), nullptr);
     std::vector<std::string> reasons(todo.size());
-    std::vector<char> decoded(todo.size(), 0);
+    std::deque<std::size_t> ready; // decoded, in the order they were done
     std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0, made = 0;
+    std::condition_variable forWorkers, forMaker;
+    std::size_t next = 0;
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
@@ -554,7 +557,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
                 std::size_t i = 0;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return next >= todo.size() || next < made + window; });
+                    forWorkers.wait(lock, [&] { return next >= todo.size() || ready.size() < window; });
                     if (next >= todo.size()) {
                         break;
                     }
@@ -566,28 +569,29 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
                     std::lock_guard lock(mutex);
                     surfaces[i] = s;
                     reasons[i] = std::move(why);
-                    decoded[i] = 1;
+                    ready.push_back(i);
                 }
-                changed.notify_all();
+                forMaker.notify_one();
             }
             // SDL keeps an error buffer per thread that set an error (a
             // missing picture); only SDL's own threads free theirs.
             SDL_TLSCleanup();
         });
     }
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-        SDL_Surface* s = nullptr;
+    for (std::size_t made = 0; made < todo.size(); ++made) {
+        std::size_t i = 0;
+        bool wasFull = false;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return decoded[i] != 0; });
-            s = surfaces[i];
+            forMaker.wait(lock, [&] { return !ready.empty(); });
+            wasFull = ready.size() >= window;
+            i = ready.front();
+            ready.pop_front();
         }
-        adoptDecoded(todo[i], s, false, reasons[i]); // waits, unhanded, for its sprite
-        {
-            std::lock_guard lock(mutex);
-            made = i + 1;
+        if (wasFull) {
+            forWorkers.notify_all();
         }
-        changed.notify_all();
+        adoptDecoded(todo[i], surfaces[i], false, std::move(reasons[i])); // waits, unhanded, for its sprite
     }
     for (auto& t : threads) {
         t.join();

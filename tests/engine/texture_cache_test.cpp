@@ -9,8 +9,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +112,37 @@ int linesNaming(const std::vector<std::string>& logs, const std::string& what) {
         n += l.find(what) != std::string::npos ? 1 : 0;
     }
     return n;
+}
+
+// More pictures than the preload's workers and its window of decoded ones
+// waiting, the broken ones among them: each good one becomes one texture,
+// each broken one is named once, and nothing waits for ever.
+TEST_F(TextureCacheTest, APreloadOfManyPicturesMakesEachOnceAndNamesEachBrokenOne) {
+    std::vector<std::string> names;
+    const std::size_t count = 3 * eng::TextureCache::preloadThreads() + 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        names.push_back("many" + std::to_string(i) + ".png");
+        if (i % 7 == 3) {
+            testkit::writeBytes(dir.path() + "/" + names.back(), "\x89PNG\r\n\x1a\nnot a picture");
+        } else if (i % 7 != 5) { // every 7th from the 6th is missing
+            testkit::writeSolidPng(dir.path(), names.back(), 16 + static_cast<int>(i), 8, {1, 2, 3, 255});
+        }
+    }
+    names.push_back(names.front()); // listed twice: made once
+    const std::size_t live = eng::Texture::liveCount();
+    cache().preload(names);
+    std::size_t good = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool ok = i % 7 != 3 && i % 7 != 5;
+        good += ok ? 1 : 0;
+        EXPECT_EQ(cache().contains(names[i]), ok) << names[i];
+        EXPECT_EQ(linesNaming(h.logs, "'" + names[i] + "'"), ok ? 0 : 1) << names[i];
+    }
+    EXPECT_EQ(eng::Texture::liveCount(), live + good);
+    auto s = eng::Sprite::create(h->context(), names[1]);
+    ASSERT_NE(s->texture(), nullptr);
+    EXPECT_EQ(s->texture()->width(), 17);
+    EXPECT_EQ(eng::Texture::liveCount(), live + good) << "the sprite decoded its picture again";
 }
 
 TEST_F(TextureCacheTest, PrefetchedPicturesBecomeTexturesThatSpritesTakeAsTheyAre) {
@@ -271,6 +305,154 @@ TEST(TextureDecode, EveryGamePictureMatchesSdlImage) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// A PNG of `kind` written with libpng: a pattern in which neighbouring
+// pixels differ in every channel, at an odd width.
+struct PngKind {
+    const char* name;
+    int colorType;
+    int depth;
+    bool interlaced;
+    bool transparentEntry; // a palette with a tRNS chunk
+};
+
+std::string writeKind(const std::string& dir, const PngKind& k, int w, int h) {
+    const std::string path = dir + "/" + k.name + ".png";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), k.depth, k.colorType,
+                 k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    if (k.colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < 16; ++i) {
+            palette.push_back(
+                {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 13), static_cast<png_byte>(i * 7 + 3)});
+        }
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        if (k.transparentEntry) {
+            png_byte alpha[3] = {0, 90, 200};
+            png_set_tRNS(png, info, alpha, 3, nullptr);
+        }
+    }
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const int bytesPerSample = k.depth == 16 ? 2 : 1;
+    std::vector<png_byte> row(static_cast<std::size_t>(w) * channels * bytesPerSample + 8);
+    for (int pass = 0, passes = k.interlaced ? png_set_interlace_handling(png) : 1; pass < passes; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const int v = (x * 37 + y * 11 + c * 71) % 256;
+                    if (k.colorType == PNG_COLOR_TYPE_PALETTE) {
+                        const int index = (x + 2 * y) % 16;
+                        const int shift = 8 - k.depth * (x % (8 / k.depth) + 1);
+                        row[static_cast<std::size_t>(x / (8 / k.depth))] |= static_cast<png_byte>(index << shift);
+                    } else if (k.depth == 16) {
+                        row[static_cast<std::size_t>((x * channels + c) * 2)] = static_cast<png_byte>(v);
+                        row[static_cast<std::size_t>((x * channels + c) * 2 + 1)] = static_cast<png_byte>(255 - v);
+                    } else {
+                        row[static_cast<std::size_t>(x * channels + c)] = static_cast<png_byte>(v);
+                    }
+                }
+            }
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return path;
+}
+
+// Every kind of PNG, through both of the cache's decoders (straight into a
+// texture for a sprite's own load; to a surface for a preload), comes out as
+// SDL_image reads it. Odd widths: the last pixel of a row is turned in place.
+TEST(TextureDecode, EveryKindOfPngMatchesSdlImageOnBothWays) {
+    const PngKind kinds[] = {
+        {"rgb", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+        {"grey", PNG_COLOR_TYPE_GRAY, 8, false, false},
+        {"grey_alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false, false},
+        {"palette_trns", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false},
+        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+        {"rgb_interlaced", PNG_COLOR_TYPE_RGB, 8, true, false},
+        {"rgba_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
+    };
+    testkit::TempDir dir;
+    for (const PngKind& k : kinds) {
+        writeKind(dir.path(), k, 37, 13);
+    }
+    for (const int width : {1, 2, 3}) { // the narrowest rows
+        writeKind(dir.path(),
+                  {width == 1   ? "rgb_w1"
+                   : width == 2 ? "rgb_w2"
+                                : "rgb_w3",
+                   PNG_COLOR_TYPE_RGB, 8, false},
+                  width, 5);
+    }
+    testkit::HeadlessEngine direct(768, 1024, true, dir.path());
+    testkit::HeadlessEngine preloaded(768, 1024, true, dir.path());
+    SDL_Renderer* r = direct->view()->renderer();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    preloaded->textures().preload(names);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        SDL_Surface* theirs = IMG_Load((dir.path() + "/" + name).c_str());
+        ASSERT_NE(theirs, nullptr);
+        SDL_Texture* reference = SDL_CreateTextureFromSurface(r, theirs);
+        const auto expected = drawnPixels(r, reference, theirs->w, theirs->h);
+        SDL_DestroyTexture(reference);
+        ASSERT_TRUE(preloaded->textures().contains(name));
+        for (testkit::HeadlessEngine* h : {&direct, &preloaded}) {
+            eng::TexturePtr ours = (*h)->textures().get(name);
+            ASSERT_NE(ours, nullptr);
+            ASSERT_EQ(ours->width(), theirs->w);
+            ASSERT_EQ(ours->height(), theirs->h);
+            EXPECT_EQ(drawnPixels((*h)->view()->renderer(), ours->sdl(), theirs->w, theirs->h), expected)
+                << (h == &direct ? "straight into a texture" : "preloaded");
+        }
+        SDL_FreeSurface(theirs);
+    }
+    EXPECT_TRUE(direct.logs.empty() && preloaded.logs.empty());
+}
+
+// The decoders skip the zlib stream's own checksum; a byte damaged on disk
+// is still caught, by the CRC of the chunk it is in, on both ways.
+TEST(TextureDecode, ADamagedPictureIsCaughtByItsChunkCrc) {
+    testkit::TempDir dir;
+    const std::string path = writeKind(dir.path(), {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false}, 37, 13);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t idat = bytes.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    bytes[idat + 4 + 10] = static_cast<char>(bytes[idat + 4 + 10] ^ 0x10); // inside the pixel data
+    testkit::writeBytes(dir.path() + "/damaged.png", bytes);
+    for (const bool preload : {false, true}) {
+        SCOPED_TRACE(preload ? "preloaded" : "straight into a texture");
+        testkit::HeadlessEngine h(768, 1024, true, dir.path());
+        if (preload) {
+            h->textures().preload({"damaged.png"});
+        }
+        EXPECT_EQ(h->textures().get("damaged.png"), nullptr);
+        int lines = 0;
+        for (const auto& l : h.logs) {
+            lines += l.find("damaged.png") != std::string::npos && l.find("CRC") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 // Broken and odd files still go the general way: one log line, no texture.
