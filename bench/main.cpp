@@ -334,7 +334,7 @@ void windowRows(const Figures& w) {
     const double floorWorst = at(w, "play_floor_worst_ms");
     row("window: worst frame, scripted play", ms("play_worst_ms"), fmt(floorWorst, " ms") + " bare worst (sparkles)",
         at(w, "play_worst_ms") / floorWorst, "<= 33 ms", at(w, "play_worst_ms") <= 33.4);
-    row("  outside scene changes and photos", ms("play_worst_calm_ms"), fmt(floorWorst, " ms") + " bare worst",
+    row("  outside scene changes, fades, photos", ms("play_worst_calm_ms"), fmt(floorWorst, " ms") + " bare worst",
         at(w, "play_worst_calm_ms") / floorWorst, "<= 16.7 ms", at(w, "play_worst_calm_ms") <= 16.7);
     row("window: launch to first frame", ms("launch_ours_ms"), ms("launch_floor_ms") + " bare SDL2 title",
         at(w, "launch_ours_ms") / at(w, "launch_floor_ms"), "< 200 ms", at(w, "launch_ours_ms") < 200.0);
@@ -433,10 +433,11 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
     }
     std::printf("start-up to exit: %s\n", fmt(startup.toExitMs, " ms").c_str());
     if (!window.empty()) {
-        std::printf("scripted play in the window: %.0f frames, %.0f over 33 ms, %.0f outside changes and photos over "
-                    "16.7 ms (last round); window studio frames drawn alike: %s\n",
-                    at(window, "play_frames"), at(window, "play_over33"), at(window, "play_calm_over16"),
-                    at(window, "frame_same_pixels") == 1 ? "yes" : "NO");
+        std::printf(
+            "scripted play in the window: %.0f frames, %.0f over 33 ms, %.0f outside changes, fades and photos over "
+            "16.7 ms (last round); window studio frames drawn alike: %s\n",
+            at(window, "play_frames"), at(window, "play_over33"), at(window, "play_calm_over16"),
+            at(window, "frame_same_pixels") == 1 ? "yes" : "NO");
     }
     if (!launcher.empty()) {
         std::printf("launcher memory run: %.0f photos taken, %.0f s, exit %.0f\n", at(launcher, "photos"),

@@ -232,8 +232,9 @@ void Engine::update(float dt) {
         running_->advance(dt);
     }
     // Pictures decoded in the background become textures a few a frame,
-    // ahead of the scene that will show them.
-    if (textures_) {
+    // ahead of the scene that will show them; not while a fade draws two
+    // scenes in each frame (a fade is short, the next scene is further off).
+    if (textures_ && !isInTransition()) {
         textures_->uploadPrefetched();
     }
 }
@@ -261,6 +262,7 @@ void Engine::draw() {
     renderer_->resetStats();
     renderer_->clear(Color4B{0, 0, 0, 255});
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
+        markFrame("fade"); // for the frame log: part of a scene change
         fade->drawScenes(*renderer_);
     } else if (running_) {
         running_->visit(*renderer_, Transform{}, 255);

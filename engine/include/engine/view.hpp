@@ -104,7 +104,8 @@ private:
 // Frame timing for the benchmarks: when DRESSUP_FRAME_LOG names a file, each
 // presented frame (headless ones included) appends a line "WALL MS MARKS":
 // the wall-clock second of the present, the milliseconds since the previous
-// present, and what happened in between ("scene", "photo"; "-": nothing).
+// present, and what happened in between ("scene", "fade", "photo"; "-":
+// nothing of these).
 void markFrame(const char* what);
 void noteFramePresented();
 
