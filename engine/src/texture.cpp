@@ -151,7 +151,7 @@ struct TextureCache::Book {
 // the textures, which belong to the renderer's thread.
 class TextureCache::Prefetcher {
 public:
-    explicit Prefetcher(const Files& files) : files_(files) {}
+    Prefetcher(const Files& files, std::atomic<std::size_t>& decodes) : files_(files), decodes_(decodes) {}
     ~Prefetcher() {
         {
             std::lock_guard lock(mutex_);
@@ -225,6 +225,7 @@ public:
             name = std::move(queue_.front());
             queue_.pop_front();
         }
+        ++decodes_;
         SDL_Surface* s = decodeFile(files_.resourcePath(name), name);
         std::lock_guard lock(mutex_);
         done_.emplace_back(std::move(name), s);
@@ -266,6 +267,7 @@ private:
                 busy_ = name;
                 dropBusy_ = false;
             }
+            ++decodes_;
             SDL_Surface* s = decodeFile(files_.resourcePath(name), name);
             {
                 std::lock_guard lock(mutex_);
@@ -283,6 +285,7 @@ private:
     }
 
     const Files& files_;
+    std::atomic<std::size_t>& decodes_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> queue_;
@@ -345,6 +348,7 @@ void EarlyPictures::join() {
 
 void TextureCache::adopt(EarlyPictures& early) {
     early.join();
+    decodes_ += early.names_.size();
     for (std::size_t i = 0; i < early.names_.size(); ++i) {
         // A picture that did not decode is left to the scene's own load,
         // which names it in the log.
@@ -357,7 +361,7 @@ void TextureCache::adopt(EarlyPictures& early) {
 
 TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files)
     : renderer_(renderer), files_(files), book_(std::make_shared<Book>()),
-      prefetcher_(std::make_unique<Prefetcher>(files)) {
+      prefetcher_(std::make_unique<Prefetcher>(files, decodes_)) {
     book_->cache = this;
 }
 
@@ -478,6 +482,7 @@ TexturePtr TextureCache::get(const std::string& fileName) {
     std::string why;
     int w = 0, h = 0;
     SDL_Texture* tex = nullptr;
+    ++decodes_;
     if (const auto bytes = readPictureFile(path, &why)) {
         tex = decodePictureIntoTexture(renderer_, bytes->data(), bytes->size(), fileName, &w, &h, &why);
     }
@@ -500,6 +505,7 @@ TexturePtr TextureCache::getFromMemory(const std::string& key, const unsigned ch
         return nullptr; // these very bytes failed before
     }
     std::string why;
+    ++decodes_;
     SDL_Surface* surface = decodePicture(data, size, key, &why);
     if (surface == nullptr) {
         reportedFailures_.insert(failed);
@@ -564,6 +570,7 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
                     i = next++;
                 }
                 std::string why;
+                ++decodes_;
                 SDL_Surface* s = decodeFile(files_.resourcePath(todo[i]), todo[i], &why);
                 {
                     std::lock_guard lock(mutex);
@@ -596,6 +603,17 @@ void TextureCache::preload(const std::vector<std::string>& fileNames) {
     for (auto& t : threads) {
         t.join();
     }
+}
+
+void TextureCache::trimUnused() {
+    // Preloaded pictures no sprite took count as let go before any other.
+    for (auto& [texture, use] : book_->uses) {
+        if (!use.handedOut && use.handle.expired()) {
+            use.handedOut = true;
+            use.releasedAt = 0;
+        }
+    }
+    book_->trim();
 }
 
 void TextureCache::purgeUnused() {

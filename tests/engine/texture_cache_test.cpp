@@ -98,6 +98,17 @@ TEST_F(TextureCacheTest, PreloadedPicturesWaitForTheirSpritesAndPurgeDropsThem) 
     EXPECT_EQ(cache().size(), 0u);
 }
 
+// A trim counts the preloaded pictures no sprite took as let go before any
+// other: they go first, and the one a sprite let go stays (1 MiB fits).
+TEST_F(TextureCacheTest, ATrimLetsPreloadedPicturesNoSpriteTookGoFirst) {
+    cache().preload({big(0), big(1), big(2), "small.png"});
+    { auto s = eng::Sprite::create(h->context(), big(0)); }
+    EXPECT_EQ(cache().size(), 4u) << "waiting for their sprites, outside the budget";
+    cache().trimUnused();
+    EXPECT_TRUE(cache().contains(big(0)));
+    EXPECT_EQ(cache().size(), 1u);
+}
+
 // Uploads prefetched pictures as frames would, until none is left to do.
 void uploadAll(eng::TextureCache& cache) {
     for (int i = 0; i < 5000 && cache.prefetchPending() > 0; ++i) {
@@ -212,6 +223,35 @@ TEST_F(TextureCacheTest, PreloadTakesWhatPrefetchDecodedAndPurgeForgetsTheRest) 
     uploadAll(cache());
     EXPECT_EQ(cache().size(), 0u);
     EXPECT_LE(eng::Texture::liveCount(), live);
+}
+
+TEST_F(TextureCacheTest, APictureBothPrefetchedAndPreloadedIsDecodedOnce) {
+    cache().setUnusedBudget(8u << 20);
+    cache().prefetch({big(0), big(1)});
+    cache().preload({big(0), "small.png"});
+    uploadAll(cache());
+    EXPECT_EQ(cache().size(), 3u);
+    EXPECT_EQ(cache().decodeCount(), 3u);
+}
+
+// What a trim (the photo's) keeps: the pictures on screen, those let go
+// within the budget and those being prefetched; none is decoded again.
+TEST_F(TextureCacheTest, ATrimKeepsTheBudgetAndThePrefetchesSoNothingIsDecodedAgain) {
+    cache().setUnusedBudget(8u << 20);
+    auto shown = eng::Sprite::create(h->context(), big(0));
+    { auto cycledPast = eng::Sprite::create(h->context(), big(1)); }
+    cache().prefetch({big(2), big(3)});
+    cache().trimUnused(); // the prefetches are queued or being decoded
+    uploadAll(cache());
+    EXPECT_EQ(cache().size(), 4u);
+    EXPECT_EQ(cache().decodeCount(), 4u);
+    std::vector<std::unique_ptr<eng::Sprite>> again;
+    for (int i = 0; i < 4; ++i) {
+        again.push_back(eng::Sprite::create(h->context(), big(i)));
+        ASSERT_NE(again.back()->texture(), nullptr) << big(i);
+    }
+    EXPECT_EQ(again[0]->texture(), shown->texture());
+    EXPECT_EQ(cache().decodeCount(), 4u) << "a picture came back decoded again";
 }
 
 TEST_F(TextureCacheTest, PicturesDecodedBeforeTheRendererWaitForTheirSprites) {

@@ -246,6 +246,44 @@ TEST_F(PhotoTest, ShareWritesTheSameFileAndCallsShare) {
     }
 }
 
+// A photo leaves the texture cache with what the wardrobe decoded: after
+// it and a restart, a whole round of the dresses (the largest category) and
+// the taps on the other categories the player made before decode nothing.
+TEST_F(PhotoTest, APhotoKeepsThePicturesTheWardrobeDecoded) {
+    const std::vector<eng::Sprite* DressUpScene::*> others = {&DressUpScene::hairButton, &DressUpScene::topBottomButton,
+                                                              &DressUpScene::capButton};
+    openStudio();
+    eng::TextureCache& cache = game->textures();
+    auto play = [&] {
+        for (int tap = 0; tap < 10; ++tap) { // every dress, and back to the first
+            settlePrefetch(cache);
+            tapNode(studio->dressButton);
+        }
+        for (auto button : others) {
+            tapNode(studio->*button);
+        }
+        settlePrefetch(cache);
+        EXPECT_EQ(studio->dressLayer->fileName(), "dressup_saree_01.png");
+        EXPECT_EQ(studio->hairLayer->fileName(), "dressup_hair_02.png");
+    };
+    play();
+    finish();
+    game.seconds(0.5);
+    settlePrefetch(cache);
+    const std::size_t decoded = cache.decodeCount();
+
+    tapNode(studio->cameraButton);
+    ASSERT_EQ(jvmtest::calls().back(), "SaveImageAndroidJNI true");
+    tapNode(studio->restartItem);
+    game.seconds(1.5); // the change of scene
+    studio = runningLayer<DressUpScene>(game.engine());
+    ASSERT_NE(studio, nullptr);
+    settlePrefetch(cache);
+    EXPECT_EQ(cache.decodeCount(), decoded) << "the restart decoded pictures again";
+    play();
+    EXPECT_EQ(cache.decodeCount(), decoded) << "taps decoded pictures again after the photo";
+}
+
 // Sound off: no click, no shutter; the picture and the host calls all the same.
 TEST_F(PhotoTest, SoundOffStillSavesAndCallsTheHost) {
     MUSIC = 0;

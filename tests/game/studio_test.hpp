@@ -10,6 +10,7 @@
 #include "engine/menu.hpp"
 #include "engine/particles.hpp"
 #include "engine/sprite.hpp"
+#include "engine/texture.hpp"
 #include "game/game_session.hpp"
 #include "game/jvm_support.hpp"
 #include "game/scene_probe.hpp"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace studiotest {
@@ -61,6 +64,15 @@ inline int drawIndex(const eng::Node* node) {
         }
     }
     return -1;
+}
+
+// Lets the background decoder finish what the studio asked of it, its
+// pictures made into textures as the frames would.
+inline void settlePrefetch(eng::TextureCache& cache) {
+    for (int i = 0; i < 5000 && cache.prefetchPending() > 0; ++i) {
+        cache.uploadPrefetched(1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Frame sizes the layout is checked on: 3:4 (scaleX 1) and 9:16 (0.75).

@@ -2,10 +2,8 @@
 // dress-versus-coat outfit rule, and that only where a touch ends counts.
 #include "studio_test.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <iterator>
-#include <thread>
 
 namespace studiotest {
 namespace {
@@ -52,15 +50,6 @@ std::string picture(const char* pattern, int n) {
     char file[64];
     std::snprintf(file, sizeof file, pattern, n);
     return file;
-}
-
-// Lets the background decoder finish what the studio asked of it, its
-// pictures made into textures as the frames would.
-void settlePrefetch(eng::TextureCache& cache) {
-    for (int i = 0; i < 5000 && cache.prefetchPending() > 0; ++i) {
-        cache.uploadPrefetched(1.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 class CategoryCycle : public StudioTest, public testing::WithParamInterface<Category> {};

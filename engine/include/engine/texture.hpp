@@ -2,6 +2,7 @@
 // them by file name.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <set>
@@ -117,8 +118,14 @@ public:
     void setUnusedBudget(std::size_t bytes);
     std::size_t unusedBudget() const { return unusedBudget_; }
 
+    // Drops what the cache would not keep for a quick return: of the
+    // pictures nothing uses, those beyond the unused budget, the least
+    // recently let go first (preloaded ones no sprite took go before any).
+    // Pictures on screen, the unused ones within the budget (the category
+    // a player is cycling) and the pictures being prefetched stay.
+    void trimUnused();
     // Drops every cached texture that no sprite holds any more, and every
-    // prefetched picture not taken yet.
+    // prefetched picture not taken yet, whatever the budget.
     void purgeUnused();
     // Drops every cache entry (textures still held by sprites stay alive).
     void clear();
@@ -127,6 +134,10 @@ public:
     std::size_t size() const { return cache_.size(); }
     // Decoded bytes of the cached textures.
     std::size_t bytes() const;
+    // Pictures decoded for this cache so far, failed ones included: its own
+    // loads, preloads, prefetches (those dropped unused too) and the early
+    // pictures it took. How a test sees that a picture came from the cache.
+    std::size_t decodeCount() const { return decodes_.load(); }
 
     // Makes a texture from a decoded surface (does not free the surface).
     TexturePtr makeTexture(SDL_Surface* surface, const std::string& name);
@@ -143,6 +154,7 @@ private:
     std::unordered_map<std::string, TexturePtr> cache_;
     std::set<std::string> reportedFailures_;
     std::shared_ptr<Book> book_;
+    std::atomic<std::size_t> decodes_{0}; // before prefetcher_, which counts into it
     std::unique_ptr<Prefetcher> prefetcher_;
     std::size_t unusedBudget_ = kUnusedBudget;
 };
