@@ -18,11 +18,19 @@ add_jar(dressup_isolated_host
   OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib/isolated)
 get_target_property(DRESSUP_ISOLATED_JAR dressup_isolated_host JAR_FILE)
 
+# A Java agent that slows the launcher's VM down, for its early host calls.
+add_jar(dressup_slow_start
+  SOURCES java/agent/org/twirltwinkle/test/SlowStart.java
+  MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/java/agent/MANIFEST.MF
+  OUTPUT_DIR ${CMAKE_BINARY_DIR}/lib/agent)
+get_target_property(DRESSUP_SLOW_START_JAR dressup_slow_start JAR_FILE)
+
 get_target_property(DRESSUP_HOST_JAR_FILE dressup_host JAR_FILE)
 get_filename_component(DRESSUP_JVM_DIR "${JAVA_JVM_LIBRARY}" DIRECTORY)
 target_compile_definitions(game_tests PRIVATE
   DRESSUP_TEST_JAR="${DRESSUP_TEST_JAR}"
   DRESSUP_HOST_JAR="${DRESSUP_HOST_JAR_FILE}"
-  DRESSUP_ISOLATED_JAR="${DRESSUP_ISOLATED_JAR}")
+  DRESSUP_ISOLATED_JAR="${DRESSUP_ISOLATED_JAR}"
+  DRESSUP_SLOW_START_JAR="${DRESSUP_SLOW_START_JAR}")
 target_link_options(game_tests PRIVATE "-Wl,-rpath,${DRESSUP_JVM_DIR}")
-add_dependencies(game_tests dressup_test_hosts dressup_isolated_host dressup_host launcher)
+add_dependencies(game_tests dressup_test_hosts dressup_isolated_host dressup_slow_start dressup_host launcher)

@@ -2,6 +2,8 @@
 
 #include "engine/log.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -9,7 +11,15 @@
 namespace eng::jni {
 namespace {
 
+// The VM, and whether one is still being made on another thread (a native
+// launcher starts the game first and the VM beside it).
+std::mutex gVmMutex;
+std::condition_variable gVmChanged;
 JavaVM* gVm = nullptr;
+bool gVmComing = false;
+// Generous: a loaded machine can take seconds to start a JVM, and a host
+// call that gave up would lose a photo or a Back.
+constexpr auto kVmWait = std::chrono::seconds(30);
 jobject gLoader = nullptr;      // global ref to the host's class loader
 jmethodID gLoadClass = nullptr; // ClassLoader.loadClass(String)
 
@@ -81,13 +91,43 @@ jclass loadClass(JNIEnv* e, const char* classPath) {
 
 } // namespace
 
+void expectJavaVM() {
+    std::lock_guard<std::mutex> lock(gVmMutex);
+    gVmComing = gVm == nullptr;
+}
+
 void setJavaVM(JavaVM* vm) {
-    gVm = vm;
+    {
+        std::lock_guard<std::mutex> lock(gVmMutex);
+        gVm = vm;
+        gVmComing = false;
+    }
+    gVmChanged.notify_all();
 }
 
 JavaVM* javaVM() {
+    std::lock_guard<std::mutex> lock(gVmMutex);
     return gVm;
 }
+
+namespace {
+
+// The VM, waiting for it while one is being made.
+JavaVM* awaitJavaVM() {
+    std::unique_lock<std::mutex> lock(gVmMutex);
+    if (gVmComing) {
+        log("host: the Java VM is still starting; the call waits for it");
+        if (!gVmChanged.wait_for(lock, kVmWait, [] { return !gVmComing; })) {
+            // Later calls do not wait again; a VM that still comes is used.
+            gVmComing = false;
+            log("host: the Java VM is not ready after %d s; host calls do nothing until it is",
+                static_cast<int>(kVmWait.count()));
+        }
+    }
+    return gVm;
+}
+
+} // namespace
 
 void setClassLoaderFrom(JNIEnv* e, jclass appClass) {
     if (e == nullptr || appClass == nullptr) {
@@ -141,11 +181,12 @@ void setThreadName(std::string name) {
 }
 
 JNIEnv* env() {
-    if (gVm == nullptr) {
+    JavaVM* vm = awaitJavaVM();
+    if (vm == nullptr) {
         return nullptr;
     }
     JNIEnv* e = nullptr;
-    const jint got = gVm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6);
+    const jint got = vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6);
     if (got == JNI_OK) {
         return e;
     }
@@ -159,9 +200,9 @@ JNIEnv* env() {
     args.group = nullptr;
     // A daemon thread does not keep the VM alive and needs no detach on exit.
 #ifdef __ANDROID__
-    const jint attached = gVm->AttachCurrentThreadAsDaemon(&e, &args);
+    const jint attached = vm->AttachCurrentThreadAsDaemon(&e, &args);
 #else
-    const jint attached = gVm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&e), &args);
+    const jint attached = vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&e), &args);
 #endif
     if (attached != JNI_OK) {
         log("host: cannot attach the game thread to the VM (%d)", static_cast<int>(attached));

@@ -1,7 +1,9 @@
-// The native side of the Java host: the library's load hook and the host's
-// native methods (run the game, ask it to quit, where it writes files).
+// The native side of the desktop host: the library's load hook, the host's
+// native methods (run the game, ask it to quit, where it writes files), and
+// the one way the game runs, whoever started it (app/desktop_entry.hpp).
 #include "app/GameApp.hpp"
 #include "app/app_init.hpp"
+#include "app/desktop_entry.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/application.hpp"
 #include "engine/engine.hpp"
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <jni.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,8 +89,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
         env->ExceptionClear();
         eng::log("host class %s not found; host calls will do nothing", AdCall_Jni::hostClassPath());
     }
-    eng::jni::setThreadName(GameApp::identity().threadName);
-    dressup_app_init(env);
+    desktop::makeGame();
     return JNI_VERSION_1_6;
 }
 
@@ -99,20 +101,10 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, 
     for (const std::string& w : words) {
         argv.push_back(w.c_str());
     }
-    eng::RunOptions& options = runOptions();
-    std::string error;
-    if (!eng::parseRunOptions(static_cast<int>(argv.size()), argv.data(), options, &error)) {
-        eng::log("dressup: %s", error.c_str());
-        eng::log("usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] "
-                 "[--resources DIR]");
+    if (!desktop::readCommandLine(static_cast<int>(argv.size()), argv.data())) {
         return 2;
     }
-    eng::Application* app = eng::Application::instance();
-    if (app == nullptr) {
-        eng::log("dressup: no application was made when the library loaded");
-        return 1;
-    }
-    return eng::runApplication(*app, options);
+    return desktop::runGame();
 }
 
 // Whether the command line asked for no display.
@@ -146,3 +138,52 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_openWritableDir(JNIEn
 }
 
 } // extern "C"
+
+namespace desktop {
+
+void makeGame() {
+    eng::jni::setThreadName(GameApp::identity().threadName);
+    dressup_app_init(nullptr); // the hook does not use the VM
+}
+
+bool readCommandLine(int argc, const char* const* argv) {
+    std::string error;
+    if (!eng::parseRunOptions(argc, argv, runOptions(), &error)) {
+        eng::log("dressup: %s", error.c_str());
+        eng::log("usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] "
+                 "[--resources DIR]");
+        return false;
+    }
+    return true;
+}
+
+int runGame() {
+    eng::Application* app = eng::Application::instance();
+    if (app == nullptr) {
+        eng::log("dressup: no application was made when the library loaded");
+        return 1;
+    }
+    return eng::runApplication(*app, runOptions());
+}
+
+bool bindHostNatives(JNIEnv* env, jclass host) {
+    // JNI's table takes non-const names and untyped function pointers.
+    auto entry = [](const char* name, const char* signature, auto* function) {
+        return JNINativeMethod{const_cast<char*>(name), const_cast<char*>(signature),
+                               reinterpret_cast<void*>(function)};
+    };
+    const JNINativeMethod methods[] = {
+        entry("runGame", "([[B)I", &Java_org_twirltwinkle_game_GameHost_runGame),
+        entry("runsHeadless", "()Z", &Java_org_twirltwinkle_game_GameHost_runsHeadless),
+        entry("requestQuit", "()V", &Java_org_twirltwinkle_game_GameHost_requestQuit),
+        entry("writableDirBytes", "()[B", &Java_org_twirltwinkle_game_GameHost_writableDirBytes),
+        entry("openWritableDir", "()I", &Java_org_twirltwinkle_game_GameHost_openWritableDir),
+    };
+    if (env->RegisterNatives(host, methods, static_cast<jint>(std::size(methods))) != JNI_OK) {
+        eng::jni::clearPendingException(env, "RegisterNatives");
+        return false;
+    }
+    return true;
+}
+
+} // namespace desktop

@@ -1,32 +1,36 @@
 # Installing the game as a desktop program (cmake --install, and the Debian
 # package built from the same rules with cpack):
-#   bin/twirl-and-twinkle                      the launcher
+#   bin/twirl-and-twinkle                      the launcher's script
+#   lib/twirl-and-twinkle/dressup-launcher     the native launcher
 #   lib/twirl-and-twinkle/jni/libdressup.so    the game's native library
 #   share/twirl-and-twinkle/                   the host's jar and resources/
 #   share/applications, share/icons/hicolor, share/metainfo
 include(GNUInstallDirs)
 set(DRESSUP_APP twirl-and-twinkle)
 set(DRESSUP_APP_ID org.twirltwinkle.TwirlAndTwinkle)
-# The library is the host's alone, loaded by Java from its own folder: kept
-# out of the linker's folders (lib/ or one below it), so nothing runs
-# ldconfig for it.
-set(DRESSUP_INSTALL_LIB ${CMAKE_INSTALL_LIBDIR}/${DRESSUP_APP}/jni)
+# The library is the launcher's alone (it finds it through its run path), or
+# a Java host's that loads it from its own folder: kept out of the linker's
+# folders (lib/ or one below it), so nothing runs ldconfig for it.
+set(DRESSUP_INSTALL_LIBEXEC ${CMAKE_INSTALL_LIBDIR}/${DRESSUP_APP})
+set(DRESSUP_INSTALL_LIB ${DRESSUP_INSTALL_LIBEXEC}/jni)
 set(DRESSUP_INSTALL_SHARE ${CMAKE_INSTALL_DATADIR}/${DRESSUP_APP})
 
-# The installed launcher finds everything relative to itself and takes the
-# desktop's Java (JAVA_HOME, else java on the PATH).
-file(RELATIVE_PATH DRESSUP_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${DRESSUP_INSTALL_LIB})
+# The installed script finds everything relative to itself; the native
+# launcher finds the game's library through its run path.
+file(RELATIVE_PATH DRESSUP_BIN_TO_LIBEXEC /${CMAKE_INSTALL_BINDIR} /${DRESSUP_INSTALL_LIBEXEC})
 file(RELATIVE_PATH DRESSUP_BIN_TO_SHARE /${CMAKE_INSTALL_BINDIR} /${DRESSUP_INSTALL_SHARE})
+file(RELATIVE_PATH DRESSUP_LIBEXEC_TO_LIB /${DRESSUP_INSTALL_LIBEXEC} /${DRESSUP_INSTALL_LIB})
 set(DRESSUP_LAUNCHER_ENV "")
 set(DRESSUP_LAUNCHER_PATHS
-"java=\"\${JAVA_HOME:+\$JAVA_HOME/bin/}java\"
-libdir=\"\$here/${DRESSUP_BIN_TO_LIB}\"
+"launcher=\"\$here/${DRESSUP_BIN_TO_LIBEXEC}/dressup-launcher\"
 jar=\"\$here/${DRESSUP_BIN_TO_SHARE}/${DRESSUP_APP}.jar\"
 resources=\"\$here/${DRESSUP_BIN_TO_SHARE}/resources\"")
 configure_file(dressup.sh.in ${CMAKE_CURRENT_BINARY_DIR}/${DRESSUP_APP} @ONLY)
 
 set(DRESSUP_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/${DRESSUP_APP} DESTINATION ${CMAKE_INSTALL_BINDIR})
+set_target_properties(dressup_launcher PROPERTIES INSTALL_RPATH "$ORIGIN/${DRESSUP_LIBEXEC_TO_LIB}")
+install(TARGETS dressup_launcher RUNTIME DESTINATION ${DRESSUP_INSTALL_LIBEXEC})
 if(TARGET dressup)
   install(TARGETS dressup LIBRARY DESTINATION ${DRESSUP_INSTALL_LIB})
 endif()
@@ -58,7 +62,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the SDL2 libraries, from the native library
 # The parental gate and the leave question are Swing dialogs: a full (not
-# headless) Java runtime.
+# headless) Java runtime. The native launcher loads its libjvm (JAVA_HOME,
+# the build's JDK, or the one of java on the PATH).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "default-jre (>= 2:1.17) | java17-runtime")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify-bin")
 set(CPACK_STRIP_FILES ON)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +270,43 @@ TEST_F(Bridge, CallsFromAThreadTheVmHasNotSeen) {
         worker.join();
     });
     EXPECT_EQ(jvmtest::calls(), (Calls{"openRateGame", "SaveImageAndroidJNI true"}));
+}
+
+// A native launcher makes the VM beside the game: calls made before it is
+// ready wait for it and then reach the host; when none comes they do nothing
+// and the game goes on.
+TEST_F(Bridge, CallsWhileTheVmIsBeingMadeWaitForIt) {
+    using namespace std::chrono_literals;
+    JavaVM* const vm = eng::jni::javaVM();
+    ASSERT_NE(vm, nullptr);
+    struct Case {
+        const char* name;
+        JavaVM* comes; // what the VM's maker ends with
+        Calls reached;
+    };
+    for (const Case& c :
+         {Case{"it comes", vm, Calls{"OpenMoreGame", "openRateGame"}}, Case{"none comes", nullptr, {}}}) {
+        SCOPED_TRACE(c.name);
+        jvmtest::reset();
+        logs.clear();
+        eng::jni::setJavaVM(nullptr);
+        eng::jni::expectJavaVM();
+        std::atomic<bool> made{false};
+        std::thread maker([&] {
+            std::this_thread::sleep_for(300ms);
+            made = true;
+            eng::jni::setJavaVM(c.comes);
+        });
+        checked([&] {
+            AdCall_Jni::MoreGame();
+            EXPECT_TRUE(made) << "the call did not wait for the VM";
+            AdCall_Jni::RateGame();
+        });
+        maker.join();
+        eng::jni::setJavaVM(vm);
+        EXPECT_EQ(jvmtest::calls(), c.reached);
+        EXPECT_EQ(linesMentioning("the call waits for it"), 1) << "only the first call waited";
+    }
 }
 
 // The host is found through the class loader kept at load time, not through

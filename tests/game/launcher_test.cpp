@@ -184,6 +184,12 @@ TEST(Launcher, BadInputExitsBeforeAnythingRuns) {
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.mentions), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(dir.file("early.png"))) << "a step ran before the script was checked";
+        if (c.args.rfind("--", 0) == 0) {
+            EXPECT_NE(run.output.find("usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] "
+                                      "[--resources DIR]"),
+                      std::string::npos)
+                << run.output;
+        }
     }
     Scratch dir;
     const LaunchResult missing = launch(dir, headless(dir, "no-such-script.txt"));
@@ -279,6 +285,23 @@ std::string contents(const fs::path& p) {
     return s.str();
 }
 
+// From the title to a photo taken in the studio (design places on a 768 x
+// 1024 frame, where design points are pixels).
+const std::string kToThePhoto = "wait 1\ntap 527 797\nwait 1.5\n" // play
+                                "tap 384 606\nwait 1.5\n"         // the centred character
+                                "tap 68 964\nwait 1\n"            // finish
+                                "tap 700 224\nwait 0.5\n";        // photo
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+    std::vector<fs::path> found;
+    if (fs::is_directory(dir)) {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            found.push_back(e.path());
+        }
+    }
+    return found;
+}
+
 // Play to the studio's photo and share buttons (their design places, on a
 // 768 x 1024 frame where design points are pixels): the game writes its
 // picture and the desktop host files a copy in the pictures folder.
@@ -286,12 +309,7 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
     Scratch dir;
     const fs::path home = dir.file("home");
     fs::create_directories(home);
-    dir.write("photo.txt",
-              "wait 1\ntap 527 797\nwait 1.5\n" // play
-              "tap 384 606\nwait 1.5\n"         // the centred character
-              "tap 68 964\nwait 1\n"            // finish
-              "tap 700 224\nwait 0.5\n"         // photo
-              "tap 700 344\nwait 0.5\n");       // share
+    dir.write("photo.txt", kToThePhoto + "tap 700 344\nwait 0.5\n"); // then share
     // A desktop session with a notification tool that writes down what it is asked.
     fs::create_directories(dir.file("bin"));
     dir.write("bin/notify-send", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir.file("notified").string() + "'\n");
@@ -304,12 +322,7 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
     const fs::path picture = dir.file("data/Image_Save.png");
     ASSERT_TRUE(fs::exists(picture)) << run.output;
 
-    std::vector<fs::path> saved;
-    if (fs::is_directory(home / "Pictures")) {
-        for (const auto& e : fs::directory_iterator(home / "Pictures")) {
-            saved.push_back(e.path());
-        }
-    }
+    const std::vector<fs::path> saved = filesIn(home / "Pictures");
     ASSERT_EQ(saved.size(), 1u) << run.output;
     EXPECT_EQ(saved[0].filename().string().rfind("TwirlAndTwinkle-", 0), 0u) << saved[0];
     EXPECT_EQ(saved[0].extension(), ".png");
@@ -322,6 +335,104 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
     EXPECT_NE(notified.find("--icon=twirl-and-twinkle"), std::string::npos) << notified;
     // Headless, sharing only says where the picture is.
     EXPECT_NE(run.output.find(picture.string()), std::string::npos) << run.output;
+}
+
+// --- the native launcher and its VM -------------------------------------------------
+
+// Where a line first shows in the output, or npos.
+std::size_t at(const LaunchResult& run, const std::string& text) {
+    return run.output.find(text);
+}
+
+// The launcher runs the game at once and makes the VM beside it. With the
+// VM held back at start-up (a Java agent that sleeps) far past the game's
+// first host call, that call comes while the VM is still starting: it waits
+// for it and then reaches the host, and the game goes on. A run that ends
+// first waits for the VM and ends cleanly.
+TEST(NativeLauncher, HostCallsBeforeTheVmIsReadyWaitForIt) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool waits;          // a host call had to wait
+        std::string outcome; // a line the host writes after the wait
+        const char* after;   // a shot the rest of the script takes, or null when the game left
+    };
+    const std::vector<Case> cases = {
+        {"Back as the first thing", "key back\nwait 1\nshot after.png\n", true, "Back on the title screen: quitting",
+         nullptr},
+        // The ad asked for on play waits; the game goes on to the photo after it.
+        {"play to a photo", kToThePhoto + "shot after.png\n", true, "an interstitial ad was asked for", "after.png"},
+        {"a script that ends first", "wait 0.2\nshot after.png\n", false, "", "after.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        const fs::path home = dir.file("home");
+        fs::create_directories(home);
+        dir.write("early.txt", c.script);
+        const LaunchResult run = launch(dir, headless(dir, "early.txt"),
+                                        "env -u XDG_CONFIG_HOME HOME='" + home.string() +
+                                            "' TWIRL_TWINKLE_HOST_ANSWERS=yes "
+                                            "JAVA_TOOL_OPTIONS='-javaagent:" DRESSUP_SLOW_START_JAR "=3000'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::size_t ready = at(run, "the VM went on after 3000 ms");
+        ASSERT_NE(ready, std::string::npos) << "the VM never came up:\n" << run.output;
+        const std::size_t waited = at(run, "the Java VM is still starting; the call waits for it");
+        if (c.waits) {
+            EXPECT_LT(waited, ready) << run.output;
+            const std::size_t outcome = at(run, c.outcome);
+            EXPECT_NE(outcome, std::string::npos) << run.output;
+            EXPECT_GT(outcome, ready) << run.output;
+        } else {
+            EXPECT_EQ(waited, std::string::npos) << run.output;
+        }
+        EXPECT_EQ(c.after != nullptr, fs::exists(dir.file(c.after != nullptr ? c.after : "after.png"))) << run.output;
+        if (c.script.find(kToThePhoto) != std::string::npos) {
+            const std::vector<fs::path> saved = filesIn(home / "Pictures");
+            ASSERT_EQ(saved.size(), 1u) << run.output;
+            EXPECT_EQ(contents(saved[0]), contents(dir.file("data/Image_Save.png")));
+        }
+    }
+}
+
+// No Java runtime to be had (JAVA_HOME names one whose libjvm is broken,
+// and that one is not passed over): one line says so, and the game plays on
+// without its host. Back does nothing, the photo stays in the game's folder.
+TEST(NativeLauncher, WithoutAJavaRuntimeTheGamePlaysOn) {
+    struct Case {
+        const char* name;
+        std::string libjvm; // what JAVA_HOME/lib/server/libjvm.so is: a file's contents
+        std::string why;    // what the line says of it
+    };
+    const std::vector<Case> cases = {
+        {"not a library", "not an ELF file\n", "libjvm.so"},
+        {"a library that is no JVM", contents(std::string(DRESSUP_BINARY_DIR) + "/lib/libdressup.so"),
+         "has no JNI_CreateJavaVM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        const fs::path home = dir.file("home");
+        fs::create_directories(home);
+        fs::create_directories(dir.file("jdk/lib/server"));
+        dir.write("jdk/lib/server/libjvm.so", c.libjvm);
+        dir.write("play.txt", "wait 0.5\nkey back\nwait 0.5\n" + kToThePhoto + "shot after.png\n");
+        const LaunchResult run = launch(dir, headless(dir, "play.txt"),
+                                        "env -u XDG_CONFIG_HOME HOME='" + home.string() + "' JAVA_HOME='" +
+                                            dir.file("jdk").string() + "' TWIRL_TWINKLE_HOST_ANSWERS=yes");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::size_t line = at(run, "no Java runtime: ");
+        ASSERT_NE(line, std::string::npos) << run.output;
+        const std::string text = run.output.substr(line, run.output.find('\n', line) - line);
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_NE(text.find("; the game runs without its host (photos stay in the game's folder)"), std::string::npos)
+            << text;
+        EXPECT_EQ(run.output.find("no Java runtime", line + 1), std::string::npos) << "said more than once";
+        EXPECT_EQ(at(run, "quitting"), std::string::npos) << run.output;
+        EXPECT_TRUE(fs::exists(dir.file("after.png"))) << "the game did not play on:\n" << run.output;
+        EXPECT_TRUE(fs::exists(dir.file("data/Image_Save.png"))) << run.output;
+        EXPECT_TRUE(filesIn(home / "Pictures").empty()) << run.output;
+    }
 }
 
 // --- the Debian package -------------------------------------------------------------
@@ -385,6 +496,7 @@ TEST(Package, InstallsRunsAndRemovesCleanly) {
 
     std::vector<std::string> files = {
         "usr/bin/twirl-and-twinkle",
+        "usr/lib/twirl-and-twinkle/dressup-launcher",
         "usr/lib/twirl-and-twinkle/jni/libdressup.so",
         "usr/share/twirl-and-twinkle/twirl-and-twinkle.jar",
         "usr/share/twirl-and-twinkle/resources/mainscreen_bg.png",

@@ -27,10 +27,13 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.TimeUnit;
 
 /**
- * The desktop host of Twirl & Twinkle. It loads the game's native library
- * (whose load hook makes the game), runs the game on this thread, and offers
- * the six static methods the game calls: ads, saving and sharing the
- * picture, the more-games and rating pages, and Back on the title screen.
+ * The desktop host of Twirl & Twinkle. Run as a program (main), it loads the
+ * game's native library (whose load hook makes the game) and runs the game on
+ * this thread; the native launcher runs the game itself and makes this VM
+ * beside it, binding the native methods below to the library it links, and
+ * calls finishBackgroundWork at the end. Either way the host offers the six
+ * static methods the game calls: ads, saving and sharing the picture, the
+ * more-games and rating pages, and Back on the title screen.
  */
 public final class GameHost {
     static final String PICTURE = "Image_Save.png";
