@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -395,6 +397,12 @@ TEST(NativeLauncher, HostCallsBeforeTheVmIsReadyWaitForIt) {
     }
 }
 
+// The file of the shared library that holds `symbol`.
+fs::path libraryOf(void* symbol) {
+    Dl_info info{};
+    return dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? fs::path(info.dli_fname) : fs::path();
+}
+
 // No Java runtime to be had (JAVA_HOME names one whose libjvm is broken,
 // and that one is not passed over): one line says so, and the game plays on
 // without its host. Back does nothing, the photo stays in the game's folder.
@@ -406,7 +414,7 @@ TEST(NativeLauncher, WithoutAJavaRuntimeTheGamePlaysOn) {
     };
     const std::vector<Case> cases = {
         {"not a library", "not an ELF file\n", "libjvm.so"},
-        {"a library that is no JVM", contents(std::string(DRESSUP_BINARY_DIR) + "/lib/libdressup.so"),
+        {"a library that is no JVM", contents(libraryOf(reinterpret_cast<void*>(&zlibVersion))),
          "has no JNI_CreateJavaVM"},
     };
     for (const Case& c : cases) {
@@ -453,7 +461,8 @@ LaunchResult shell(const std::string& command) {
 // from there with a script, then removed again.
 TEST(Package, InstallsRunsAndRemovesCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitized library needs its runtime preloaded; the package is built from the plain build";
+    GTEST_SKIP() << "the installed script sets no sanitizer options for the JVM; the package is built from the plain "
+                    "build";
 #endif
     Scratch dir;
     const std::string build = DRESSUP_BINARY_DIR;
