@@ -148,7 +148,9 @@ struct TextureCache::Book {
 //
 // One worker decodes the queued pictures in order into surfaces; the game
 // thread takes them (a few each frame, or the one a build asks for) and makes
-// the textures, which belong to the renderer's thread.
+// the textures, which belong to the renderer's thread. The worker stays
+// ahead by kPrefetchAheadBytes of decoded pictures: while the game thread
+// makes no textures (a fade) they would otherwise pile up beside the scenes.
 class TextureCache::Prefetcher {
 public:
     Prefetcher(const Files& files, std::atomic<std::size_t>& decodes) : files_(files), decodes_(decodes) {}
@@ -198,7 +200,9 @@ public:
             return false;
         }
         *surface = it->second;
+        waitingBytes_ -= bytesOf(it->second);
         done_.erase(it);
+        changed_.notify_all();
         return true;
     }
 
@@ -210,7 +214,9 @@ public:
         }
         *name = std::move(done_.front().first);
         *surface = done_.front().second;
+        waitingBytes_ -= bytesOf(*surface);
         done_.pop_front();
+        changed_.notify_all();
         return true;
     }
 
@@ -228,6 +234,7 @@ public:
         ++decodes_;
         SDL_Surface* s = decodeFile(files_.resourcePath(name), name);
         std::lock_guard lock(mutex_);
+        waitingBytes_ += bytesOf(s);
         done_.emplace_back(std::move(name), s);
     }
 
@@ -239,7 +246,9 @@ public:
             SDL_FreeSurface(surface);
         }
         done_.clear();
+        waitingBytes_ = 0;
         dropBusy_ = !busy_.empty();
+        changed_.notify_all();
     }
 
     std::size_t pending() const {
@@ -249,6 +258,9 @@ public:
 
 private:
     using Done = std::deque<std::pair<std::string, SDL_Surface*>>;
+    static std::size_t bytesOf(const SDL_Surface* s) {
+        return s != nullptr ? static_cast<std::size_t>(s->h) * static_cast<std::size_t>(s->pitch) : 0;
+    }
     Done::iterator findDone(const std::string& name) {
         return std::find_if(done_.begin(), done_.end(), [&](const auto& d) { return d.first == name; });
     }
@@ -258,7 +270,10 @@ private:
             std::string name;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                // One picture always goes ahead, whatever its size.
+                changed_.wait(lock, [&] {
+                    return stop_ || (!queue_.empty() && (done_.empty() || waitingBytes_ < kPrefetchAheadBytes));
+                });
                 if (stop_) {
                     break;
                 }
@@ -274,6 +289,7 @@ private:
                 if (dropBusy_) {
                     SDL_FreeSurface(s);
                 } else {
+                    waitingBytes_ += bytesOf(s);
                     done_.emplace_back(std::move(name), s);
                 }
                 busy_.clear();
@@ -290,7 +306,8 @@ private:
     std::condition_variable changed_;
     std::deque<std::string> queue_;
     Done done_;
-    std::string busy_; // the picture the worker decodes now (empty: none)
+    std::size_t waitingBytes_ = 0; // decoded bytes in done_
+    std::string busy_;             // the picture the worker decodes now (empty: none)
     bool dropBusy_ = false;
     bool stop_ = false;
     std::thread worker_;

@@ -170,6 +170,31 @@ TEST_F(TextureCacheTest, PrefetchedPicturesBecomeTexturesThatSpritesTakeAsTheyAr
     EXPECT_EQ(eng::Texture::liveCount(), live) << "the sprite decoded its picture again";
 }
 
+// While no frame makes textures (a fade), the background decoder stops once
+// its decoded pictures fill kPrefetchAheadBytes; the frames after take them
+// and it goes on, each picture decoded once.
+TEST_F(TextureCacheTest, ThePrefetchGoesOnlyAFewMegabytesAheadOfTheUploads) {
+    cache().setUnusedBudget(16u << 20);
+    const std::size_t ahead = eng::TextureCache::kPrefetchAheadBytes / (1u << 20); // 1 MiB pictures
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < ahead + 4; ++i) {
+        names.push_back("ahead" + std::to_string(i) + ".png");
+        testkit::writeSolidPng(dir.path(), names.back(), 512, 512, eng::Color4B{9, 9, 9, 255});
+    }
+    cache().prefetch(names);
+    for (int i = 0; i < 5000 && cache().decodeCount() < ahead; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // room to run on, were it not held
+    EXPECT_EQ(cache().decodeCount(), ahead);
+    EXPECT_EQ(cache().prefetchPending(), names.size());
+    uploadAll(cache());
+    EXPECT_EQ(cache().decodeCount(), names.size());
+    for (const std::string& name : names) {
+        EXPECT_TRUE(cache().contains(name)) << name;
+    }
+}
+
 TEST_F(TextureCacheTest, PrefetchedPicturesNothingTakesStayWithinTheBudget) {
     cache().prefetch({big(0), big(1), big(2), big(3)});
     uploadAll(cache());

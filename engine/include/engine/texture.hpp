@@ -102,6 +102,9 @@ public:
     void uploadPrefetched(double budgetSeconds = 0.004);
     // Pictures asked for by prefetch() that have no texture yet.
     std::size_t prefetchPending() const;
+    // How far the background decoder goes ahead of the uploads: decoded
+    // pictures waiting for their textures, in bytes (one always may).
+    static constexpr std::size_t kPrefetchAheadBytes = 4u << 20;
 
     // Whether preload and prefetch decode on threads of their own. Where
     // there are none (a browser build without threads) preload leaves each
