@@ -462,33 +462,35 @@ TEST(TextureDecode, EveryKindOfPngMatchesSdlImageOnBothWays) {
                    PNG_COLOR_TYPE_RGB, 8, false},
                   width, 5);
     }
-    testkit::HeadlessEngine direct(768, 1024, true, dir.path());
-    testkit::HeadlessEngine preloaded(768, 1024, true, dir.path());
-    SDL_Renderer* r = direct->view()->renderer();
+    testkit::HeadlessEngine h(768, 1024, true, dir.path());
+    SDL_Renderer* r = h->view()->renderer();
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         names.push_back(entry.path().filename().string());
     }
-    preloaded->textures().preload(names);
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        SDL_Surface* theirs = IMG_Load((dir.path() + "/" + name).c_str());
-        ASSERT_NE(theirs, nullptr);
-        SDL_Texture* reference = SDL_CreateTextureFromSurface(r, theirs);
-        const auto expected = drawnPixels(r, reference, theirs->w, theirs->h);
-        SDL_DestroyTexture(reference);
-        ASSERT_TRUE(preloaded->textures().contains(name));
-        for (testkit::HeadlessEngine* h : {&direct, &preloaded}) {
-            eng::TexturePtr ours = (*h)->textures().get(name);
+    for (const bool preloaded : {false, true}) {
+        SCOPED_TRACE(preloaded ? "preloaded" : "straight into a texture");
+        h->textures().clear();
+        if (preloaded) {
+            h->textures().preload(names);
+        }
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(h->textures().contains(name), preloaded);
+            SDL_Surface* theirs = IMG_Load((dir.path() + "/" + name).c_str());
+            ASSERT_NE(theirs, nullptr);
+            SDL_Texture* reference = SDL_CreateTextureFromSurface(r, theirs);
+            const auto expected = drawnPixels(r, reference, theirs->w, theirs->h);
+            SDL_DestroyTexture(reference);
+            eng::TexturePtr ours = h->textures().get(name);
             ASSERT_NE(ours, nullptr);
             ASSERT_EQ(ours->width(), theirs->w);
             ASSERT_EQ(ours->height(), theirs->h);
-            EXPECT_EQ(drawnPixels((*h)->view()->renderer(), ours->sdl(), theirs->w, theirs->h), expected)
-                << (h == &direct ? "straight into a texture" : "preloaded");
+            EXPECT_EQ(drawnPixels(r, ours->sdl(), theirs->w, theirs->h), expected);
+            SDL_FreeSurface(theirs);
         }
-        SDL_FreeSurface(theirs);
     }
-    EXPECT_TRUE(direct.logs.empty() && preloaded.logs.empty());
+    EXPECT_TRUE(h.logs.empty());
 }
 
 // The decoders skip the zlib stream's own checksum; a byte damaged on disk
