@@ -31,6 +31,7 @@ target_compile_definitions(game_tests PRIVATE
   DRESSUP_TEST_JAR="${DRESSUP_TEST_JAR}"
   DRESSUP_HOST_JAR="${DRESSUP_HOST_JAR_FILE}"
   DRESSUP_ISOLATED_JAR="${DRESSUP_ISOLATED_JAR}"
-  DRESSUP_SLOW_START_JAR="${DRESSUP_SLOW_START_JAR}")
+  DRESSUP_SLOW_START_JAR="${DRESSUP_SLOW_START_JAR}"
+  DRESSUP_JAVA="${Java_JAVA_EXECUTABLE}")
 target_link_options(game_tests PRIVATE "-Wl,-rpath,${DRESSUP_JVM_DIR}")
 add_dependencies(game_tests dressup_test_hosts dressup_isolated_host dressup_slow_start dressup_host launcher)

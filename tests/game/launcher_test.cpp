@@ -456,6 +456,41 @@ LaunchResult shell(const std::string& command) {
     return run;
 }
 
+// The Java host as a program of its own (GameHost.main loads the library and
+// runs the game on its thread), as a host that loads the library itself runs
+// it: the same command line, statuses and usage line as the native launcher.
+TEST(JavaHostProgram, RunsTheGameAsTheLauncherDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "java would need the sanitizer runtime preloaded for a sanitized library";
+#endif
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string extra; // after the headless options
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"Back leaves through the host", "wait 0.5\nkey back\nwait 1\nshot after.png\n", "", 0,
+         "Back on the title screen: quitting"},
+        {"a bad option", "shot after.png\n", "--fullscreen", 2,
+         "usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] [--resources DIR]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        dir.write("play.txt", c.script);
+        const LaunchResult run = shell("cd '" + dir.path().string() +
+                                       "' && TWIRL_TWINKLE_HOST_ANSWERS=yes '" DRESSUP_JAVA
+                                       "' -Djava.library.path='" DRESSUP_BINARY_DIR "/lib' -cp '" DRESSUP_HOST_JAR
+                                       "' org.twirltwinkle.game.GameHost --resources '" DRESSUP_RESOURCES "' " +
+                                       headless(dir, "play.txt", c.extra));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir.file("after.png"))) << run.output;
+    }
+}
+
 // The package as a family would get it: built with cpack, installed into a
 // scratch root with its own dpkg database, the installed launcher started
 // from there with a script, then removed again.
