@@ -140,9 +140,12 @@ std::string makeVm(const std::string& jar, JavaVM** vmOut) {
         if (!desktop::bindHostNatives(env, host)) {
             eng::log("host class %s lacks the game's native methods", kHostClass);
         }
-        // Looking up a static method runs the class's initialiser here, not at the first tap.
-        env->GetStaticMethodID(host, "finishBackgroundWork", "()V");
-        eng::jni::clearPendingException(env, "finishBackgroundWork");
+        // The class's initialiser runs here, not at the first tap, and the
+        // host warms up on its background thread.
+        if (jmethodID started = env->GetStaticMethodID(host, "hostStarted", "()V")) {
+            env->CallStaticVoidMethod(host, started);
+        }
+        eng::jni::clearPendingException(env, "hostStarted");
         eng::jni::setClassLoaderFrom(env, host);
         env->DeleteLocalRef(host);
     } else {

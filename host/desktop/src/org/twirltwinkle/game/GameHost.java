@@ -60,16 +60,22 @@ public final class GameHost {
             log("cannot load the game library: " + e.getMessage());
             System.exit(1);
         }
-        BACKGROUND.execute(GameHost::warmUp);
+        hostStarted();
         int status = runGame(rawArguments(args));
         finishBackgroundWork();
         System.exit(status);
     }
 
-    // What the JVM does slowly the first time, done on the background thread
-    // while the title shows, so no tap waits for it: the sums' random source
-    // (about 30 ms), the time zone and stamp format of a saved picture's name
-    // (about 20 ms), joined strings (the host's log lines).
+    // The host is up, the game starting beside it (this main, or the native
+    // launcher once its VM is made): what the JVM does slowly the first time
+    // is done now on the background thread, while the title shows.
+    static void hostStarted() {
+        BACKGROUND.execute(GameHost::warmUp);
+    }
+
+    // So no tap waits for them: the sums' random source (about 30 ms), the
+    // time zone and stamp format of a saved picture's name (about 20 ms),
+    // joined strings (the host's log lines).
     static void warmUp() {
         Grownups.Sums.RANDOM.nextInt(1);
         String name = LocalDateTime.now().format(STAMP) + ".png";
