@@ -139,7 +139,7 @@ void toRgb(png_structp png, png_infop info, bool* alpha) {
 // room), turned in place into ARGB8888 pixels; without alpha the pixels are
 // opaque (RGB888). A pixel's bytes read as one big-endian word are R G B A
 // (or R G B and the next pixel's first byte), so a shift or a rotation makes
-// it: about three times as fast as libpng's byte swap and filler.
+// it: about twice as fast as libpng's byte swap and filler.
 void rowToPixels(unsigned char* row, png_uint_32 w, bool alpha) {
     if (alpha) {
         for (std::size_t at = 0, end = static_cast<std::size_t>(w) * 4; at < end; at += 4) {
