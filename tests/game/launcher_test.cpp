@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -454,6 +456,56 @@ LaunchResult shell(const std::string& command) {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.output = contents(out.file("out"));
     return run;
+}
+
+// A signal ends the game at once, whether the VM is up yet or not: neither
+// the VM nor SDL takes it over (the VM's handler ran exit() on its own thread
+// while the game thread was still drawing; SDL's made a quit event that a
+// script never reads).
+TEST(NativeLauncher, TermAndInterruptEndTheProcessAtOnce) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        for (const bool early : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (early ? ", before the first frame" : ", after it"));
+            Scratch dir;
+            const std::string frames = dir.file("frames.txt").string();
+            const std::string data = dir.file("data").string();
+            // Everything the child needs is made before the fork (this process has threads).
+            std::vector<std::string> env = {"DRESSUP_FRAME_LOG=" + frames};
+            for (char** e = environ; *e != nullptr; ++e) {
+                env.emplace_back(*e);
+            }
+            std::vector<char*> envp;
+            for (std::string& e : env) {
+                envp.push_back(e.data());
+            }
+            envp.push_back(nullptr);
+            const char* argv[] = {kLauncher.c_str(), "--headless", "--writable-dir", data.c_str(), nullptr};
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                signal(SIGINT, SIG_DFL); // a test runner may run us with it ignored
+                if (chdir(dir.path().c_str()) == 0) {
+                    execve(kLauncher.c_str(), const_cast<char* const*>(argv), envp.data());
+                }
+                _exit(127);
+            }
+            if (!early) {
+                const auto drawn = [&] { return !contents(frames).empty(); };
+                for (int i = 0; i < 2000 && !drawn(); ++i) {
+                    usleep(5000);
+                }
+                EXPECT_TRUE(drawn()) << "no frame was drawn";
+            }
+            kill(pid, sig);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+                << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "another signal");
+            for (const fs::path& f : filesIn(dir.path())) {
+                EXPECT_NE(f.filename().string().rfind("hs_err", 0), 0u) << "the VM left a crash report";
+            }
+        }
+    }
 }
 
 // The Java host as a program of its own (GameHost.main loads the library and

@@ -41,6 +41,10 @@ constexpr const char* kJvmSettings[] = {
     "-XX:TieredStopAtLevel=1",
     "-XX:-UsePerfData",
     "-Xshare:auto",
+    // The VM leaves SIGINT, SIGTERM and SIGHUP alone (SDL is told to as well,
+    // in main), so they end the process at once: the VM's own handler would
+    // run exit() on its thread while the game thread is still drawing.
+    "-Xrs",
 };
 
 bool isFile(const std::string& path) {
@@ -188,6 +192,9 @@ int main(int argc, char** argv) {
     if (!desktop::readCommandLine(argc, argv)) {
         return 2; // before any VM is made
     }
+    // SDL would turn SIGINT and SIGTERM into a quit event, which a script
+    // never reads.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     desktop::makeGame();
     eng::jni::expectJavaVM();
     std::thread maker([jar] {
