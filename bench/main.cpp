@@ -402,7 +402,7 @@ void printTable(const MedianCollector& c, const Figures& studio, const Figures& 
     }
     {
         const double titleDecode = median(c, "BM_TitleBuildCold", "floor_ms");
-        row("start-up to first title frame (JVM incl.)", fmt(startup.toFirstFrameMs, " ms"),
+        row("start-up to first title frame (launcher)", fmt(startup.toFirstFrameMs, " ms"),
             fmt(titleDecode, " ms title decode"), startup.toFirstFrameMs / titleDecode, "(reported)", true, false);
         row("title build, cold", fmt(median(c, "BM_TitleBuildCold", "ours_ms"), " ms"),
             fmt(titleDecode, " ms IMG_Load"), median(c, "BM_TitleBuildCold", "ratio"), "(reported)", true, false);
