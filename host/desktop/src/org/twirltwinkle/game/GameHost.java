@@ -75,11 +75,11 @@ public final class GameHost {
 
     // So no tap waits for them: the sums' random source (about 30 ms), the
     // time zone and stamp format of a saved picture's name (about 20 ms),
-    // joined strings (the host's log lines).
-    static void warmUp() {
+    // joined strings (the host's log lines). Returns the name a picture
+    // saved now would get.
+    static String warmUp() {
         Grownups.Sums.RANDOM.nextInt(1);
-        String name = LocalDateTime.now().format(STAMP) + ".png";
-        assert !name.isEmpty();
+        return LocalDateTime.now().format(STAMP) + ".png";
     }
 
     // A photo being copied when the window closes still reaches its folder.
