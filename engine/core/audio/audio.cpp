@@ -212,7 +212,27 @@ void Audio::applyChannelVolume(int channel) const {
 }
 
 int Audio::playEffect(const std::string& fileName, bool loop, float pitch, float pan, float gain) {
-    notify("playEffect " + fileName);
+    if (observer_) {
+        // The line names whatever differs from a plain one-shot effect.
+        std::string line = "playEffect " + fileName;
+        char extra[48];
+        if (loop) {
+            line += " loop";
+        }
+        if (pitch != 1.f) {
+            std::snprintf(extra, sizeof extra, " pitch %.2f", static_cast<double>(pitch));
+            line += extra;
+        }
+        if (pan != 0.f) {
+            std::snprintf(extra, sizeof extra, " pan %.2f", static_cast<double>(pan));
+            line += extra;
+        }
+        if (gain != 1.f) {
+            std::snprintf(extra, sizeof extra, " gain %.2f", static_cast<double>(gain));
+            line += extra;
+        }
+        notify(line);
+    }
     // SDL_mixer cannot change pitch, so any pitch other than 1 plays at 1.
     (void)pitch;
     Chunk* chunk = effect(fileName);

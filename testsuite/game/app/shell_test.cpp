@@ -5,9 +5,12 @@
 #include "app/globals.hpp"
 #include "app/scene_kit.hpp"
 #include "engine/engine.hpp"
+#include "engine/platform.hpp"
+#include "engine/view.hpp"
 #include "scenes/title/HelloWorld.hpp"
 #include "support/headless.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +130,79 @@ INSTANTIATE_TEST_SUITE_P(
     Sound, Lifecycle,
     ::testing::Values(LifecycleCase{1, {"pauseMusic", "pauseEffects"}, {"resumeMusic", "resumeEffects"}},
                       LifecycleCase{0, {}, {}}));
+
+// The drawing surface the game asks for: 8 bits each of red, green, blue and
+// alpha, a 24-bit depth buffer and an 8-bit stencil.
+TEST_F(ShellTest, SurfaceAttributesAreRgba8888WithDepth24AndStencil8) {
+    eng::View::setSurfaceAttributes({0, 0, 0, 0, 0, 0}); // not what the game asks for
+    GameApp app;
+    app.initGLContextAttrs();
+    const eng::SurfaceAttributes a = eng::View::surfaceAttributes();
+    EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
+              (std::vector<int>{8, 8, 8, 8, 24, 8}));
+}
+
+// The game run by the real-time loop in a window (SDL's dummy video): the
+// window is minimised and restored through SDL's own events, as a desktop
+// does it, and the game's lifecycle steps pause and resume the audio.
+class WindowedGame : public GameApp {
+public:
+    Events heard;
+    int backgrounds = 0, foregrounds = 0;
+
+    bool applicationDidFinishLaunching() override {
+        const bool ok = GameApp::applicationDidFinishLaunching();
+        eng::Engine::get()->audio().setObserver([this](const std::string& e) { heard.push_back(e); });
+        pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+        return ok;
+    }
+    void applicationDidEnterBackground() override {
+        ++backgrounds;
+        GameApp::applicationDidEnterBackground();
+    }
+    void applicationWillEnterForeground() override {
+        ++foregrounds;
+        GameApp::applicationWillEnterForeground();
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+
+private:
+    static void pushWindowEvent(Uint8 what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = what;
+        SDL_PushEvent(&ev);
+    }
+};
+
+TEST_F(ShellTest, MinimisingTheWindowPausesTheAudioAndRestoringItResumes) {
+    testkit::TempDir dir;
+    eng::RunOptions options;
+    options.game = GameApp::identity();
+    options.width = 384;
+    options.height = 512;
+    options.resourceDir = DRESSUP_RESOURCES;
+    options.writableDir = dir.path();
+    WindowedGame app;
+    // Should the loop never hear the window, the game still ends.
+    const SDL_TimerID guard = SDL_AddTimer(
+        20000,
+        [](Uint32, void*) -> Uint32 {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return 0;
+        },
+        nullptr);
+    EXPECT_EQ(eng::runApplication(app, options), 0);
+    SDL_RemoveTimer(guard);
+    EXPECT_EQ(app.backgrounds, 1);
+    EXPECT_EQ(app.foregrounds, 1);
+    EXPECT_EQ(app.heard, (Events{"pauseMusic", "pauseEffects", "resumeMusic", "resumeEffects"}));
+}
 
 TEST_F(ShellTest, SceneChangeFadesForHalfASecond) {
     testkit::HeadlessEngine h;

@@ -46,7 +46,9 @@ public:
     std::size_t cachedEffectCount() const { return effects_.size(); }
 
     // Every call is reported to the observer as a short line, e.g.
-    // "playEffect Button.mp3", "pauseMusic", "playMusic BG.mp3 loop".
+    // "playEffect Button.mp3", "pauseMusic", "playMusic BG.mp3 loop"; an
+    // effect's line adds " loop", " pitch P", " pan P" and " gain G" when
+    // they differ from a one-shot at pitch 1, pan 0 and gain 1.
     using Observer = std::function<void(const std::string& event)>;
     void setObserver(Observer observer) { observer_ = std::move(observer); }
 

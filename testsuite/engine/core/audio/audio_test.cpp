@@ -168,7 +168,7 @@ TEST_P(AudioModes, EveryCallTakesEffectAndIsReported) {
              EXPECT_EQ(audio().backgroundMusic(), "tone.mp3");
          }},
         // Looped, so that it is still playing for the steps below.
-        {"playEffect tone.wav", [&] { effect = audio().playEffect("tone.wav", true); },
+        {"playEffect tone.wav loop", [&] { effect = audio().playEffect("tone.wav", true); },
          [&] {
              EXPECT_NE(effect, -1);
              if (device) {
@@ -303,6 +303,30 @@ TEST_P(AudioModes, EffectsGetDistinctIds) {
     EXPECT_NE(b, c);
     EXPECT_NE(a, c);
     EXPECT_TRUE(rig().logs.empty());
+}
+
+// An effect's report says how it was asked to play: a one-shot at pitch 1,
+// pan 0 and gain 1 is the bare name; anything else is named.
+TEST_P(AudioModes, AnEffectsReportNamesLoopPitchPanAndGain) {
+    struct Case {
+        bool loop;
+        float pitch, pan, gain;
+        const char* report;
+    };
+    const Case cases[] = {
+        {false, 1.f, 0.f, 1.f, "playEffect tone.wav"},
+        {true, 1.f, 0.f, 1.f, "playEffect tone.wav loop"},
+        {false, 1.5f, 0.f, 1.f, "playEffect tone.wav pitch 1.50"},
+        {false, 1.f, -0.25f, 1.f, "playEffect tone.wav pan -0.25"},
+        {false, 1.f, 0.f, 0.5f, "playEffect tone.wav gain 0.50"},
+        {true, 0.5f, 1.f, 0.f, "playEffect tone.wav loop pitch 0.50 pan 1.00 gain 0.00"},
+    };
+    for (const Case& c : cases) {
+        rig().events.clear();
+        audio().playEffect("tone.wav", c.loop, c.pitch, c.pan, c.gain);
+        EXPECT_EQ(rig().events, std::vector<std::string>{c.report});
+    }
+    audio().stopAllEffects();
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, AudioModes, ::testing::Values("dummy", "none"),

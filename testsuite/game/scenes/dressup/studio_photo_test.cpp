@@ -246,6 +246,19 @@ TEST_F(PhotoTest, ShareWritesTheSameFileAndCallsShare) {
     }
 }
 
+// Where photo, share and finish meet, one touch works all three, in that
+// order: the photo's picture and host call, then the share's, then the
+// finish (its interstitial first).
+TEST_F(PhotoTest, ATouchWherePhotoShareAndFinishMeetWorksThemInThatOrder) {
+    openFinished();
+    const eng::Vec2 meet = studio->cameraButton->position();
+    studio->shareButton->setPosition(meet);
+    studio->doneButton->setPosition(meet);
+    tapNode(studio->cameraButton);
+    EXPECT_EQ(jvmtest::calls(), (Lines{"SaveImageAndroidJNI true", "shareGame true", "showInterstitial"}));
+    EXPECT_EQ(game.audioEvents, (Lines{"playEffect Camera.mp3", "playEffect Click_2.mp3", "playEffect Click_2.mp3"}));
+}
+
 // A photo leaves the texture cache with what the wardrobe decoded: after
 // it and a restart, a whole round of the dresses (the largest category) and
 // the taps on the other categories the player made before decode nothing.
