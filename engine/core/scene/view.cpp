@@ -2,7 +2,7 @@
 
 #include "engine/context.hpp"
 #include "engine/log.hpp"
-#include "picture_decode.hpp"
+#include "core/pictures/picture_decode.hpp"
 
 #include <SDL.h>
 
