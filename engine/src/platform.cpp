@@ -582,7 +582,8 @@ int runApplication(Application& app, const RunOptions& options) {
             engine.files().setWritableDir(options.writableDir);
         }
         ensureDirectory(engine.files().writableDir());
-        EarlyPictures early(engine.files(), options.game.firstPictures);
+        // Decoded while the window and its renderer are being made.
+        engine.requestPictures(options.game.firstPictures, PictureNeed::Now);
         engine.audio().open();
         app.initGLContextAttrs();
 
@@ -603,7 +604,6 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         engine.setView(std::move(view));
-        engine.textures().adopt(early);
 
         if (!app.applicationDidFinishLaunching()) {
             log("the application did not start");
