@@ -48,6 +48,15 @@
   window.addEventListener("resize", refit);
   window.addEventListener("orientationchange", refit);
 
+  // A hidden tab is an app sent to the background: the game hears it here,
+  // at once, since a hidden tab gets no animation frames to notice it in.
+  function visibility() {
+    if (started) {
+      Module._dressup_web_visibility(document.hidden ? 1 : 0);
+    }
+  }
+  document.addEventListener("visibilitychange", visibility);
+
   // --- sound: browsers start it only after a first touch ----------------------
 
   // The mixer asks the browser for a ScriptProcessorNode, which browsers are
