@@ -120,6 +120,126 @@ test("on 90 and 120 Hz displays at most 60 frames a second are drawn", async () 
   }
 });
 
+// A site whose page names these addresses for More Games and Rate, with
+// window.open recorded instead of opening anything.
+async function pageWithSettings(settings) {
+  const { server, url } = await serve(siteDir, {
+    override: (p, bytes) => p === "/index.html"
+      ? Buffer.from(bytes.toString().replace(/<script id="settings"[^<]*<\/script>/,
+        `<script id="settings" type="application/json">${JSON.stringify(settings)}</script>`)) : null,
+  });
+  const watched = await watchedPage(url);
+  await watched.page.evaluateOnNewDocument(() => {
+    window.__opened = [];
+    window.open = (...a) => { window.__opened.push(a[0]); return null; };
+  });
+  await watched.page.goto(url);
+  await waitForPicture(watched.page, titleRef(), titleMask(), "the title");
+  return { ...watched, server, url };
+}
+
+const MORE_GAMES = [70, 954], RATE = [700, 954];
+const gateShown = (page) => page.evaluate(() => !document.getElementById("gate").hidden);
+
+async function gateQuestion(page) {
+  const q = await page.$eval("#gate-question", (e) => e.textContent);
+  const m = q.match(/^What is (\d+) \+ (\d+)\?$/);
+  check(m, `the question reads "${q}"`);
+  return [Number(m[1]), Number(m[2])];
+}
+
+async function answer(page, text) {
+  await page.$eval("#gate-answer", (e, t) => { e.value = t; }, text);
+  await page.click("#gate-ok");
+  await sleep(100);
+}
+
+test("only http and https addresses from the page's settings are offered, and only behind the question", async () => {
+  const cases = [
+    // address as set, whether More Games may open it
+    ["javascript:alert(1)", false],
+    ["  JavaScript:alert(1)", false],
+    ["data:text/html,<b>hi</b>", false],
+    ["file:///etc/passwd", false],
+    ["blob:http://127.0.0.1/x", false],
+    ["ftp://127.0.0.1/games", false],
+    ["http://127.0.0.1:9/more", true],
+    ["https://example.invalid/rate?x=1", true],
+    ["/more-games-here", true], // relative to the page: the page's own host
+  ];
+  for (const [address, allowed] of cases) {
+    const { page, cdp, log, server, url } = await pageWithSettings({ moreGamesUrl: address, rateUrl: "" });
+    try {
+      await tap(page, cdp, ...MORE_GAMES);
+      await sleep(400);
+      check((await gateShown(page)) === allowed, `${address}: the question ${allowed ? "is" : "is not"} asked`);
+      if (allowed) {
+        const [a, b] = await gateQuestion(page);
+        await answer(page, String(a + b));
+        const opened = await page.evaluate(() => window.__opened);
+        check(opened.length === 1 && opened[0] === new URL(address.trim(), url).href,
+          `${address}: the right answer opens it: ${JSON.stringify(opened)}`);
+      } else {
+        check(log.lines.some((l) => /more games: the address is not http or https; nothing done/.test(l)),
+          `${address}: one line says why nothing opens`);
+        check((await page.evaluate(() => window.__opened)).length === 0, `${address}: nothing opened`);
+      }
+      await page.close();
+    } finally {
+      server.close();
+    }
+  }
+});
+
+test("the grown-up question: two two-digit numbers that carry, digits only, a pause after a wrong answer", async () => {
+  const { page, cdp, log, server } = await pageWithSettings({ moreGamesUrl: "/more", rateUrl: "https://example.invalid/rate" });
+  try {
+    // Many sums, each of two two-digit numbers whose ones carry.
+    for (let i = 0; i < 40; i++) {
+      await tap(page, cdp, ...(i % 2 ? RATE : MORE_GAMES));
+      await sleep(60);
+      check(await gateShown(page), "the question is asked");
+      const [a, b] = await gateQuestion(page);
+      check(a >= 10 && a <= 99 && b >= 10 && b <= 99, `${a} + ${b}: two two-digit numbers`);
+      check((a % 10) + (b % 10) >= 10, `${a} + ${b}: the ones carry`);
+      await page.click("#gate-cancel");
+      check(!(await gateShown(page)), "Cancel closes the question");
+    }
+    // Answers that are not the number, though they start with it or mean it.
+    const sumNow = async () => (await gateQuestion(page)).reduce((x, y) => x + y);
+    await tap(page, cdp, ...MORE_GAMES);
+    await sleep(200);
+    for (const wrong of [(s) => `${s}abc`, (s) => `${s}.0`, (s) => `+${s}`, (s) => `${s}e0`, (s) => `${s + 1}`,
+      () => "", (s) => `${s} ${s}`]) {
+      await page.waitForSelector("#gate-ok:not([disabled])", { timeout: 6000 });
+      const typed = wrong(await sumNow());
+      const t = Date.now();
+      await answer(page, typed);
+      check(await gateShown(page), `"${typed}" is not an answer: the question stays`);
+      check((await page.evaluate(() => window.__opened)).length === 0, `"${typed}" opened nothing`);
+      // The pause: nothing can be typed or sent for a while.
+      const held = await page.evaluate(() => [document.getElementById("gate-ok").disabled,
+        document.getElementById("gate-answer").disabled, !document.getElementById("gate-note").hidden]);
+      check(held.every(Boolean), `after "${typed}" the question pauses: ${held}`);
+      // Closing and asking again does not end the pause.
+      await page.click("#gate-cancel");
+      await tap(page, cdp, ...MORE_GAMES);
+      await sleep(100);
+      check(await page.evaluate(() => document.getElementById("gate-ok").disabled), "asking again keeps the pause");
+      await page.waitForSelector("#gate-ok:not([disabled])", { timeout: 6000 });
+      check(Date.now() - t >= 2500, `the pause after "${typed}" lasted ${Date.now() - t} ms`);
+    }
+    check(log.lines.filter((l) => /grown-up answer was wrong/.test(l)).length === 7, "each wrong answer is logged");
+    // Spaces around the digits are still the answer.
+    await answer(page, ` ${await sumNow()} `);
+    check(!(await gateShown(page)), "the right answer closes the question");
+    check((await page.evaluate(() => window.__opened)).length === 1, "and opens the address");
+    await page.close();
+  } finally {
+    server.close();
+  }
+});
+
 // --- run -----------------------------------------------------------------------------
 
 (async () => {
