@@ -1,18 +1,42 @@
-// Assembles the site: copies the page's files next to the program, draws the
+// Assembles the site: copies the page's files next to the program, packs
+// the resources (packs.js), tells the page what it will fetch, draws the
 // icons, and writes the service worker with the list of every file and a
 // version made from their contents.
-// usage: node make_site.js PAGE_DIR SITE_DIR FILE...
+// usage: node make_site.js PAGE_DIR SITE_DIR RESOURCE_DIR FILE...
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
 const crypto = require("crypto");
+const packs = require("./packs.js");
 
-const [pageDir, siteDir, ...pageFiles] = process.argv.slice(2);
+const [pageDir, siteDir, resourceDir, ...pageFiles] = process.argv.slice(2);
 
 for (const f of pageFiles) {
   fs.copyFileSync(path.join(pageDir, f), path.join(siteDir, f));
 }
+
+// --- the resources: the title's pack before the program starts, the rest after --
+
+// Packs are named by their contents: a page of one version never reads another's.
+for (const f of fs.readdirSync(siteDir)) {
+  if (f === "dressup.data" || f.endsWith(".pack")) fs.rmSync(path.join(siteDir, f)); // earlier builds'
+}
+const { title, rest } = packs.plan(resourceDir);
+function writeNamed(kind, names) {
+  const bytes = packs.writePack(resourceDir, names);
+  const file = `${kind}-${crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 12)}.pack`;
+  fs.writeFileSync(path.join(siteDir, file), bytes);
+  return { file, bytes: bytes.length };
+}
+const size = (f) => fs.statSync(path.join(siteDir, f)).size;
+const site = {
+  program: { script: size("dressup.js"), wasm: size("dressup.wasm") },
+  title: writeNamed("title", title),
+  rest: { ...writeNamed("rest", rest), files: rest },
+};
+const page = path.join(siteDir, "index.html");
+fs.writeFileSync(page, fs.readFileSync(page, "utf8").replace("@SITE@", () => JSON.stringify(site)));
 
 // --- icons: a gold star on a pink disc, drawn here so no picture is kept twice --
 

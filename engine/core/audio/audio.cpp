@@ -97,6 +97,12 @@ void Audio::playBackgroundMusic(const std::string& fileName, bool loop) {
     musicStarted_ = false;
     musicPaused_ = false;
     musicFile_.clear();
+    awaitedMusic_.reset();
+    if (files_.onItsWay(fileName)) {
+        log("audio: music %s is on its way; it plays when it arrives", fileName.c_str());
+        awaitedMusic_ = Awaited{fileName, loop, false};
+        return;
+    }
 
     std::string why;
     auto bytes = files_.readResource(fileName, &why);
@@ -125,8 +131,20 @@ void Audio::playBackgroundMusic(const std::string& fileName, bool loop) {
     musicStarted_ = true;
 }
 
+void Audio::resourceArrived(const std::string& fileName) {
+    if (!awaitedMusic_ || awaitedMusic_->file != fileName) {
+        return;
+    }
+    const Awaited awaited = *awaitedMusic_;
+    playBackgroundMusic(awaited.file, awaited.loop);
+    if (awaited.paused) {
+        pauseBackgroundMusic();
+    }
+}
+
 void Audio::stopBackgroundMusic() {
     notify("stopMusic");
+    awaitedMusic_.reset();
     if (open_) {
         Mix_HaltMusic();
     }
@@ -138,6 +156,9 @@ void Audio::stopBackgroundMusic() {
 
 void Audio::pauseBackgroundMusic() {
     notify("pauseMusic");
+    if (awaitedMusic_) {
+        awaitedMusic_->paused = true;
+    }
     if (!musicStarted_) {
         return;
     }
@@ -149,6 +170,9 @@ void Audio::pauseBackgroundMusic() {
 
 void Audio::resumeBackgroundMusic() {
     notify("resumeMusic");
+    if (awaitedMusic_) {
+        awaitedMusic_->paused = false;
+    }
     if (!musicStarted_ || !musicPaused_) {
         return;
     }

@@ -214,8 +214,10 @@ public:
     // One pass: the events so far, then a frame unless in the background.
     // False once the game is over. The browser calls this once per
     // animation frame.
-    bool tick() {
-        pollAll();
+    bool tick(bool takeInput = true) {
+        if (takeInput) {
+            pollAll();
+        }
         if (quit_ || engine_.hasEnded()) {
             return false;
         }
@@ -603,6 +605,7 @@ std::string versionLine(const GameIdentity& game) {
     return game.command + " " + game.version + "\n";
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 bool isSet(const char* name) {
@@ -611,6 +614,7 @@ bool isSet(const char* name) {
 }
 
 } // namespace
+#endif
 
 // A window needs a display server to show on. SDL would otherwise pick a
 // driver that draws where nobody sees it and play on silently; a driver the
@@ -687,6 +691,9 @@ int runApplication(Application& app, const RunOptions& options) {
             engine.files().setWritableDir(options.writableDir);
         }
         ensureDirectory(engine.files().writableDir());
+        for (const std::string& name : options.resourcesOnTheWay) {
+            engine.files().expect(name);
+        }
         // Decoded while the window and its renderer are being made.
         engine.requestPictures(options.game.firstPictures, PictureNeed::Now);
         engine.audio().open();
@@ -719,7 +726,7 @@ int runApplication(Application& app, const RunOptions& options) {
         } else {
             RealTimeLoop loop(engine);
 #ifdef __EMSCRIPTEN__
-            runInPage({.tick = [&loop] { return loop.tick(); },
+            runInPage({.tick = [&loop](bool takeInput) { return loop.tick(takeInput); },
                        .setHidden = [&loop](bool hidden) { loop.setHidden(hidden); },
                        .interval = [&loop] { return loop.interval(); },
                        .lastStep = [&loop] { return loop.lastStep(); }}); // does not return

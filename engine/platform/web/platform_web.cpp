@@ -1,6 +1,9 @@
 // The browser's frame loop and the few calls the page makes into the engine.
 #include "platform_web.hpp"
 
+#include "engine/audio.hpp"
+#include "engine/engine.hpp"
+#include "engine/files.hpp"
 #include "engine/frame_pacer.hpp"
 #include "engine/log.hpp"
 
@@ -8,6 +11,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace eng {
@@ -24,11 +28,36 @@ FramePacer& pacer() {
     return p;
 }
 
+bool touchQueued() {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FINGERDOWN, SDL_FINGERDOWN) > 0 ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) > 0 ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) > 0;
+}
+
+// Touches wait while pictures the next scene or tap may show are still on
+// their way: the frames go on, and the touch is heard once they are here.
+bool holdInput() {
+    static bool told = false;
+    std::string first;
+    const std::size_t waiting = picturesOnTheirWay(&first);
+    if (waiting == 0) {
+        told = false;
+        return false;
+    }
+    if (!told && touchQueued()) {
+        told = true;
+        log("waiting for %zu pictures still on their way (%s first); the touch is heard once they are here", waiting,
+            first.c_str());
+    }
+    return true;
+}
+
 void frame() {
     if (!pacer().due(emscripten_get_now(), page().interval() * 1000.0)) {
         return;
     }
-    if (!page().tick()) {
+    if (!page().tick(!holdInput())) {
         emscripten_cancel_main_loop();
         log("the game has ended");
     }
@@ -73,6 +102,15 @@ EMSCRIPTEN_KEEPALIVE void dressup_web_visibility(int hidden) {
     if (eng::page().setHidden) {
         eng::page().setHidden(hidden != 0);
         eng::pacer().restart();
+    }
+}
+
+// A resource the page fetched is in the file system now.
+EMSCRIPTEN_KEEPALIVE void dressup_web_arrived(const char* name) {
+    eng::Engine* engine = eng::Engine::get();
+    if (engine != nullptr && name != nullptr) {
+        engine->files().arrived(name);
+        engine->audio().resourceArrived(name);
     }
 }
 

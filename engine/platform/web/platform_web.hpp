@@ -1,16 +1,19 @@
 // The browser's side of the platform layer.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
 
 namespace eng {
 
-// What the page's loop drives: one pass of the game, the tab hidden or
+// What the page's loop drives: one pass of the game (its input left queued
+// when `takeInput` is false), the tab hidden or
 // shown (called from the page's visibility handler, outside any animation
 // frame), the frame interval to pace to, and the game time the last frame
 // advanced (seconds).
 struct PageLoop {
-    std::function<bool()> tick;
+    std::function<bool(bool takeInput)> tick;
     std::function<void(bool hidden)> setHidden;
     std::function<double()> interval;
     std::function<double()> lastStep;
@@ -21,5 +24,9 @@ struct PageLoop {
 // the caller's locals stay alive, as the page keeps the program running
 // after main.
 [[noreturn]] void runInPage(PageLoop loop);
+
+// Pictures a scene asked for whose files are still on their way to the page
+// (and the first of them); while there are any, touches wait.
+std::size_t picturesOnTheirWay(std::string* first);
 
 } // namespace eng

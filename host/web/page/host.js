@@ -370,26 +370,256 @@
     }
   };
 
+  // --- loading: the program and the title's pack first, the rest after the first frame --
+
+  var RESOURCES = "/resources";
+  var ON_THE_WAY = "/resources-on-the-way"; // read by the program at its start
+  var site = { program: { script: 0, wasm: 0 }, title: { file: "", bytes: 0 }, rest: null };
+  try {
+    site = JSON.parse(document.getElementById("site").textContent);
+  } catch (e) {
+    console.log("host: the page's list of packs is not JSON; everything waits for the title's pack");
+  }
+
+  var loading = document.getElementById("loading");
+  var loadingFill = document.getElementById("loading-fill");
+  var loadingFailed = document.getElementById("loading-failed");
+  var restFailed = document.getElementById("rest-failed");
+  var got = { wasm: 0, title: 0, script: 0 };
+  var firstFrame = false;
+
+  // The star fills with the bytes that arrived of what the title needs.
+  function showProgress() {
+    var total = site.program.wasm + site.title.bytes + site.program.script;
+    var done = got.wasm + got.title + got.script;
+    var share = total > 0 ? Math.min(1, done / total) : 0;
+    var full = 100; // the star's height in its own units
+    loadingFill.setAttribute("y", String(full * (1 - share)));
+    loadingFill.setAttribute("height", String(full * share));
+  }
+
+  // Reads a response's body as it streams in, `counted(bytes)` for each piece.
+  function streamed(response, counted) {
+    var reader = response.body.getReader();
+    return new ReadableStream({
+      pull: function (controller) {
+        return reader.read().then(function (r) {
+          if (r.done) {
+            controller.close();
+          } else {
+            counted(r.value.length);
+            controller.enqueue(r.value);
+          }
+        });
+      }
+    });
+  }
+
+  function fetched(url) {
+    return fetch(url).then(function (response) {
+      if (!response.ok) {
+        throw new Error(url + ": " + response.status);
+      }
+      return response;
+    });
+  }
+
+  // A pack's records ([u32 name length][name][u32 size][bytes]) handed to
+  // `onFile(name, bytes)` as each one is complete, while the pack streams in.
+  function readPack(url, onBytes, onFile) {
+    return fetched(url).then(function (response) {
+      var reader = response.body.getReader();
+      var head = new Uint8Array(0); // a record's start, until its contents begin
+      var name = null, body = null, filled = 0;
+      function take(chunk) {
+        var at = 0;
+        while (at < chunk.length) {
+          if (body === null) {
+            var more = chunk.subarray(at, Math.min(chunk.length, at + 4096));
+            var joined = new Uint8Array(head.length + more.length);
+            joined.set(head);
+            joined.set(more, head.length);
+            var view = new DataView(joined.buffer);
+            var nameLength = joined.length >= 4 ? view.getUint32(0, true) : -1;
+            if (nameLength < 0 || joined.length < 8 + nameLength) {
+              head = joined;
+              at += more.length;
+              continue;
+            }
+            name = new TextDecoder().decode(joined.subarray(4, 4 + nameLength));
+            body = new Uint8Array(view.getUint32(4 + nameLength, true));
+            filled = 0;
+            at += 8 + nameLength - head.length;
+            head = new Uint8Array(0);
+          }
+          var n = Math.min(body.length - filled, chunk.length - at);
+          body.set(chunk.subarray(at, at + n), filled);
+          filled += n;
+          at += n;
+          if (filled === body.length) {
+            onFile(name, body);
+            body = null;
+          }
+        }
+      }
+      function next() {
+        return reader.read().then(function (r) {
+          if (r.done) {
+            if (body !== null || head.length > 0) {
+              throw new Error(url + ": cut short");
+            }
+            return;
+          }
+          onBytes(r.value.length);
+          take(r.value);
+          return next();
+        });
+      }
+      return next();
+    });
+  }
+
+  function putResource(name, bytes) {
+    Module.FS.writeFile(RESOURCES + "/" + name, bytes);
+  }
+
+  // Before the first frame only the title's pack; its files go in before the program starts.
+  var titleFiles = [];
+  var titlePack = null;
+  function fetchTitle() {
+    got.title = 0;
+    titleFiles = [];
+    titlePack = readPack(site.title.file, function (n) { got.title += n; showProgress(); }, function (name, bytes) {
+      titleFiles.push([name, bytes]);
+    });
+    titlePack.catch(failedBeforeStart);
+    return titlePack;
+  }
+
+  var failedParts = {};
+  function failedBeforeStart(e) {
+    console.log("host: the game could not be loaded: " + e);
+    loadingFailed.hidden = false;
+  }
+  document.getElementById("loading-retry").addEventListener("click", function () {
+    loadingFailed.hidden = true;
+    var parts = failedParts;
+    failedParts = {};
+    if (parts.script) {
+      location.reload();
+      return;
+    }
+    if (parts.title) {
+      fetchTitle().then(parts.title, function () { failedParts.title = parts.title; });
+    }
+    if (parts.wasm) {
+      parts.wasm();
+    }
+  });
+
+  function waitForTitle() {
+    Module.addRunDependency("title pack");
+    var done = function () {
+      Module.FS.mkdirTree(RESOURCES);
+      titleFiles.forEach(function (f) { putResource(f[0], f[1]); });
+      titleFiles = [];
+      var coming = site.rest ? site.rest.files : [];
+      Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
+      Module.removeRunDependency("title pack");
+    };
+    titlePack.then(done, function () { failedParts.title = done; });
+  }
+
+  // The program itself, counted as it streams in and compiled meanwhile.
+  function instantiate(imports, receive) {
+    got.wasm = 0;
+    var counted = function (n) { got.wasm += n; showProgress(); };
+    fetched("dressup.wasm").then(function (response) {
+      var body = new Response(streamed(response, counted), { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.instantiateStreaming(body, imports);
+    }).then(function (r) {
+      receive(r.instance, r.module);
+    }, function (e) {
+      failedParts.wasm = function () { instantiate(imports, receive); };
+      failedBeforeStart(e);
+    });
+    return {};
+  }
+
+  // After the first frame: the rest, each file handed to the game as it
+  // arrives; if the network fails part way, say so and offer to try again
+  // (what already arrived stays).
+  var arrived = {};
+  function fetchRest() {
+    if (!site.rest) {
+      return;
+    }
+    restFailed.hidden = true;
+    readPack(site.rest.file, function () {}, function (name, bytes) {
+      if (arrived[name]) {
+        return;
+      }
+      arrived[name] = true;
+      putResource(name, bytes);
+      Module.ccall("dressup_web_arrived", null, ["string"], [name]);
+    }).then(function () {
+      console.log("host: every resource is here");
+      keepOffline();
+    }, function (e) {
+      console.log("host: the rest of the game did not arrive: " + e);
+      restFailed.hidden = false;
+    });
+  }
+  document.getElementById("rest-retry").addEventListener("click", fetchRest);
+
+  function shown() {
+    if (firstFrame) {
+      return;
+    }
+    firstFrame = true;
+    loading.hidden = true;
+    fetchRest();
+  }
+
   // --- the program ------------------------------------------------------------------
 
   var Module = {
     canvas: canvas,
     host: host,
-    arguments: ["--resources", "/resources", "--writable-dir", PHOTO_DIR, "--size", fitted.w + "x" + fitted.h],
+    arguments: ["--resources", RESOURCES, "--writable-dir", PHOTO_DIR, "--size", fitted.w + "x" + fitted.h],
     print: function (line) { console.log(line); },
     printErr: function (line) { console.log(line); },
+    instantiateWasm: instantiate,
+    preRun: [waitForTitle],
     onRuntimeInitialized: function () {
       started = true;
       refit();
+      // main draws the first frame on the next animation frame; it is on screen after it.
+      requestAnimationFrame(function () { requestAnimationFrame(shown); });
     }
   };
   window.Module = Module;
+  fetchTitle();
+  showProgress();
+
+  var script = document.createElement("script");
+  script.src = "dressup.js";
+  script.onload = function () { got.script = site.program.script; showProgress(); };
+  script.onerror = function () {
+    failedParts.script = true;
+    failedBeforeStart("dressup.js did not load");
+  };
+  document.body.appendChild(script);
 
   // --- offline: the service worker keeps every file of the site -----------------
 
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    navigator.serviceWorker.register("sw.js").catch(function (e) {
-      console.log("host: no offline copy: " + e);
-    });
+  // Registered once everything has arrived: its copy then comes from the
+  // browser's cache, not a second download.
+  function keepOffline() {
+    if ("serviceWorker" in navigator && location.protocol !== "file:") {
+      navigator.serviceWorker.register("sw.js").catch(function (e) {
+        console.log("host: no offline copy: " + e);
+      });
+    }
   }
 })();

@@ -1,14 +1,34 @@
 // Keeps every file of the site so the game plays offline after one visit.
 // make_site.js fills in the list and the version (a hash of every file), so
 // a new build replaces the old copy whole.
+//
+// The page registers this worker once the game and all its resources have
+// arrived, so on a first visit the copy is made from the browser's HTTP
+// cache (nothing is downloaded twice). A new version fetches its files from
+// the site itself (revalidated, never an old cached copy), and takes over
+// only with its whole copy made; the old copies are then deleted. The packs
+// are named by their contents, so a page of the old version never gets the
+// new version's resources.
 "use strict";
 var VERSION = "@VERSION@";
 var FILES = @FILES@;
-var CACHE = "twirl-and-twinkle-" + VERSION;
+var PREFIX = "twirl-and-twinkle-";
+var CACHE = PREFIX + VERSION;
 
 self.addEventListener("install", function (event) {
-  event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES);
+  event.waitUntil(caches.keys().then(function (keys) {
+    var update = keys.some(function (k) { return k.indexOf(PREFIX) === 0 && k !== CACHE; });
+    return caches.open(CACHE).then(function (cache) {
+      return Promise.all(FILES.map(function (f) {
+        var request = new Request(f, { cache: update ? "no-cache" : "force-cache" });
+        return fetch(request).then(function (response) {
+          if (!response.ok) {
+            throw new Error(f + ": " + response.status);
+          }
+          return cache.put(f, response);
+        });
+      }));
+    });
   }).then(function () {
     return self.skipWaiting();
   }));
@@ -17,7 +37,7 @@ self.addEventListener("install", function (event) {
 self.addEventListener("activate", function (event) {
   event.waitUntil(caches.keys().then(function (keys) {
     return Promise.all(keys.filter(function (k) {
-      return k.indexOf("twirl-and-twinkle-") === 0 && k !== CACHE;
+      return k.indexOf(PREFIX) === 0 && k !== CACHE;
     }).map(function (k) { return caches.delete(k); }));
   }).then(function () {
     return self.clients.claim();

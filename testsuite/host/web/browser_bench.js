@@ -17,7 +17,8 @@ const rows = [];
 const row = (name, value, unit) => rows.push([name, value, unit]);
 
 (async () => {
-  for (const f of ["dressup.wasm", "dressup.js", "dressup.data"]) {
+  const packs = require("../../../host/web/packs.js").sitePacks(siteDir);
+  for (const f of ["dressup.wasm", "dressup.js", packs.title, packs.rest]) {
     const bytes = fs.readFileSync(path.join(siteDir, f));
     row(`${f} raw`, bytes.length / 1024, "KB");
     row(`${f} gzip -9`, zlib.gzipSync(bytes, { level: 9 }).length / 1024, "KB");

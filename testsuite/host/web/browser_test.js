@@ -30,7 +30,8 @@ const figures = {};
 
 test("the site is within its budgets and has every file the page names", async () => {
   const files = fs.readdirSync(siteDir);
-  for (const f of ["index.html", "host.js", "host.css", "dressup.js", "dressup.wasm", "dressup.data",
+  const packs = sitePacks(siteDir);
+  for (const f of ["index.html", "host.js", "host.css", "dressup.js", "dressup.wasm", packs.title, packs.rest,
     "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]) {
     check(files.includes(f), `the site has no ${f}`);
   }
@@ -40,7 +41,8 @@ test("the site is within its budgets and has every file the page names", async (
   Object.assign(figures, {
     "wasm raw KB": size("dressup.wasm") / 1024, "wasm gzip KB": gz("dressup.wasm") / 1024,
     "script raw KB": size("dressup.js") / 1024, "script gzip KB": gz("dressup.js") / 1024,
-    "data raw KB": size("dressup.data") / 1024, "data gzip KB": gz("dressup.data") / 1024,
+    "title pack raw KB": size(packs.title) / 1024, "title pack gzip KB": gz(packs.title) / 1024,
+    "rest pack raw KB": size(packs.rest) / 1024, "rest pack gzip KB": gz(packs.rest) / 1024,
     "site KB": total / 1024,
   });
   check(gz("dressup.wasm") <= 600 * 1024, `wasm is ${(gz("dressup.wasm") / 1024).toFixed(0)} KB gzip, over 600 KB`);
@@ -297,29 +299,22 @@ test("on phones of other shapes and pixel densities the 3:4 frame fits, is drawn
   }
 });
 
-// Byte ranges of the preloaded files, from the package's list in the script.
-function packageFiles(script) {
-  const out = {};
-  const re = /"filename":\s*"([^"]+)",\s*"start":\s*(\d+),\s*"end":\s*(\d+)/g;
-  let m;
-  while ((m = re.exec(script))) out[m[1]] = { start: Number(m[2]), end: Number(m[3]) };
-  return out;
-}
+const { readPack, sitePacks } = require("../../../host/web/packs.js");
 
 test("a broken picture and a missing sound each give one line and the game goes on", async () => {
-  const script = fs.readFileSync(path.join(siteDir, "dressup.js"), "utf8");
-  const files = packageFiles(script);
-  const picture = "/resources/mainscreen_charector.png", sound = "/resources/Button.mp3";
-  check(files[picture] && files[sound], "the package lists the title's character and the play sound");
+  const titlePack = sitePacks(siteDir).title;
+  const files = readPack(fs.readFileSync(path.join(siteDir, titlePack)));
+  const picture = "mainscreen_charector.png", sound = "Button.mp3";
+  check(files[picture] && files[sound], "the title's pack holds the title's character and the play sound");
   const { server, url } = await serve(siteDir, {
     override: (p, bytes) => {
-      if (p === "/dressup.data") {
-        const copy = Buffer.from(bytes);
-        copy.fill(0x5a, files[picture].start + 16, files[picture].end); // a header and then nonsense
-        return copy;
-      }
-      if (p === "/dressup.js") return Buffer.from(bytes.toString().replace(`"${sound}"`, `"${sound}.gone"`));
-      return null;
+      if (p !== `/${titlePack}`) return null;
+      const copy = Buffer.from(bytes);
+      copy.fill(0x5a, files[picture].start + 16, files[picture].end); // a header and then nonsense
+      // The sound's record renamed: the file is not there.
+      const at = files[sound].start - 4 - Buffer.byteLength(sound);
+      copy.write("X", at, "latin1");
+      return copy;
     },
   });
   try {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,9 @@ public:
     void resumeBackgroundMusic();
     bool isBackgroundMusicPlaying() const; // started and not paused
     const std::string& backgroundMusic() const { return musicFile_; }
+    // A resource on its way (Files::expect) has arrived: music asked for
+    // while it was coming starts now, paused if a pause came meanwhile.
+    void resourceArrived(const std::string& fileName);
 
     // Plays an effect; returns its id (-1 when it could not play).
     int playEffect(const std::string& fileName, bool loop = false, float pitch = 1.f, float pan = 0.f,
@@ -65,6 +69,13 @@ private:
     bool musicPaused_ = false;
     bool musicStarted_ = false;
     std::string musicFile_;
+    // Music asked for while its file was on its way: played when it arrives.
+    struct Awaited {
+        std::string file;
+        bool loop = false;
+        bool paused = false;
+    };
+    std::optional<Awaited> awaitedMusic_;
     void* music_ = nullptr;                 // Mix_Music*
     std::vector<unsigned char> musicBytes_; // the mixer streams from these while music plays
     float effectsVolume_ = 1.f;

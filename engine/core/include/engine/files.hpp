@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,15 @@ public:
     // True when a file name is a bare name (no '/', '\\', no "..", not empty).
     static bool isPlainFileName(const std::string& name);
 
+    // Resources that are on their way (a page fetches them while the game
+    // runs): what wants one waits for it instead of reporting it missing.
+    void expect(const std::string& fileName) { onTheWay_.insert(fileName); }
+    void arrived(const std::string& fileName) { onTheWay_.erase(fileName); }
+    bool onItsWay(const std::string& fileName) const { return onTheWay_.count(fileName) != 0; }
+    std::size_t onTheWayCount() const { return onTheWay_.size(); }
+
 private:
+    std::set<std::string> onTheWay_;
     std::string resourceDir_ = ".";
     std::string writableDir_;
     std::string prefOrganisation_;

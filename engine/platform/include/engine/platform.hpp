@@ -40,6 +40,9 @@ struct RunOptions {
     std::string scriptFile;  // empty: play interactively
     bool showHelp = false;    // --help: print helpText and end, nothing run
     bool showVersion = false; // --version: print versionLine and end
+    // Not from the command line: resources that arrive while the game runs
+    // (a page fetches them after the first frame); what wants one waits.
+    std::vector<std::string> resourcesOnTheWay;
 };
 
 // Parses the launcher's command line (--headless, --size WxH,

@@ -1,0 +1,84 @@
+// The resources as the page fetches them: two packs, one record a file
+// ([u32 name length][name][u32 size][bytes], little-endian), read as they
+// stream in. The title pack holds what the first title frame needs (and
+// every effect and particle description, all small); the rest pack follows
+// after the first frame in the order the game will want it: the carousel,
+// the studio's opening look, then each category's variants a number at a
+// time (every second one, then every third...), the music last.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+
+// The title's pictures (the title scene's own list) and the window icon.
+const TITLE_PICTURES = ["mainscreen_bg.png", "mainscreen_charector.png", "mainscreen_title.png",
+  "mainscreen_play_btn.png", "more.png", "star.png", "twirl-and-twinkle.png"];
+// The carousel's pictures (the carousel scene's own list).
+const CAROUSEL_PICTURES = ["select_character_bg.png", "back.png", "select_character_titl.png", "table.png", "main.png",
+  "black.png", "white.png", "next_btn.png", "prev_btn.png"];
+const MUSIC = "BG.mp3";
+
+// Pictures the particle descriptions name.
+function particlePictures(dir, names) {
+  const out = new Set();
+  for (const n of names.filter((f) => f.endsWith(".plist"))) {
+    const m = fs.readFileSync(path.join(dir, n), "utf8").match(/<key>textureFileName<\/key>\s*<string>([^<]+)<\/string>/);
+    if (m) out.add(m[1]);
+  }
+  return out;
+}
+
+// Which pack a resource goes in, and where in it.
+function plan(dir) {
+  const names = fs.readdirSync(dir).filter((f) => fs.statSync(path.join(dir, f)).isFile()).sort();
+  const particles = particlePictures(dir, names);
+  const inTitle = (n) => TITLE_PICTURES.includes(n) || particles.has(n) || n.endsWith(".plist") ||
+    (n.endsWith(".mp3") && n !== MUSIC);
+  const rank = (n) => {
+    if (n === MUSIC) return 1000;
+    const c = CAROUSEL_PICTURES.indexOf(n);
+    if (c >= 0) return c / 100;
+    const variant = n.match(/_(\d+)\.png$/);
+    return variant ? Number(variant[1]) : 1; // the studio's own pictures come with its first look
+  };
+  const title = names.filter(inTitle);
+  const rest = names.filter((n) => !inTitle(n)).sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : 1));
+  return { title, rest };
+}
+
+function writePack(dir, names) {
+  const parts = [];
+  for (const n of names) {
+    const name = Buffer.from(n, "utf8");
+    const bytes = fs.readFileSync(path.join(dir, n));
+    const head = Buffer.alloc(4);
+    head.writeUInt32LE(name.length);
+    const size = Buffer.alloc(4);
+    size.writeUInt32LE(bytes.length);
+    parts.push(head, name, size, bytes);
+  }
+  return Buffer.concat(parts);
+}
+
+// The records of a pack: { name: { start, end } } (byte offsets of the file's contents).
+function readPack(bytes) {
+  const out = {};
+  let at = 0;
+  while (at + 4 <= bytes.length) {
+    const nameLength = bytes.readUInt32LE(at);
+    const name = bytes.toString("utf8", at + 4, at + 4 + nameLength);
+    const size = bytes.readUInt32LE(at + 4 + nameLength);
+    const start = at + 8 + nameLength;
+    out[name] = { start, end: start + size };
+    at = start + size;
+  }
+  return out;
+}
+
+// The file names of a built site's two packs, from the list in its page.
+function sitePacks(siteDir) {
+  const page = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  const site = JSON.parse(page.match(/<script id="site" type="application\/json">([^<]*)<\/script>/)[1]);
+  return { title: site.title.file, rest: site.rest.file };
+}
+
+module.exports = { plan, writePack, readPack, sitePacks, MUSIC };
