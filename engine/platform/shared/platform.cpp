@@ -568,6 +568,14 @@ bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::st
             into = argv[++i];
             return true;
         };
+        if (arg == "--help" || arg == "-h") {
+            opts.showHelp = true;
+            break;
+        }
+        if (arg == "--version") {
+            opts.showVersion = true;
+            break;
+        }
         if (arg == "--headless") {
             opts.headless = true;
         } else if (arg == "--size") {
@@ -598,7 +606,61 @@ bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::st
     return true;
 }
 
+std::string usageLine(const GameIdentity& game) {
+    return "usage: " + game.command + " [--size WxH] [--headless] [--script FILE] [--writable-dir DIR] [--help] [--version]";
+}
+
+std::string helpText(const GameIdentity& game) {
+    return usageLine(game) + "\nPlays " + game.title +
+           " in a window. F11 or Alt+Enter switches to full screen and\n"
+           "back; Escape is Back.\n"
+           "\n"
+           "  --size WxH          the window's size in pixels (with --headless, the frame's,\n"
+           "                      " +
+           std::to_string(game.frameWidth) + "x" + std::to_string(game.frameHeight) +
+           " unless given)\n"
+           "  --headless          no window and no sound device, for a script\n"
+           "  --script FILE       play the steps in FILE in simulated time, then end\n"
+           "  --writable-dir DIR  the folder the game writes its photo into\n"
+           "  --help              show this help and end\n"
+           "  --version           show the version and end\n";
+}
+
+std::string versionLine(const GameIdentity& game) {
+    return game.command + " " + game.version + "\n";
+}
+
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+// A window needs a display server to show on. SDL would otherwise pick a
+// driver that draws where nobody sees it and play on silently; a driver the
+// caller chose (SDL_VIDEODRIVER) is the caller's business.
+bool reportMissingDisplay(const RunOptions& options) {
+#ifdef __EMSCRIPTEN__
+    (void)options;
+    return false; // the page is the display
+#else
+    if (options.headless || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER")) {
+        return false;
+    }
+    log("%s: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "--headless plays without one",
+        options.game.command.c_str());
+    return true;
+#endif
+}
+
 int runApplication(Application& app, const RunOptions& options) {
+    if (reportMissingDisplay(options)) {
+        return 1;
+    }
     // The script is checked whole before anything starts.
     std::vector<ScriptStep> steps;
     const bool scripted = !options.scriptFile.empty();
