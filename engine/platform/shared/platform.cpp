@@ -17,15 +17,20 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string_view>
 
 namespace eng {
@@ -85,26 +90,50 @@ struct SdlSession {
     }
 };
 
-// A script file's text; nullopt with the reason. A folder opens as a file
-// and reads as nothing, so it is refused by name (a pipe is fine: it is read).
-std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        *why = "it is a folder, not a script file";
+// A script file's text, at most kMaxScriptBytes of it; nullopt with the
+// reason. A pipe is fine (it is read as it comes), a folder is refused by
+// name, and a file (or device) with more than the bound is refused once the
+// bound is passed, without holding more than it.
+std::optional<std::string> readScriptFile(const std::string& path, std::string* why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = errno == ENOENT ? "no such file" : std::string("cannot read it: ") + std::strerror(errno);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = std::filesystem::exists(path, ec) ? "cannot read it" : "no such file";
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? "it is a folder, not a script file" : "cannot read it";
         return std::nullopt;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        *why = "cannot read it";
+    const std::string tooLong = "longer than the " + std::to_string(kMaxScriptBytes) + " bytes a script may have";
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxScriptBytes) {
+        *why = tooLong;
         return std::nullopt;
     }
-    return buffer.str();
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *why = std::string("cannot read it: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            *why = tooLong;
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 void ensureDirectory(const std::string& dir) {
@@ -199,10 +228,28 @@ public:
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         const double dt = std::clamp(static_cast<double>(now - last_) / freq, 0.0, kMaxStep);
         last_ = now;
+        lastStep_ = dt;
         // The events just polled are its input; a still screen is not redrawn.
         engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
         return true;
     }
+
+    // The page's tab hidden or shown, heard outside any frame: the game goes
+    // to the background (or comes back) now, and its clock starts again
+    // from now rather than counting the time away as one long frame.
+    void setHidden(bool hidden) {
+        if (hidden) {
+            toBackground();
+        } else {
+            toForeground();
+            engine_.requestRedraw();
+        }
+        engine_.dispatchInput();
+        last_ = SDL_GetPerformanceCounter();
+    }
+
+    double interval() const { return static_cast<double>(engine_.animationInterval()); }
+    double lastStep() const { return lastStep_; }
 
 private:
     using Kind = InputEvent::Kind;
@@ -341,12 +388,6 @@ private:
                     case SDL_WINDOWEVENT_RESTORED:
                         toForeground();
                         break;
-#ifdef __EMSCRIPTEN__
-                    // A page whose tab is hidden is what a phone app sent to the background is.
-                    case SDL_WINDOWEVENT_HIDDEN:
-                        toBackground();
-                        break;
-#endif
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         if (engine_.view() != nullptr) {
                             engine_.view()->refreshFrameSize();
@@ -355,11 +396,7 @@ private:
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
-#ifdef __EMSCRIPTEN__
-                        if (ev.window.event == SDL_WINDOWEVENT_SHOWN) {
-                            toForeground(); // the page's tab is shown again
-                        }
-#endif
+                        // (A page's tab hidden or shown comes through setHidden, at once.)
                         engine_.requestRedraw(); // the window lost its pixels
                         break;
                     default:
@@ -373,6 +410,7 @@ private:
 
     Engine& engine_;
     Uint64 last_ = SDL_GetPerformanceCounter();
+    double lastStep_ = 0.0;
     bool quit_ = false;
     bool background_ = false;
     bool mouseDown_ = false;
@@ -383,7 +421,11 @@ private:
 
 class ScriptLoop {
 public:
-    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps) : engine_(engine), steps_(steps) {}
+    // Headless, nobody sees a frame but a shot: a wait's frames are all
+    // simulated, and only its last is drawn, so a long wait costs its game
+    // updates and not a drawing a frame. In a window every frame is shown.
+    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps, bool drawEveryFrame)
+        : engine_(engine), steps_(steps), drawEveryFrame_(drawEveryFrame) {}
 
     int run() {
         int status = 0;
@@ -404,13 +446,13 @@ private:
 
     // One simulated frame. Presenting waits until the next frame so a shot
     // can still read the frame just drawn.
-    void frame() { engine_.frame(kScriptDt, {.presentLater = true}); }
+    void frame(bool draw = true) { engine_.frame(kScriptDt, {.draw = draw, .presentLater = true}); }
 
     void post(Kind kind, Vec2 p) { engine_.post(InputEvent::touch(kind, 0, p)); }
 
     void frames(long n) {
         for (long i = 0; i < n && !engine_.hasEnded(); ++i) {
-            frame();
+            frame(drawEveryFrame_ || i + 1 == n);
         }
     }
 
@@ -476,6 +518,7 @@ private:
 
     Engine& engine_;
     const std::vector<ScriptStep>& steps_;
+    bool drawEveryFrame_;
 };
 
 } // namespace
@@ -596,7 +639,7 @@ int runApplication(Application& app, const RunOptions& options) {
     const bool scripted = !options.scriptFile.empty();
     if (scripted) {
         std::string why;
-        const auto text = readWholeFile(options.scriptFile, &why);
+        const auto text = readScriptFile(options.scriptFile, &why);
         if (!text) {
             log("script %s: %s", options.scriptFile.c_str(), why.c_str());
             return 2;
@@ -644,7 +687,8 @@ int runApplication(Application& app, const RunOptions& options) {
             engine.files().setWritableDir(options.writableDir);
         }
         ensureDirectory(engine.files().writableDir());
-        EarlyPictures early(engine.files(), options.game.firstPictures);
+        // Decoded while the window and its renderer are being made.
+        engine.requestPictures(options.game.firstPictures, PictureNeed::Now);
         engine.audio().open();
         app.initGLContextAttrs();
 
@@ -665,18 +709,20 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         engine.setView(std::move(view));
-        engine.textures().adopt(early);
 
         if (!app.applicationDidFinishLaunching()) {
             log("the application did not start");
             return 1;
         }
         if (scripted) {
-            status = ScriptLoop(engine, steps).run();
+            status = ScriptLoop(engine, steps, !options.headless).run();
         } else {
             RealTimeLoop loop(engine);
 #ifdef __EMSCRIPTEN__
-            runInPage([&loop] { return loop.tick(); }); // does not return
+            runInPage({.tick = [&loop] { return loop.tick(); },
+                       .setHidden = [&loop](bool hidden) { loop.setHidden(hidden); },
+                       .interval = [&loop] { return loop.interval(); },
+                       .lastStep = [&loop] { return loop.lastStep(); }}); // does not return
 #endif
             status = loop.run();
         }

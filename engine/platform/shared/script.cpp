@@ -161,6 +161,12 @@ bool parseLine(const std::vector<std::string_view>& w, ScriptStep& step, std::st
 } // namespace
 
 std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::string* error) {
+    if (text.size() > kMaxScriptBytes) {
+        if (error != nullptr) {
+            *error = "longer than the " + std::to_string(kMaxScriptBytes) + " bytes a script may have";
+        }
+        return std::nullopt;
+    }
     std::vector<ScriptStep> steps;
     std::size_t pos = 0;
     int lineNo = 0;

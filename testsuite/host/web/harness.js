@@ -134,6 +134,16 @@ class Session {
     return this.run(fn, ...args);
   }
 
+  // Waits until `fn` (run in the page) gives a true value.
+  async until(fn, what, timeoutMs = 5000, ...args) {
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      if (await this.evaluate(fn, ...args)) return;
+      await sleep(50);
+    }
+    throw new Error(`${this.engine}: timed out waiting for ${what}`);
+  }
+
   // The frame where the page should have put it in this viewport.
   frame() {
     return frameIn(this.viewport.width, this.viewport.height);
@@ -625,7 +635,54 @@ async function startSound() {
   return { server: `unix:${socket}`, stop: () => child.kill() };
 }
 
+// --- a Chromium page driven straight through puppeteer ----------------------------
+// For suites that need Chromium's own controls (tabs brought to the front,
+// scripts before the page's): launch(), watchedPage(browser, url), then
+// waitForPicture(page, ...) and tap(page, cdp, x, y). The probe is there too.
+
+const launch = launchChromium;
+
+async function watchedPage(browser, origin, viewport = { width: FRAME_W, height: FRAME_H }) {
+  const page = await browser.newPage();
+  await page.setViewport({ ...viewport, hasTouch: true, deviceScaleFactor: 1 });
+  const log = { lines: [], bad: [], requests: [] };
+  page.on("console", (m) => {
+    log.lines.push(m.text());
+    if (m.type() === "error" || m.type() === "warn" || m.type() === "warning") log.bad.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on("pageerror", (e) => log.bad.push(`page error: ${e.message}`));
+  page.on("requestfailed", (r) => log.bad.push(`request failed: ${r.url()} ${r.failure() && r.failure().errorText}`));
+  page.on("request", (r) => log.requests.push(r.url()));
+  await page.evaluateOnNewDocument(probeSource.toString());
+  const cdp = await page.createCDPSession();
+  return { page, cdp, log, origin };
+}
+
+const pageFrame = (page) => frameIn(page.viewport().width, page.viewport().height);
+
+async function waitForPicture(page, reference, points, what, timeoutMs = 15000, limit = 6) {
+  const end = Date.now() + timeoutMs;
+  let diff = Infinity;
+  while (Date.now() < end) {
+    const picture = decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+    const k = picture.width / page.viewport().width, f = pageFrame(page);
+    diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
+    if (diff < limit) return diff;
+    await sleep(100);
+  }
+  throw new Error(`${what} did not show (mean difference ${diff.toFixed(1)})`);
+}
+
+async function tap(page, cdp, x, y) {
+  const f = pageFrame(page);
+  const p = { x: f.x + (x * f.w) / FRAME_W, y: f.y + (y * f.h) / FRAME_H, id: 1, radiusX: 2, radiusY: 2 };
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [p] });
+  await sleep(40);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
 module.exports = {
+  launch, watchedPage, waitForPicture, tap, cleanUp: removeTempDirs,
   FRAME_W, FRAME_H, ENGINES, sleep, check, ref, setReferenceDir, stableMask, frameDifference, titleRef, titleMask,
   frameIn, sameRect, canvasRect, serveSite, Engine, test, cases, figures, runCases, startDisplay, startSound, tempDir, removeTempDirs,
 };

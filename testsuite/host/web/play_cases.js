@@ -181,18 +181,22 @@ test("Back: Escape and the back gesture ask to leave at the title; the grown-up 
   await sleep(400);
   check(await hidden("gate"), "rate without an address asks nothing");
   check((await s.probe()).log.some((l) => /rate: no address is set/.test(l)), "rate without an address logs");
-  // More games: the question first; a wrong answer stays, the right one opens the address.
+  // More games: the question first; a wrong answer stays (a new sum after a
+  // pause), the right one opens the address.
   const opened = () => site.requests.filter((p) => p === "/more-games-here").length;
   for (const right of [false, true]) {
-    await s.tap(70, 954);
-    await sleep(400);
+    if (await hidden("gate")) {
+      await s.tap(70, 954);
+      await sleep(400);
+    }
     check(!(await hidden("gate")), "more games asks the grown-up question");
+    await s.until(() => !document.getElementById("gate-ok").disabled, "the question to take an answer", 6000);
     const q = await s.evaluate(() => document.getElementById("gate-question").textContent);
     const [, a, b] = q.match(/(\d+) \+ (\d+)/);
     await s.type("#gate-answer", String(Number(a) + Number(b) + (right ? 0 : 1)));
     await s.click("#gate-ok");
     await sleep(800);
-    check(await hidden("gate"), "the question closes on an answer");
+    check((await hidden("gate")) === right, right ? "the right answer closes the question" : "a wrong one keeps it");
     check(opened() === (right ? 1 : 0), `${right ? "right" : "wrong"} answer: the address was asked for ${opened()} times`);
   }
 });

@@ -15,6 +15,8 @@
     frames: { first: 0, work: [] }, downloads: [], violations: []
   };
   window.__probe = probe;
+  window.__audio = probe.audio; // the names of the Chromium-only page API
+  window.__frames = probe.frames;
 
   // --- console and errors ---------------------------------------------------------
   ["log", "info", "warn", "error"].forEach(function (kind) {

@@ -9,6 +9,7 @@
 //   # comment
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct ScriptStep {
     std::string file;       // Shot
     int line = 0;           // 1-based source line
 };
+
+// The most a script may hold: far more than any playthrough (the long
+// monkey's 20,000 steps are about 300 KB), and a bound on what is read.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{4} << 20;
 
 // Parses a whole script before anything runs. nullopt with `error` naming
 // the line ("line 3: ...") on an unknown or malformed line.

@@ -140,6 +140,18 @@ TEST(ScriptErrors, LongOrBinaryWordsAreShownShortAndPrintable) {
     EXPECT_NE(error.find("\\x1b"), std::string::npos) << error;
 }
 
+// The bound holds for the text itself, whoever read it: one byte over is
+// refused whole (even a script of nothing but comments), the bound itself is fine.
+TEST(ScriptErrors, TextBeyondTheBoundIsRefusedWhole) {
+    std::string text(eng::kMaxScriptBytes, '#');
+    text[eng::kMaxScriptBytes - 1] = '\n';
+    EXPECT_TRUE(eng::parseScript(text, nullptr).has_value());
+    text += "#";
+    std::string error;
+    EXPECT_FALSE(eng::parseScript(text, &error).has_value());
+    EXPECT_NE(error.find("longer than the 4194304 bytes"), std::string::npos) << error;
+}
+
 TEST(ScriptErrors, NullErrorPointerIsAllowed) {
     EXPECT_FALSE(eng::parseScript("nope\n", nullptr).has_value());
     EXPECT_TRUE(eng::parseScript("wait 1\n", nullptr).has_value());
