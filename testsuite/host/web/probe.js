@@ -10,6 +10,9 @@
 //   __probe.downloads   files the page offered through a download link
 "use strict";
 (function () {
+  if (window.__probe) {
+    return; // put in twice: once is enough
+  }
   var probe = {
     log: [], bad: [], audio: { peak: 0, frames: 0, contexts: [] }, firstInput: null, early: false,
     frames: { first: 0, work: [] }, downloads: [], violations: []
