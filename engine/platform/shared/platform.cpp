@@ -675,7 +675,7 @@ std::string versionLine(const GameIdentity& game) {
 
 namespace {
 
-[[maybe_unused]] bool isSet(const char* name) { // the browser build has no display to look for
+[[maybe_unused]] bool isSet(const char* name) { // the browser has no display to look for
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
