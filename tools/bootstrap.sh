@@ -25,12 +25,17 @@ xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream li
 # unpack Debian's source packages (the libraries are built from them), and the
 # browser the tests drive from Node.js.
 WEB="emscripten dpkg-dev chromium"
+# The browser tests' other engines (Firefox ESR; WebKitGTK, Safari's engine,
+# with its WebDriver), the display they draw WebGL on and the sound server
+# they play into (a null sink: no sound device is needed).
+BROWSERS="firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
+gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 
 case "${1:-test}" in
     play) PACKAGES="$PLAY" ;;
     package) PACKAGES="$PLAY $PACKAGE" ;;
     web) PACKAGES="$PLAY $WEB" ;;
-    test) PACKAGES="$PLAY $PACKAGE $TEST $WEB" ;;
+    test) PACKAGES="$PLAY $PACKAGE $TEST $WEB $BROWSERS" ;;
     *) echo "bootstrap: unknown set '$1' (play, package, web or test)" >&2; exit 2 ;;
 esac
 
