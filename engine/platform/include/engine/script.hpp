@@ -3,7 +3,9 @@
 //   wait S          advance S seconds of game time
 //   tap X Y         touch down and up at window pixel (X, Y), one frame apart
 //   down X Y | move X Y | up X Y
-//   key back        press and release the Back key
+//   key NAME        press and release a key: back, enter, backspace, tab,
+//                   space, left, right, up, down
+//   type TEXT       type the characters of TEXT (one word, printable ASCII)
 //   background | foreground
 //   shot FILE       save the current frame as PNG
 //   # comment
@@ -18,11 +20,13 @@
 namespace eng {
 
 struct ScriptStep {
-    enum class Kind { Wait, Tap, Down, Move, Up, KeyBack, Background, Foreground, Shot };
+    enum class Kind { Wait, Tap, Down, Move, Up, Key, Type, Background, Foreground, Shot };
     Kind kind = Kind::Wait;
     double seconds = 0.0;   // Wait
     float x = 0.f, y = 0.f; // Tap, Down, Move, Up (window pixels, origin top left)
     std::string file;       // Shot
+    int key = 0;            // Key: the engine's key code
+    std::string text;       // Type
     int line = 0;           // 1-based source line
 };
 
