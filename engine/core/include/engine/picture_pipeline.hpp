@@ -23,10 +23,10 @@ namespace eng {
 // header before any pixel is decoded). Thread-safe.
 class PictureBudget {
 public:
-    // The studio holds about 80 MiB of pictures at its height (both scenes of
-    // a fade, the kept and the decoded-ahead ones): room to spare, and a
-    // game of hostile pictures stays far below a gigabyte.
-    static constexpr std::size_t kDefaultBytes = std::size_t{192} << 20;
+    // A whole playthrough holds at most about 27 MiB of pictures at once
+    // (both scenes of a fade, those kept and those decoded ahead): nearly
+    // five times that, and two of the largest pictures the limits allow.
+    static constexpr std::size_t kDefaultBytes = std::size_t{128} << 20;
 
     explicit PictureBudget(std::size_t limit = kDefaultBytes) : limit_(limit) {}
 
