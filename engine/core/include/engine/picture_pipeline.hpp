@@ -23,9 +23,9 @@ namespace eng {
 // header before any pixel is decoded). Thread-safe.
 class PictureBudget {
 public:
-    // A whole playthrough holds at most about 27 MiB of pictures at once
-    // (both scenes of a fade, those kept and those decoded ahead): nearly
-    // five times that, and two of the largest pictures the limits allow.
+    // A whole playthrough holds under 30 MiB of pictures at once
+    // (both scenes of a fade, those kept and those decoded ahead): more than
+    // four times that, and two of the largest pictures the limits allow.
     static constexpr std::size_t kDefaultBytes = std::size_t{128} << 20;
 
     explicit PictureBudget(std::size_t limit = kDefaultBytes) : limit_(limit) {}
