@@ -69,6 +69,21 @@ struct DecodedPicture {
     bool noRoom = false;
 };
 
+// A picture file read and checked, its decoded size held in the budget.
+struct PictureFile {
+    std::vector<unsigned char> bytes;
+    int width = 0;
+    int height = 0;
+};
+
+// The first half of a decode, for a decoder that decodes the bytes its own
+// way (a browser's): reads the file within the picture limits and holds its
+// decoded size in `budget`. False with `out` saying why (out->noRoom when it
+// does not fit); true with `out` named and its bytes set, for the surface
+// to come (any SDL pixel format will do).
+bool readPictureForDecoding(const std::string& name, const std::string& path, PictureNeed need, PictureBudget& budget,
+                            PictureFile* file, DecodedPicture* out);
+
 // Reads a picture file and decodes it within the picture limits, holding its
 // bytes in `budget` from its header on. Safe on any thread; what every
 // decoder of the engine's own uses.
