@@ -69,7 +69,7 @@ TEST_F(PictureBudgetGame, AStudioOfHugePicturesStaysWithinTheBudget) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     p.frames(2);
     // The studio walk of the play script: its taps and waits, in window pixels.
-    std::ifstream script(fs::path(DRESSUP_PLAY_SCRIPTS) / "studio.script");
+    std::ifstream script(fs::path(DRESSUP_SOURCE_DIR) / "play-scripts" / "studio.script");
     ASSERT_TRUE(script.good());
     int taps = 0;
     for (std::string line; std::getline(script, line);) {

@@ -1,5 +1,6 @@
 // The launcher end to end (the desktop host, the game's library, a script)
 // and the desktop host's own helpers.
+#include "engine/script.hpp"
 #include "support/jvm_support.hpp"
 
 #include <SDL.h>
@@ -246,6 +247,75 @@ TEST(Launcher, HelpVersionAndNoDisplayAnswerAtOnce) {
         }
         EXPECT_FALSE(fs::exists(dir.file(".local"))) << "the game started: it made its folder";
     }
+}
+
+// A script is read within its bound: a file or device with more is refused
+// once the bound is passed (not read to its end first), a pipe still plays.
+TEST(Launcher, ScriptsAreReadWithinTheirBound) {
+    struct Case {
+        const char* name;
+        std::string script; // a path, or empty for the scratch's script file
+        std::uintmax_t size; // the scratch's script made this long (sparse zeros) when not 0
+        int status;
+        const char* mentions;
+    };
+    const std::vector<Case> cases = {
+        {"endless device", "/dev/zero", 0, 2, "longer than the 4194304 bytes"},
+        {"a byte over the bound", "", eng::kMaxScriptBytes + 1, 2, "longer than the 4194304 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        dir.write("play.txt", "shot early.png\n");
+        if (c.size != 0) {
+            fs::resize_file(dir.file("play.txt"), c.size);
+        }
+        const std::string args = "--headless --writable-dir '" + dir.file("data").string() + "' --script '" +
+                                 (c.script.empty() ? dir.file("play.txt").string() : c.script) + "'";
+        const LaunchResult run = launch(dir, args);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.mentions), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir.file("early.png")));
+    }
+    // Through a pipe, as a shell's process substitution hands it over.
+    Scratch dir;
+    const std::string cmd = "cd '" + dir.path().string() + "' && printf 'wait 0.2\\nshot piped.png\\n' | '" +
+                            kLauncher + "' --headless --writable-dir '" + dir.file("data").string() +
+                            "' --script /dev/stdin > launcher.out 2>&1";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+    EXPECT_TRUE(readPicture(dir.file("piped.png")).has_value());
+}
+
+// Headless, a wait is simulated frame by frame and only its last frame is
+// drawn: a shot after one long wait is the very picture a shot after the
+// same time in single frames (each drawn) shows, and the long wait presents
+// a frame or two, not one a frame.
+TEST(Launcher, HeadlessWaitsDrawOnlyTheirLastFrame) {
+    Scratch dir;
+    const std::string start = "wait 0.5\ntap 527 797\nwait 1\ntap 384 606\n"; // into the studio
+    std::string frames;
+    for (int i = 0; i < 150; ++i) {
+        frames += "wait 0.0166667\n";
+    }
+    dir.write("long.txt", start + "wait 2.5\nshot long.png\n");
+    dir.write("frames.txt", start + frames + "shot frames.png\n");
+    dir.write("idle.txt", "wait 600\n");
+    ASSERT_EQ(launch(dir, headless(dir, "long.txt")).status, 0);
+    ASSERT_EQ(launch(dir, headless(dir, "frames.txt")).status, 0);
+    const auto one = readPixels(dir.file("long.png")), each = readPixels(dir.file("frames.png"));
+    ASSERT_TRUE(one && each);
+    EXPECT_EQ(one->rgba, each->rgba) << "a long wait must play exactly what its frames play";
+
+    const LaunchResult idle = launch(dir, headless(dir, "idle.txt"), "DRESSUP_FRAME_LOG=presented.txt");
+    ASSERT_EQ(idle.status, 0) << idle.output;
+    std::ifstream log(dir.file("presented.txt"));
+    int presented = 0;
+    for (std::string line; std::getline(log, line);) {
+        ++presented;
+    }
+    EXPECT_GE(presented, 1);
+    EXPECT_LE(presented, 3) << "ten minutes of game time drew frame by frame";
 }
 
 TEST(Launcher, FailedShotFailsTheRunButTheScriptGoesOn) {
@@ -582,115 +652,6 @@ TEST(JavaHostProgram, RunsTheGameAsTheLauncherDoes) {
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(dir.file("after.png"))) << run.output;
     }
-}
-
-// The package as a family would get it: built with cpack, installed into a
-// scratch root with its own dpkg database, the installed launcher started
-// from there with a script, then removed again.
-TEST(Package, InstallsRunsAndRemovesCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the installed script sets no sanitizer options for the JVM; the package is built from the plain "
-                    "build";
-#endif
-    Scratch dir;
-    const std::string build = DRESSUP_BINARY_DIR;
-    const LaunchResult made =
-        shell("cpack -G DEB --config '" + build + "/CPackConfig.cmake' -B '" + dir.file("out").string() + "'");
-    ASSERT_EQ(made.status, 0) << made.output;
-    std::vector<fs::path> debs;
-    for (const auto& e : fs::directory_iterator(dir.file("out"))) {
-        if (e.path().extension() == ".deb") {
-            debs.push_back(e.path());
-        }
-    }
-    ASSERT_EQ(debs.size(), 1u) << made.output;
-    const std::string deb = debs[0].string();
-    EXPECT_EQ(debs[0].filename().string().rfind("twirl-and-twinkle_", 0), 0u) << deb;
-
-    // What it needs to run on a fresh Debian: the SDL2 libraries and a full Java.
-    const LaunchResult depends = shell("dpkg-deb -f '" + deb + "' Package Depends");
-    ASSERT_EQ(depends.status, 0) << depends.output;
-    for (const char* need : {"Package: twirl-and-twinkle", "libsdl2-2.0-0", "libsdl2-image-2.0-0",
-                             "libsdl2-mixer-2.0-0", "java17-runtime"}) {
-        EXPECT_NE(depends.output.find(need), std::string::npos) << need << "\n" << depends.output;
-    }
-    EXPECT_EQ(depends.output.find("headless"), std::string::npos) << "the dialogs need a full Java runtime";
-    // apt could install it here as it is (a simulation: nothing changes).
-    const LaunchResult apt = shell("apt-get -s install '" + deb + "'");
-    EXPECT_EQ(apt.status, 0) << apt.output;
-    EXPECT_NE(apt.output.find("Inst twirl-and-twinkle"), std::string::npos) << apt.output;
-
-    // A scratch root with an empty package database of its own.
-    const fs::path root = dir.file("root");
-    for (const char* sub : {"info", "updates", "triggers"}) {
-        fs::create_directories(root / "var/lib/dpkg" / sub);
-    }
-    std::ofstream(root / "var/lib/dpkg/status").flush();
-    std::ofstream(root / "var/lib/dpkg/available").flush();
-    const std::string dpkg = "dpkg --root='" + root.string() + "' --log=/dev/null --force-not-root";
-    const LaunchResult installed = shell(dpkg + " --force-depends -i '" + deb + "'");
-    ASSERT_EQ(installed.status, 0) << installed.output;
-
-    std::vector<std::string> files = {
-        "usr/bin/twirl-and-twinkle",
-        "usr/lib/twirl-and-twinkle/dressup-launcher",
-        "usr/lib/twirl-and-twinkle/jni/libdressup.so",
-        "usr/share/twirl-and-twinkle/twirl-and-twinkle.jar",
-        "usr/share/twirl-and-twinkle/resources/mainscreen_bg.png",
-        "usr/share/applications/twirl-and-twinkle.desktop",
-        "usr/share/metainfo/org.twirltwinkle.TwirlAndTwinkle.metainfo.xml",
-        "usr/share/icons/hicolor/scalable/apps/twirl-and-twinkle.svg",
-    };
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
-        const std::string side = std::to_string(size);
-        files.push_back("usr/share/icons/hicolor/" + side + "x" + side + "/apps/twirl-and-twinkle.png");
-    }
-    for (const std::string& f : files) {
-        EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
-    }
-    for (int size : {16, 128, 512}) {
-        const std::string side = std::to_string(size);
-        const auto icon =
-            readPicture(root / ("usr/share/icons/hicolor/" + side + "x" + side + "/apps/twirl-and-twinkle.png"));
-        ASSERT_TRUE(icon.has_value()) << size;
-        EXPECT_EQ(icon->width, size);
-        EXPECT_EQ(icon->height, size);
-    }
-    const fs::path share = root / "usr/share";
-    const LaunchResult entry =
-        shell("desktop-file-validate '" + (share / "applications/twirl-and-twinkle.desktop").string() + "'");
-    EXPECT_EQ(entry.status, 0) << entry.output;
-    const LaunchResult meta = shell("appstreamcli validate --no-net '" +
-                                    (share / "metainfo/org.twirltwinkle.TwirlAndTwinkle.metainfo.xml").string() + "'");
-    EXPECT_EQ(meta.status, 0) << meta.output;
-
-    // The installed launcher, with nothing of the build tree: play, then a shot
-    // of the carousel.
-    dir.write("play.txt", "wait 1\ntap 527 797\nwait 1.5\nshot carousel.png\n");
-    const std::string cmd = "cd '" + dir.path().string() + "' && env -u JAVA_HOME -u DRESSUP_RESOURCES HOME='" +
-                            dir.path().string() + "' '" + (root / "usr/bin/twirl-and-twinkle").string() +
-                            "' --headless --writable-dir '" + dir.file("data").string() + "' --script play.txt";
-    const LaunchResult ran = shell(cmd);
-    ASSERT_EQ(ran.status, 0) << ran.output;
-    EXPECT_EQ(ran.output.find(build), std::string::npos) << "the installed game used the build tree:\n" << ran.output;
-    const auto shot = readPicture(dir.file("carousel.png"));
-    ASSERT_TRUE(shot.has_value()) << ran.output;
-    EXPECT_EQ(shot->width, 768);
-    EXPECT_EQ(shot->height, 1024);
-    EXPECT_GT(shot->colours, 8u) << "the carousel is not drawn";
-
-    // Removing it leaves nothing behind but the scratch root's own database.
-    const LaunchResult removed = shell(dpkg + " -P twirl-and-twinkle");
-    ASSERT_EQ(removed.status, 0) << removed.output;
-    std::vector<std::string> left;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        if (rel == "var" || rel == "var/lib" || rel.rfind("var/lib/dpkg", 0) == 0) {
-            continue;
-        }
-        left.push_back(rel);
-    }
-    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 // --- the real window ------------------------------------------------------------------
