@@ -1,58 +1,30 @@
-// The desktop platform layer. Sections: command line, set-up and teardown,
-// the real-time loop, the scripted loop.
+// The set-up and teardown every platform shares: SDL, the engine and its
+// view, the application's launch, then the scripted loop or the platform's
+// real-time loop.
 #include "engine/platform.hpp"
 
 #include "engine/application.hpp"
-#include "engine/capture.hpp"
 #include "engine/engine.hpp"
-#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/script.hpp"
 #include "engine/view.hpp"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/platform_web.hpp"
-#endif
+#include "platform/shared/platform_side.hpp"
+#include "platform/shared/realtime_loop.hpp"
+#include "platform/shared/script_loop.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
-#include <string_view>
 
 namespace eng {
 namespace {
-
-constexpr int kMaxFrameSide = 8192;
-constexpr double kMaxStep = 0.25; // a long stall (debugger, suspend) is not replayed in one frame
-constexpr float kScriptDt = 1.f / 60.f;
-
-// --- command line ---------------------------------------------------------------
-
-bool parseSide(std::string_view text, int& out) {
-    int v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.empty() || v <= 0 || v > kMaxFrameSide) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
-bool parseSize(std::string_view text, int& w, int& h) {
-    const auto x = text.find('x');
-    return x != std::string_view::npos && parseSide(text.substr(0, x), w) && parseSide(text.substr(x + 1), h);
-}
-
-// --- set-up -----------------------------------------------------------------------
 
 // A window of the game's shape as tall as fits comfortably on the main display.
 void defaultWindowSize(const GameIdentity& game, int& w, int& h) {
@@ -118,415 +90,7 @@ void ensureDirectory(const std::string& dir) {
     }
 }
 
-// The pixels of the frame just drawn, before it is presented.
-std::optional<Image> readFrame(View& view) {
-    SDL_Renderer* r = view.renderer();
-    int w = 0, h = 0;
-    if (r == nullptr || SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) {
-        return std::nullopt;
-    }
-    SDL_Texture* savedTarget = SDL_GetRenderTarget(r);
-    SDL_Rect savedViewport;
-    SDL_RenderGetViewport(r, &savedViewport);
-    float sx = 1.f, sy = 1.f;
-    SDL_RenderGetScale(r, &sx, &sy);
-    SDL_SetRenderTarget(r, nullptr);
-    SDL_RenderSetScale(r, 1.f, 1.f);
-    SDL_RenderSetViewport(r, nullptr);
-
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    const SDL_Rect all{0, 0, w, h};
-    const int rc = SDL_RenderReadPixels(r, &all, SDL_PIXELFORMAT_RGB24, image.rgb.data(), w * 3);
-
-    SDL_SetRenderTarget(r, savedTarget);
-    SDL_RenderSetScale(r, sx, sy);
-    SDL_RenderSetViewport(r, &savedViewport);
-    if (rc != 0) {
-        log("shot: cannot read the frame: %s", SDL_GetError());
-        return std::nullopt;
-    }
-    return image;
-}
-
-// --- real-time loop ------------------------------------------------------------------
-
-class RealTimeLoop {
-public:
-    explicit RealTimeLoop(Engine& engine) : engine_(engine) {}
-
-    int run() {
-        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-        for (;;) {
-            if (background_) {
-                SDL_Event ev;
-                if (SDL_WaitEventTimeout(&ev, 250) != 0) {
-                    handle(ev);
-                }
-            }
-            const Uint64 frameStart = SDL_GetPerformanceCounter();
-            if (!tick()) {
-                break;
-            }
-            if (background_) {
-                continue;
-            }
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
-            const double rest = static_cast<double>(engine_.animationInterval()) - spent;
-            if (rest > 0.001) {
-                SDL_Delay(static_cast<Uint32>(rest * 1000.0));
-            }
-        }
-        return 0;
-    }
-
-    // One pass: the events so far, then a frame unless in the background.
-    // False once the game is over. The browser calls this once per
-    // animation frame.
-    bool tick() {
-        pollAll();
-        if (quit_ || engine_.hasEnded()) {
-            return false;
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (background_) {
-            engine_.dispatchInput(); // no frames run here, but coming back must be heard
-            last_ = now;             // no catch-up after a pause
-            return true;
-        }
-        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-        const double dt = std::clamp(static_cast<double>(now - last_) / freq, 0.0, kMaxStep);
-        last_ = now;
-        // The events just polled are its input; a still screen is not redrawn.
-        engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
-        return true;
-    }
-
-private:
-    using Kind = InputEvent::Kind;
-
-    void post(Kind kind, int id, Vec2 viewPoint) { engine_.post(InputEvent::touch(kind, id, viewPoint)); }
-
-    void pollAll() {
-        SDL_Event ev;
-        while (!quit_ && SDL_PollEvent(&ev) != 0) {
-            handle(ev);
-        }
-    }
-
-    Vec2 windowPoint(int x, int y) const {
-        const float ratio = engine_.view() != nullptr ? engine_.view()->pixelRatio() : 1.f;
-        return {static_cast<float>(x) * ratio, static_cast<float>(y) * ratio};
-    }
-
-    Vec2 fingerPoint(float nx, float ny) const {
-        const Size frame = engine_.view() != nullptr ? engine_.view()->frameSize() : Size();
-        return {nx * frame.width, ny * frame.height};
-    }
-
-    // Fingers get small ids of their own; 0 is the mouse.
-    int fingerId(SDL_FingerID finger, bool allocate) {
-        auto it = fingers_.find(finger);
-        if (it != fingers_.end()) {
-            return it->second;
-        }
-        if (!allocate) {
-            return -1;
-        }
-        int id = 1;
-        for (;;) {
-            bool used = false;
-            for (const auto& [f, taken] : fingers_) {
-                used = used || taken == id;
-            }
-            if (!used) {
-                break;
-            }
-            ++id;
-        }
-        fingers_[finger] = id;
-        return id;
-    }
-
-    void toBackground() {
-        if (!background_) {
-            background_ = true;
-            engine_.post(InputEvent::lifecycle(Kind::Background));
-        }
-    }
-
-    void toForeground() {
-        if (background_) {
-            background_ = false;
-            engine_.post(InputEvent::lifecycle(Kind::Foreground));
-        }
-    }
-
-    static bool isBackKey(const SDL_KeyboardEvent& k) {
-        return k.keysym.scancode == SDL_SCANCODE_ESCAPE || k.keysym.scancode == SDL_SCANCODE_AC_BACK;
-    }
-
-    // F11, or Alt+Enter, switches between the window and full screen.
-    static bool isFullscreenKey(const SDL_KeyboardEvent& k) {
-        const bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
-        return k.keysym.scancode == SDL_SCANCODE_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0);
-    }
-
-    void handle(const SDL_Event& ev) {
-        switch (ev.type) {
-            case SDL_QUIT:
-                quit_ = true;
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                // Touch screens also send mouse copies of each finger; the finger events count.
-                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
-                    mouseDown_ = true;
-                    post(Kind::TouchBegan, 0, windowPoint(ev.button.x, ev.button.y));
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (ev.motion.which != SDL_TOUCH_MOUSEID && mouseDown_ && (ev.motion.state & SDL_BUTTON_LMASK) != 0) {
-                    post(Kind::TouchMoved, 0, windowPoint(ev.motion.x, ev.motion.y));
-                }
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-                    mouseDown_ = false;
-                    post(Kind::TouchEnded, 0, windowPoint(ev.button.x, ev.button.y));
-                }
-                break;
-            case SDL_FINGERDOWN:
-                post(Kind::TouchBegan, fingerId(ev.tfinger.fingerId, true), fingerPoint(ev.tfinger.x, ev.tfinger.y));
-                break;
-            case SDL_FINGERMOTION: {
-                const int id = fingerId(ev.tfinger.fingerId, false);
-                if (id >= 0) {
-                    post(Kind::TouchMoved, id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
-                }
-                break;
-            }
-            case SDL_FINGERUP: {
-                const int id = fingerId(ev.tfinger.fingerId, false);
-                if (id >= 0) {
-                    fingers_.erase(ev.tfinger.fingerId);
-                    post(Kind::TouchEnded, id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
-                }
-                break;
-            }
-            case SDL_KEYDOWN:
-                if (ev.key.repeat == 0 && isBackKey(ev.key)) {
-                    engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
-                } else if (ev.key.repeat == 0 && isFullscreenKey(ev.key) && engine_.view() != nullptr) {
-                    engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
-                }
-                break;
-            case SDL_KEYUP:
-                if (isBackKey(ev.key)) {
-                    engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                toBackground();
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                toForeground();
-                break;
-            case SDL_WINDOWEVENT:
-                switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        toBackground();
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                        toForeground();
-                        break;
-#ifdef __EMSCRIPTEN__
-                    // A page whose tab is hidden is what a phone app sent to the background is.
-                    case SDL_WINDOWEVENT_HIDDEN:
-                        toBackground();
-                        break;
-#endif
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        if (engine_.view() != nullptr) {
-                            engine_.view()->refreshFrameSize();
-                        }
-                        engine_.requestRedraw();
-                        break;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SHOWN:
-#ifdef __EMSCRIPTEN__
-                        if (ev.window.event == SDL_WINDOWEVENT_SHOWN) {
-                            toForeground(); // the page's tab is shown again
-                        }
-#endif
-                        engine_.requestRedraw(); // the window lost its pixels
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            default:
-                break;
-        }
-    }
-
-    Engine& engine_;
-    Uint64 last_ = SDL_GetPerformanceCounter();
-    bool quit_ = false;
-    bool background_ = false;
-    bool mouseDown_ = false;
-    std::map<SDL_FingerID, int> fingers_;
-};
-
-// --- scripted loop ---------------------------------------------------------------------
-
-class ScriptLoop {
-public:
-    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps) : engine_(engine), steps_(steps) {}
-
-    int run() {
-        int status = 0;
-        for (const ScriptStep& s : steps_) {
-            if (engine_.hasEnded()) {
-                break;
-            }
-            if (!perform(s)) {
-                status = 1; // the rest still plays; the run as a whole failed
-            }
-        }
-        engine_.presentPending();
-        return status;
-    }
-
-private:
-    using Kind = InputEvent::Kind;
-
-    // One simulated frame. Presenting waits until the next frame so a shot
-    // can still read the frame just drawn.
-    void frame() { engine_.frame(kScriptDt, {.presentLater = true}); }
-
-    void post(Kind kind, Vec2 p) { engine_.post(InputEvent::touch(kind, 0, p)); }
-
-    void frames(long n) {
-        for (long i = 0; i < n && !engine_.hasEnded(); ++i) {
-            frame();
-        }
-    }
-
-    bool perform(const ScriptStep& s) {
-        const Vec2 p{s.x, s.y};
-        switch (s.kind) {
-            case ScriptStep::Kind::Wait:
-                frames(std::lround(s.seconds * 60.0));
-                break;
-            case ScriptStep::Kind::Tap:
-                post(Kind::TouchBegan, p);
-                frame();
-                post(Kind::TouchEnded, p);
-                frame();
-                break;
-            case ScriptStep::Kind::Down:
-                post(Kind::TouchBegan, p);
-                frame();
-                break;
-            case ScriptStep::Kind::Move:
-                post(Kind::TouchMoved, p);
-                frame();
-                break;
-            case ScriptStep::Kind::Up:
-                post(Kind::TouchEnded, p);
-                frame();
-                break;
-            case ScriptStep::Kind::KeyBack:
-                engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
-                engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
-                frame();
-                break;
-            case ScriptStep::Kind::Background:
-            case ScriptStep::Kind::Foreground:
-                // At once: a shot that follows sees the game as it is now.
-                engine_.post(InputEvent::lifecycle(s.kind == ScriptStep::Kind::Background ? Kind::Background
-                                                                                          : Kind::Foreground));
-                engine_.dispatchInput();
-                break;
-            case ScriptStep::Kind::Shot:
-                return shot(s);
-        }
-        return true;
-    }
-
-    bool shot(const ScriptStep& s) {
-        if (engine_.view() == nullptr) {
-            log("script line %d: shot %s: no view to read", s.line, s.file.c_str());
-            return false;
-        }
-        if (engine_.frameCount() == 0 && engine_.isAnimating()) {
-            frame(); // nothing drawn yet: show the first frame
-        }
-        const auto image = readFrame(*engine_.view());
-        std::string error;
-        if (!image || !savePng(*image, s.file, &error)) {
-            log("script line %d: shot %s failed: %s", s.line, s.file.c_str(),
-                image ? error.c_str() : "the frame could not be read");
-            return false;
-        }
-        return true;
-    }
-
-    Engine& engine_;
-    const std::vector<ScriptStep>& steps_;
-};
-
 } // namespace
-
-bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::string* error) {
-    RunOptions opts;
-    opts.game = out.game;
-    auto fail = [&](const std::string& what) {
-        if (error != nullptr) {
-            *error = what;
-        }
-        return false;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == '\0') {
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--headless") {
-            opts.headless = true;
-        } else if (arg == "--size") {
-            std::string text;
-            if (!value(text)) {
-                return fail("--size needs WIDTHxHEIGHT");
-            }
-            if (!parseSize(text, opts.width, opts.height)) {
-                return fail("--size " + text + ": expected WIDTHxHEIGHT, each 1 to 8192");
-            }
-        } else if (arg == "--writable-dir") {
-            if (!value(opts.writableDir)) {
-                return fail("--writable-dir needs a directory");
-            }
-        } else if (arg == "--script") {
-            if (!value(opts.scriptFile)) {
-                return fail("--script needs a file");
-            }
-        } else if (arg == "--resources") {
-            if (!value(opts.resourceDir)) {
-                return fail("--resources needs a directory");
-            }
-        } else {
-            return fail("unknown option '" + std::string(arg) + "'");
-        }
-    }
-    out = std::move(opts);
-    return true;
-}
 
 int runApplication(Application& app, const RunOptions& options) {
     // The script is checked whole before anything starts.
@@ -610,13 +174,10 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         if (scripted) {
-            status = ScriptLoop(engine, steps).run();
+            status = runScript(engine, steps);
         } else {
             RealTimeLoop loop(engine);
-#ifdef __EMSCRIPTEN__
-            runInPage([&loop] { return loop.tick(); }); // does not return
-#endif
-            status = loop.run();
+            status = platform::runRealTime(loop);
         }
     } // the engine goes before the audio device and SDL
     return status;

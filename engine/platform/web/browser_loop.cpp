@@ -1,5 +1,7 @@
-// The browser's frame loop and the few calls the page makes into the engine.
-#include "platform_web.hpp"
+// The browser's real-time loop and the few calls the page makes into the
+// engine: the browser's animation frames pace the game, one pass each.
+#include "platform/shared/platform_side.hpp"
+#include "platform/shared/realtime_loop.hpp"
 
 #include "engine/log.hpp"
 
@@ -7,18 +9,14 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <utility>
 
 namespace eng {
 namespace {
 
-std::function<bool()>& pageTick() {
-    static std::function<bool()> tick;
-    return tick;
-}
+RealTimeLoop* pageLoop = nullptr;
 
 void frame() {
-    if (!pageTick()()) {
+    if (!pageLoop->tick()) {
         emscripten_cancel_main_loop();
         log("the game has ended");
     }
@@ -35,13 +33,23 @@ void pushKey(Uint32 type, SDL_Scancode code) {
 
 } // namespace
 
-void runInPage(std::function<bool()> tick) {
-    pageTick() = std::move(tick);
+namespace platform {
+
+// Does not return: the page keeps the program running after main, so the
+// caller's locals (the loop, the engine) stay alive.
+int runRealTime(RealTimeLoop& loop) {
+    pageLoop = &loop;
     // 0: the browser's animation frames pace the loop; 1: leave main here.
     emscripten_set_main_loop(frame, 0, 1);
     std::abort(); // not reached
 }
 
+// A page whose tab is hidden is what a phone app sent to the background is.
+bool hiddenWindowIsBackground() {
+    return true;
+}
+
+} // namespace platform
 } // namespace eng
 
 extern "C" {

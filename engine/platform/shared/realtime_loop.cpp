@@ -1,0 +1,206 @@
+#include "platform/shared/realtime_loop.hpp"
+
+#include "engine/engine.hpp"
+#include "engine/view.hpp"
+#include "platform/shared/platform_side.hpp"
+
+#include <algorithm>
+
+namespace eng {
+namespace {
+
+constexpr double kMaxStep = 0.25; // a long stall (debugger, suspend) is not replayed in one frame
+
+bool isBackKey(const SDL_KeyboardEvent& k) {
+    return k.keysym.scancode == SDL_SCANCODE_ESCAPE || k.keysym.scancode == SDL_SCANCODE_AC_BACK;
+}
+
+// F11, or Alt+Enter, switches between the window and full screen.
+bool isFullscreenKey(const SDL_KeyboardEvent& k) {
+    const bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+    return k.keysym.scancode == SDL_SCANCODE_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0);
+}
+
+} // namespace
+
+bool RealTimeLoop::tick() {
+    pollAll();
+    if (quit_ || engine_.hasEnded()) {
+        return false;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (background_) {
+        engine_.dispatchInput(); // no frames run here, but coming back must be heard
+        last_ = now;             // no catch-up after a pause
+        return true;
+    }
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double dt = std::clamp(static_cast<double>(now - last_) / freq, 0.0, kMaxStep);
+    last_ = now;
+    // The events just polled are its input; a still screen is not redrawn.
+    engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
+    return true;
+}
+
+double RealTimeLoop::frameInterval() const {
+    return static_cast<double>(engine_.animationInterval());
+}
+
+void RealTimeLoop::post(Kind kind, int id, Vec2 viewPoint) {
+    engine_.post(InputEvent::touch(kind, id, viewPoint));
+}
+
+void RealTimeLoop::pollAll() {
+    SDL_Event ev;
+    while (!quit_ && SDL_PollEvent(&ev) != 0) {
+        handle(ev);
+    }
+}
+
+Vec2 RealTimeLoop::windowPoint(int x, int y) const {
+    const float ratio = engine_.view() != nullptr ? engine_.view()->pixelRatio() : 1.f;
+    return {static_cast<float>(x) * ratio, static_cast<float>(y) * ratio};
+}
+
+Vec2 RealTimeLoop::fingerPoint(float nx, float ny) const {
+    const Size frame = engine_.view() != nullptr ? engine_.view()->frameSize() : Size();
+    return {nx * frame.width, ny * frame.height};
+}
+
+// Fingers get small ids of their own; 0 is the mouse.
+int RealTimeLoop::fingerId(SDL_FingerID finger, bool allocate) {
+    auto it = fingers_.find(finger);
+    if (it != fingers_.end()) {
+        return it->second;
+    }
+    if (!allocate) {
+        return -1;
+    }
+    int id = 1;
+    for (;;) {
+        bool used = false;
+        for (const auto& [f, taken] : fingers_) {
+            used = used || taken == id;
+        }
+        if (!used) {
+            break;
+        }
+        ++id;
+    }
+    fingers_[finger] = id;
+    return id;
+}
+
+void RealTimeLoop::toBackground() {
+    if (!background_) {
+        background_ = true;
+        engine_.post(InputEvent::lifecycle(Kind::Background));
+    }
+}
+
+void RealTimeLoop::toForeground() {
+    if (background_) {
+        background_ = false;
+        engine_.post(InputEvent::lifecycle(Kind::Foreground));
+    }
+}
+
+void RealTimeLoop::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touch screens also send mouse copies of each finger; the finger events count.
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+                mouseDown_ = true;
+                post(Kind::TouchBegan, 0, windowPoint(ev.button.x, ev.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which != SDL_TOUCH_MOUSEID && mouseDown_ && (ev.motion.state & SDL_BUTTON_LMASK) != 0) {
+                post(Kind::TouchMoved, 0, windowPoint(ev.motion.x, ev.motion.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                post(Kind::TouchEnded, 0, windowPoint(ev.button.x, ev.button.y));
+            }
+            break;
+        case SDL_FINGERDOWN:
+            post(Kind::TouchBegan, fingerId(ev.tfinger.fingerId, true), fingerPoint(ev.tfinger.x, ev.tfinger.y));
+            break;
+        case SDL_FINGERMOTION: {
+            const int id = fingerId(ev.tfinger.fingerId, false);
+            if (id >= 0) {
+                post(Kind::TouchMoved, id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
+            }
+            break;
+        }
+        case SDL_FINGERUP: {
+            const int id = fingerId(ev.tfinger.fingerId, false);
+            if (id >= 0) {
+                fingers_.erase(ev.tfinger.fingerId);
+                post(Kind::TouchEnded, id, fingerPoint(ev.tfinger.x, ev.tfinger.y));
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (ev.key.repeat == 0 && isBackKey(ev.key)) {
+                engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
+            } else if (ev.key.repeat == 0 && isFullscreenKey(ev.key) && engine_.view() != nullptr) {
+                engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
+            }
+            break;
+        case SDL_KEYUP:
+            if (isBackKey(ev.key)) {
+                engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            toBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            toForeground();
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindow(ev.window);
+            break;
+        default:
+            break;
+    }
+}
+
+void RealTimeLoop::handleWindow(const SDL_WindowEvent& ev) {
+    switch (ev.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            toBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            toForeground();
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (platform::hiddenWindowIsBackground()) {
+                toBackground();
+            }
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (engine_.view() != nullptr) {
+                engine_.view()->refreshFrameSize();
+            }
+            engine_.requestRedraw();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (ev.event == SDL_WINDOWEVENT_SHOWN && platform::hiddenWindowIsBackground()) {
+                toForeground(); // shown again after being hidden
+            }
+            engine_.requestRedraw(); // the window lost its pixels
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace eng
