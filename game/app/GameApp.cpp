@@ -7,6 +7,8 @@
 eng::GameIdentity GameApp::identity() {
     eng::GameIdentity id;
     id.title = "Twirl & Twinkle";
+    id.command = "twirl-and-twinkle";
+    id.version = DRESSUP_VERSION;
     id.organisation = "twirltwinkle";
     id.application = "TwirlAndTwinkle";
     id.frameWidth = 768; // the design size, one pixel a point

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     options.game = GameApp::identity();
     std::string error;
     if (!eng::parseRunOptions(argc, argv, options, &error)) {
-        eng::log("dressup: %s", error.c_str());
+        eng::log("%s: %s", options.game.command.c_str(), error.c_str());
         return 2;
     }
     return eng::runApplication(app, options);

@@ -32,9 +32,4 @@ int runRealTime(RealTimeLoop& loop) {
     return 0;
 }
 
-// A desktop window that is hidden is not the player leaving: minimise is.
-bool hiddenWindowIsBackground() {
-    return false;
-}
-
 } // namespace eng::platform

@@ -1,7 +1,9 @@
-// The launcher's command line, the same on every platform.
+// The launcher's command line, the same on every platform: the options,
+// and what a player is told about them.
 #include "engine/platform.hpp"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -45,6 +47,14 @@ bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::st
             into = argv[++i];
             return true;
         };
+        if (arg == "--help" || arg == "-h") {
+            opts.showHelp = true;
+            break;
+        }
+        if (arg == "--version") {
+            opts.showVersion = true;
+            break;
+        }
         if (arg == "--headless") {
             opts.headless = true;
         } else if (arg == "--size") {
@@ -73,6 +83,30 @@ bool parseRunOptions(int argc, const char* const* argv, RunOptions& out, std::st
     }
     out = std::move(opts);
     return true;
+}
+
+std::string usageLine(const GameIdentity& game) {
+    return "usage: " + game.command + " [--size WxH] [--headless] [--script FILE] [--writable-dir DIR] [--help] [--version]";
+}
+
+std::string helpText(const GameIdentity& game) {
+    return usageLine(game) + "\nPlays " + game.title +
+           " in a window. F11 or Alt+Enter switches to full screen and\n"
+           "back; Escape is Back.\n"
+           "\n"
+           "  --size WxH          the window's size in pixels (with --headless, the frame's,\n"
+           "                      " +
+           std::to_string(game.frameWidth) + "x" + std::to_string(game.frameHeight) +
+           " unless given)\n"
+           "  --headless          no window and no sound device, for a script\n"
+           "  --script FILE       play the steps in FILE in simulated time, then end\n"
+           "  --writable-dir DIR  the folder the game writes its photo into\n"
+           "  --help              show this help and end\n"
+           "  --version           show the version and end\n";
+}
+
+std::string versionLine(const GameIdentity& game) {
+    return game.command + " " + game.version + "\n";
 }
 
 } // namespace eng

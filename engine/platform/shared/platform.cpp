@@ -93,6 +93,9 @@ void ensureDirectory(const std::string& dir) {
 } // namespace
 
 int runApplication(Application& app, const RunOptions& options) {
+    if (reportMissingDisplay(options)) {
+        return 1;
+    }
     // The script is checked whole before anything starts.
     std::vector<ScriptStep> steps;
     const bool scripted = !options.scriptFile.empty();

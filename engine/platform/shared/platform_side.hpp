@@ -1,5 +1,6 @@
 // What each platform's folder (platform/desktop/, platform/web/) fills in for
-// the loops every platform shares; the build compiles exactly one of them.
+// the set-up and loops every platform shares; the build compiles exactly one
+// of them. Each also defines reportMissingDisplay (engine/platform.hpp).
 #pragma once
 
 namespace eng {
@@ -12,10 +13,6 @@ namespace platform {
 // Where the platform drives the frames itself (a browser's animation frames)
 // it need not return: the caller's locals stay alive as long as the program.
 int runRealTime(RealTimeLoop& loop);
-
-// Whether the window being hidden and shown again is the game being sent
-// away and brought back (a browser tab), beside minimise and restore.
-bool hiddenWindowIsBackground();
 
 } // namespace platform
 } // namespace eng

@@ -2,7 +2,6 @@
 
 #include "engine/engine.hpp"
 #include "engine/view.hpp"
-#include "platform/shared/platform_side.hpp"
 
 #include <algorithm>
 
@@ -37,9 +36,21 @@ bool RealTimeLoop::tick() {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double dt = std::clamp(static_cast<double>(now - last_) / freq, 0.0, kMaxStep);
     last_ = now;
+    lastStep_ = dt;
     // The events just polled are its input; a still screen is not redrawn.
     engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
     return true;
+}
+
+void RealTimeLoop::setHidden(bool hidden) {
+    if (hidden) {
+        toBackground();
+    } else {
+        toForeground();
+        engine_.requestRedraw();
+    }
+    engine_.dispatchInput();
+    last_ = SDL_GetPerformanceCounter();
 }
 
 double RealTimeLoop::frameInterval() const {
@@ -180,11 +191,6 @@ void RealTimeLoop::handleWindow(const SDL_WindowEvent& ev) {
         case SDL_WINDOWEVENT_RESTORED:
             toForeground();
             break;
-        case SDL_WINDOWEVENT_HIDDEN:
-            if (platform::hiddenWindowIsBackground()) {
-                toBackground();
-            }
-            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (engine_.view() != nullptr) {
                 engine_.view()->refreshFrameSize();
@@ -193,9 +199,7 @@ void RealTimeLoop::handleWindow(const SDL_WindowEvent& ev) {
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
-            if (ev.event == SDL_WINDOWEVENT_SHOWN && platform::hiddenWindowIsBackground()) {
-                toForeground(); // shown again after being hidden
-            }
+            // (A page's tab hidden or shown comes through setHidden, at once.)
             engine_.requestRedraw(); // the window lost its pixels
             break;
         default:

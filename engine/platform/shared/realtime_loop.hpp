@@ -27,8 +27,15 @@ public:
     // Sent away (minimised, or a hidden page): no frames run.
     bool inBackground() const { return background_; }
 
+    // The page's tab hidden or shown, heard outside any frame: the game goes
+    // to the background (or comes back) now, and its clock starts again
+    // from now rather than counting the time away as one long frame.
+    void setHidden(bool hidden);
+
     // Seconds a frame should take at the engine's frame rate.
     double frameInterval() const;
+    // Seconds of game time the last frame advanced.
+    double lastStep() const { return lastStep_; }
 
 private:
     using Kind = InputEvent::Kind;
@@ -44,6 +51,7 @@ private:
 
     Engine& engine_;
     Uint64 last_ = SDL_GetPerformanceCounter();
+    double lastStep_ = 0.0;
     bool quit_ = false;
     bool background_ = false;
     bool mouseDown_ = false;

@@ -1,8 +1,10 @@
 // The browser's real-time loop and the few calls the page makes into the
-// engine: the browser's animation frames pace the game, one pass each.
+// engine: the browser's animation frames drive the game, paced to its frame
+// interval, and the page tells it when its tab is hidden or shown.
 #include "platform/shared/platform_side.hpp"
 #include "platform/shared/realtime_loop.hpp"
 
+#include "engine/frame_pacer.hpp"
 #include "engine/log.hpp"
 
 #include <SDL.h>
@@ -13,9 +15,17 @@
 namespace eng {
 namespace {
 
-RealTimeLoop* pageLoop = nullptr;
+RealTimeLoop* pageLoop = nullptr; // set once, before the first frame
+
+FramePacer& pacer() {
+    static FramePacer p;
+    return p;
+}
 
 void frame() {
+    if (!pacer().due(emscripten_get_now(), pageLoop->frameInterval() * 1000.0)) {
+        return;
+    }
     if (!pageLoop->tick()) {
         emscripten_cancel_main_loop();
         log("the game has ended");
@@ -39,14 +49,12 @@ namespace platform {
 // caller's locals (the loop, the engine) stay alive.
 int runRealTime(RealTimeLoop& loop) {
     pageLoop = &loop;
-    // 0: the browser's animation frames pace the loop; 1: leave main here.
+    if (EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0) {
+        loop.setHidden(true); // started in a tab that is not shown
+    }
+    // 0: the browser's animation frames drive the loop (paced above); 1: leave main here.
     emscripten_set_main_loop(frame, 0, 1);
     std::abort(); // not reached
-}
-
-// A page whose tab is hidden is what a phone app sent to the background is.
-bool hiddenWindowIsBackground() {
-    return true;
 }
 
 } // namespace platform
@@ -59,6 +67,21 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void dressup_web_back() {
     eng::pushKey(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK);
     eng::pushKey(SDL_KEYUP, SDL_SCANCODE_AC_BACK);
+}
+
+// The page's tab was hidden or shown: a hidden tab gets no animation frames,
+// so the game hears it here, at once (music and effects pause now, not on a
+// frame that never comes).
+EMSCRIPTEN_KEEPALIVE void dressup_web_visibility(int hidden) {
+    if (eng::pageLoop != nullptr) {
+        eng::pageLoop->setHidden(hidden != 0);
+        eng::pacer().restart();
+    }
+}
+
+// The game time the last frame advanced, in milliseconds.
+EMSCRIPTEN_KEEPALIVE double dressup_web_last_step() {
+    return eng::pageLoop != nullptr ? eng::pageLoop->lastStep() * 1000.0 : 0.0;
 }
 
 // The page has fitted the canvas anew (resize, rotation): the window takes

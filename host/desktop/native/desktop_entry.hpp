@@ -5,6 +5,8 @@
 
 #include <jni.h>
 
+#include <optional>
+
 namespace desktop {
 
 // What the library's load hook does for the game, the VM aside: makes the
@@ -12,8 +14,11 @@ namespace desktop {
 void makeGame();
 
 // Reads the command line (argv[0] is the program) with the game's one
-// parser; a bad one is logged with the usage line and gives false (exit 2).
-bool readCommandLine(int argc, const char* const* argv);
+// parser. Nothing when the game is to run; else the process's exit status:
+// 0 after --help or --version (printed on standard output), 2 after a bad
+// argument (logged with the usage line), 1 when a window is asked for and
+// there is no display (one line).
+std::optional<int> readCommandLine(int argc, const char* const* argv);
 
 // Runs the game on the calling thread with the command line read, until it
 // ends; the process exit status.

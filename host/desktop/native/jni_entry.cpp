@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <jni.h>
 
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -101,8 +102,8 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, 
     for (const std::string& w : words) {
         argv.push_back(w.c_str());
     }
-    if (!desktop::readCommandLine(static_cast<int>(argv.size()), argv.data())) {
-        return 2;
+    if (const auto status = desktop::readCommandLine(static_cast<int>(argv.size()), argv.data())) {
+        return *status;
     }
     return desktop::runGame();
 }
@@ -146,15 +147,24 @@ void makeGame() {
     dressup_app_init(nullptr); // the hook does not use the VM
 }
 
-bool readCommandLine(int argc, const char* const* argv) {
+std::optional<int> readCommandLine(int argc, const char* const* argv) {
+    eng::RunOptions& options = runOptions();
     std::string error;
-    if (!eng::parseRunOptions(argc, argv, runOptions(), &error)) {
-        eng::log("dressup: %s", error.c_str());
-        eng::log("usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] "
-                 "[--resources DIR]");
-        return false;
+    if (!eng::parseRunOptions(argc, argv, options, &error)) {
+        eng::log("%s: %s", options.game.command.c_str(), error.c_str());
+        eng::log("%s", eng::usageLine(options.game).c_str());
+        return 2;
     }
-    return true;
+    if (options.showHelp || options.showVersion) {
+        const std::string text = options.showHelp ? eng::helpText(options.game) : eng::versionLine(options.game);
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout); // a Java host ends the process its own way
+        return 0;
+    }
+    if (eng::reportMissingDisplay(options)) {
+        return 1; // before anything is made for a window nobody would see
+    }
+    return std::nullopt;
 }
 
 int runGame() {

@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
         jar = named;
         unsetenv("DRESSUP_HOST_JAR"); // not for the programs the host starts
     }
-    if (!desktop::readCommandLine(argc, argv)) {
-        return 2; // before any VM is made
+    if (const auto status = desktop::readCommandLine(argc, argv)) {
+        return *status; // before any VM is made
     }
     // SDL would turn SIGINT and SIGTERM into a quit event, which a script
     // never reads.

@@ -76,6 +76,13 @@ std::string headless(const Scratch& dir, const std::string& script, const std::s
            "'" + (extra.empty() ? "" : " " + extra);
 }
 
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 // A decoded picture's pixels, RGBA.
 struct Pixels {
     int width = 0, height = 0;
@@ -189,8 +196,8 @@ TEST(Launcher, BadInputExitsBeforeAnythingRuns) {
         EXPECT_NE(run.output.find(c.mentions), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(dir.file("early.png"))) << "a step ran before the script was checked";
         if (c.args.rfind("--", 0) == 0) {
-            EXPECT_NE(run.output.find("usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] "
-                                      "[--resources DIR]"),
+            EXPECT_NE(run.output.find("usage: twirl-and-twinkle [--size WxH] [--headless] [--script FILE] "
+                                      "[--writable-dir DIR] [--help] [--version]"),
                       std::string::npos)
                 << run.output;
         }
@@ -199,6 +206,46 @@ TEST(Launcher, BadInputExitsBeforeAnythingRuns) {
     const LaunchResult missing = launch(dir, headless(dir, "no-such-script.txt"));
     EXPECT_EQ(missing.status, 2) << missing.output;
     EXPECT_NE(missing.output.find("no-such-script.txt"), std::string::npos) << missing.output;
+}
+
+// What a player asks the command, and a window asked for with no display:
+// an answer on standard output with status 0, or one line and status 1;
+// nothing else is said and nothing starts.
+TEST(Launcher, HelpVersionAndNoDisplayAnswerAtOnce) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+        std::string out; // standard output starts with this
+        std::string err; // standard error starts with this (empty: says nothing)
+    };
+    const std::vector<Case> cases = {
+        {"help", "--help", 0, "usage: twirl-and-twinkle [--size WxH]", ""},
+        {"help after an option", "--size 300x400 --help --no-such-option", 0, "usage: twirl-and-twinkle ", ""},
+        {"version", "--version", 0, "twirl-and-twinkle " DRESSUP_VERSION "\n", ""},
+        {"no display", "", 1, "", "D/twirl: twirl-and-twinkle: no display to open the window on"},
+        {"no display, a size", "--size 300x400", 1, "", "D/twirl: twirl-and-twinkle: no display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        const std::string cmd = "cd '" + dir.path().string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" +
+                                dir.path().string() + "' '" + kLauncher + "' " + c.args + " > out.txt 2> err.txt";
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << cmd;
+        const std::string out = contents(dir.file("out.txt"));
+        const std::string err = contents(dir.file("err.txt"));
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << out << err;
+        EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
+        if (c.err.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line:\n" << err;
+        }
+        EXPECT_FALSE(fs::exists(dir.file(".local"))) << "the game started: it made its folder";
+    }
 }
 
 TEST(Launcher, FailedShotFailsTheRunButTheScriptGoesOn) {
@@ -280,13 +327,6 @@ TEST(Launcher, PageButtonsWithoutAnAddressOnlyLog) {
     EXPECT_NE(run.output.find("no address set for rateUrl"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("gate asks"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("open "), std::string::npos) << run.output;
-}
-
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // From the title to a photo taken in the studio (design places on a 768 x
@@ -526,7 +566,8 @@ TEST(JavaHostProgram, RunsTheGameAsTheLauncherDoes) {
         {"Back leaves through the host", "wait 0.5\nkey back\nwait 1\nshot after.png\n", "", 0,
          "Back on the title screen: quitting"},
         {"a bad option", "shot after.png\n", "--fullscreen", 2,
-         "usage: dressup [--headless] [--size WxH] [--writable-dir DIR] [--script FILE] [--resources DIR]"},
+         "usage: twirl-and-twinkle [--size WxH] [--headless] [--script FILE] [--writable-dir DIR] [--help] "
+         "[--version]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

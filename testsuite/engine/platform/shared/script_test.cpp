@@ -1,4 +1,6 @@
+#include "engine/application.hpp"
 #include "engine/files.hpp"
+#include "engine/log.hpp"
 #include "engine/platform.hpp"
 #include "engine/script.hpp"
 #include "support/headless.hpp"
@@ -7,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -206,6 +210,150 @@ TEST(RunOptions, ParsingKeepsTheGamesIdentity) {
     EXPECT_EQ(o.game.title, "A Game");
     EXPECT_EQ(o.game.frameWidth, 300);
     EXPECT_EQ(o.game.threadName, "its-thread");
+}
+
+// --help and --version answer at once: what follows them is not read, and a
+// bad argument before them is still an error.
+TEST(RunOptions, HelpAndVersionEndTheParse) {
+    struct Case {
+        std::vector<const char*> args;
+        bool parses, help, version;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, true, true, false},
+        {{"-h"}, true, true, false},
+        {{"--version"}, true, false, true},
+        {{"--headless", "--help", "--no-such-option"}, true, true, false},
+        {{"--version", "--size", "0x0"}, true, false, true},
+        {{"--no-such-option", "--help"}, false, false, false},
+        {{"--size", "0x0", "--version"}, false, false, false},
+        {{"--headless"}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"dressup"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(std::string(c.args.front()) + (c.args.size() > 1 ? std::string(" ") + c.args[1] : ""));
+        eng::RunOptions o;
+        EXPECT_EQ(eng::parseRunOptions(static_cast<int>(argv.size()), argv.data(), o, nullptr), c.parses);
+        EXPECT_EQ(o.showHelp, c.help);
+        EXPECT_EQ(o.showVersion, c.version);
+    }
+}
+
+// What a player reads names the command the game gives and the options a
+// player types, not the one the launcher's script adds.
+TEST(RunOptions, UsageNamesTheCommandAndThePlayersOptions) {
+    eng::GameIdentity game;
+    game.title = "A Game";
+    game.command = "a-game";
+    game.version = "1.2";
+    game.frameWidth = 300;
+    game.frameHeight = 400;
+    const std::string usage = eng::usageLine(game);
+    const std::string help = eng::helpText(game);
+    EXPECT_EQ(usage.rfind("usage: a-game [", 0), 0u) << usage;
+    EXPECT_EQ(usage.find('\n'), std::string::npos) << "one line, for the log";
+    EXPECT_EQ(help.rfind(usage + "\n", 0), 0u) << help;
+    for (const char* option : {"--size WxH", "--headless", "--script FILE", "--writable-dir DIR", "--help", "--version"}) {
+        EXPECT_NE(usage.find(std::string("[") + option + "]"), std::string::npos) << option << "\n" << usage;
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << help;
+    }
+    for (const std::string& text : {usage, help}) {
+        EXPECT_EQ(text.find("--resources"), std::string::npos) << text;
+        EXPECT_EQ(text.find("dressup"), std::string::npos) << text;
+    }
+    EXPECT_NE(help.find("A Game"), std::string::npos) << help;
+    EXPECT_NE(help.find("300x400"), std::string::npos) << "the default frame is the game's\n" << help;
+    EXPECT_EQ(help.back(), '\n');
+    EXPECT_EQ(eng::versionLine(game), "a-game 1.2\n");
+}
+
+// Sets (a value) or unsets (nothing) environment variables for one scope.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const std::vector<std::pair<const char*, std::optional<std::string>>>& vars) {
+        for (const auto& [name, value] : vars) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            put(name, value);
+        }
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_) {
+            put(name, value);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    static void put(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+class NeverLaunched : public eng::Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        launched = true;
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    bool launched = false;
+};
+
+// A window with no display to show it on is refused in one line, before
+// anything starts; a display of either kind, a driver chosen by the caller or
+// --headless lets the game run.
+TEST(RunOptions, AWindowWithoutADisplayIsRefusedInOneLine) {
+    using Value = std::optional<std::string>;
+    struct Case {
+        const char* name;
+        Value display, wayland, driver;
+        bool headless;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", {}, {}, {}, false, true},
+        {"both empty", "", "", {}, false, true},
+        {"X11", ":0", {}, {}, false, false},
+        {"Wayland", {}, "wayland-0", {}, false, false},
+        {"a driver chosen", {}, {}, "dummy", false, false},
+        {"headless", {}, {}, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", c.driver}});
+        std::vector<std::string> lines;
+        const eng::LogSink old = eng::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+        eng::RunOptions o;
+        o.game.command = "a-game";
+        o.headless = c.headless;
+        EXPECT_EQ(eng::reportMissingDisplay(o), c.refused);
+        eng::setLogSink(old);
+        if (c.refused) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind("a-game: no display", 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
+    }
+    // The whole run ends there, with nothing launched.
+    ScopedEnv none({{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}});
+    const eng::LogSink old = eng::setLogSink([](const std::string&) {});
+    NeverLaunched app;
+    eng::RunOptions o;
+    o.game.command = "a-game";
+    EXPECT_EQ(eng::runApplication(app, o), 1);
+    eng::setLogSink(old);
+    EXPECT_FALSE(app.launched);
 }
 
 // The per-user folder carries the names the game gives; without them the
