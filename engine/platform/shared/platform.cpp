@@ -16,12 +16,18 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <string>
 
 namespace eng {
 namespace {
@@ -57,26 +63,50 @@ struct SdlSession {
     }
 };
 
-// A script file's text; nullopt with the reason. A folder opens as a file
-// and reads as nothing, so it is refused by name (a pipe is fine: it is read).
-std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        *why = "it is a folder, not a script file";
+// A script file's text, at most kMaxScriptBytes of it; nullopt with the
+// reason. A pipe is fine (it is read as it comes), a folder is refused by
+// name, and a file (or device) with more than the bound is refused once the
+// bound is passed, without holding more than it.
+std::optional<std::string> readScriptFile(const std::string& path, std::string* why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = errno == ENOENT ? "no such file" : std::string("cannot read it: ") + std::strerror(errno);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = std::filesystem::exists(path, ec) ? "cannot read it" : "no such file";
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? "it is a folder, not a script file" : "cannot read it";
         return std::nullopt;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        *why = "cannot read it";
+    const std::string tooLong = "longer than the " + std::to_string(kMaxScriptBytes) + " bytes a script may have";
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxScriptBytes) {
+        *why = tooLong;
         return std::nullopt;
     }
-    return buffer.str();
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *why = std::string("cannot read it: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            *why = tooLong;
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 void ensureDirectory(const std::string& dir) {
@@ -101,7 +131,7 @@ int runApplication(Application& app, const RunOptions& options) {
     const bool scripted = !options.scriptFile.empty();
     if (scripted) {
         std::string why;
-        const auto text = readWholeFile(options.scriptFile, &why);
+        const auto text = readScriptFile(options.scriptFile, &why);
         if (!text) {
             log("script %s: %s", options.scriptFile.c_str(), why.c_str());
             return 2;
@@ -149,7 +179,8 @@ int runApplication(Application& app, const RunOptions& options) {
             engine.files().setWritableDir(options.writableDir);
         }
         ensureDirectory(engine.files().writableDir());
-        EarlyPictures early(engine.files(), options.game.firstPictures);
+        // Decoded while the window and its renderer are being made.
+        engine.requestPictures(options.game.firstPictures, PictureNeed::Now);
         engine.audio().open();
         app.initGLContextAttrs();
 
@@ -170,14 +201,13 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         engine.setView(std::move(view));
-        engine.textures().adopt(early);
 
         if (!app.applicationDidFinishLaunching()) {
             log("the application did not start");
             return 1;
         }
         if (scripted) {
-            status = runScript(engine, steps);
+            status = runScript(engine, steps, !options.headless);
         } else {
             RealTimeLoop loop(engine);
             status = platform::runRealTime(loop);

@@ -20,6 +20,36 @@ bool isFullscreenKey(const SDL_KeyboardEvent& k) {
     return k.keysym.scancode == SDL_SCANCODE_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0);
 }
 
+// The keys the game hears by code; the rest it hears as typed text, or not at all.
+int gameKey(const SDL_KeyboardEvent& k) {
+    if (isBackKey(k)) {
+        return KeyCode::Back;
+    }
+    switch (k.keysym.scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_RETURN2:
+        case SDL_SCANCODE_KP_ENTER:
+            return KeyCode::Enter;
+        case SDL_SCANCODE_BACKSPACE:
+        case SDL_SCANCODE_KP_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDL_SCANCODE_TAB:
+            return KeyCode::Tab;
+        case SDL_SCANCODE_SPACE:
+            return KeyCode::Space;
+        case SDL_SCANCODE_LEFT:
+            return KeyCode::Left;
+        case SDL_SCANCODE_RIGHT:
+            return KeyCode::Right;
+        case SDL_SCANCODE_UP:
+            return KeyCode::Up;
+        case SDL_SCANCODE_DOWN:
+            return KeyCode::Down;
+        default:
+            return KeyCode::Unknown;
+    }
+}
+
 } // namespace
 
 bool RealTimeLoop::tick() {
@@ -116,6 +146,28 @@ void RealTimeLoop::toForeground() {
     }
 }
 
+// SDL's typed text is UTF-8; each character goes to the game on its own.
+// A malformed sequence is dropped (nothing the game could show).
+void RealTimeLoop::postText(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        const unsigned char lead = *p;
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0) {
+            return;
+        }
+        char32_t c = extra == 0 ? lead : (lead & (0x3F >> extra));
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                return;
+            }
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        p += extra + 1;
+        engine_.post(InputEvent::text(c));
+    }
+}
+
 void RealTimeLoop::handle(const SDL_Event& ev) {
     switch (ev.type) {
         case SDL_QUIT:
@@ -158,16 +210,26 @@ void RealTimeLoop::handle(const SDL_Event& ev) {
             break;
         }
         case SDL_KEYDOWN:
-            if (ev.key.repeat == 0 && isBackKey(ev.key)) {
-                engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
-            } else if (ev.key.repeat == 0 && isFullscreenKey(ev.key) && engine_.view() != nullptr) {
-                engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
+            if (ev.key.repeat != 0) {
+                break;
+            }
+            if (isFullscreenKey(ev.key)) {
+                if (engine_.view() != nullptr) {
+                    engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
+                }
+            } else if (const int code = gameKey(ev.key); code != KeyCode::Unknown) {
+                keysDown_.insert(code);
+                engine_.post(InputEvent::key(Kind::KeyPressed, code));
             }
             break;
         case SDL_KEYUP:
-            if (isBackKey(ev.key)) {
-                engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
+            // Only keys the game saw go down (not the Enter of Alt+Enter).
+            if (const int code = gameKey(ev.key); keysDown_.erase(code) > 0) {
+                engine_.post(InputEvent::key(Kind::KeyReleased, code));
             }
+            break;
+        case SDL_TEXTINPUT:
+            postText(ev.text.text);
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             toBackground();

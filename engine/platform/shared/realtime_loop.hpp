@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <set>
 
 namespace eng {
 
@@ -48,6 +49,7 @@ private:
     void toBackground();
     void toForeground();
     void handleWindow(const SDL_WindowEvent& ev);
+    void postText(const char* text);
 
     Engine& engine_;
     Uint64 last_ = SDL_GetPerformanceCounter();
@@ -55,6 +57,7 @@ private:
     bool quit_ = false;
     bool background_ = false;
     bool mouseDown_ = false;
+    std::set<int> keysDown_; // game key codes pressed and not yet released
     std::map<SDL_FingerID, int> fingers_;
 };
 

@@ -54,7 +54,11 @@ std::optional<Image> readFrame(View& view) {
 
 class ScriptLoop {
 public:
-    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps) : engine_(engine), steps_(steps) {}
+    // Headless, nobody sees a frame but a shot: a wait's frames are all
+    // simulated, and only its last is drawn, so a long wait costs its game
+    // updates and not a drawing a frame. In a window every frame is shown.
+    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps, bool drawEveryFrame)
+        : engine_(engine), steps_(steps), drawEveryFrame_(drawEveryFrame) {}
 
     int run() {
         int status = 0;
@@ -75,13 +79,13 @@ private:
 
     // One simulated frame. Presenting waits until the next frame so a shot
     // can still read the frame just drawn.
-    void frame() { engine_.frame(kScriptDt, {.presentLater = true}); }
+    void frame(bool draw = true) { engine_.frame(kScriptDt, {.draw = draw, .presentLater = true}); }
 
     void post(Kind kind, Vec2 p) { engine_.post(InputEvent::touch(kind, 0, p)); }
 
     void frames(long n) {
         for (long i = 0; i < n && !engine_.hasEnded(); ++i) {
-            frame();
+            frame(drawEveryFrame_ || i + 1 == n);
         }
     }
 
@@ -109,9 +113,15 @@ private:
                 post(Kind::TouchEnded, p);
                 frame();
                 break;
-            case ScriptStep::Kind::KeyBack:
-                engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
-                engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
+            case ScriptStep::Kind::Key:
+                engine_.post(InputEvent::key(Kind::KeyPressed, s.key));
+                engine_.post(InputEvent::key(Kind::KeyReleased, s.key));
+                frame();
+                break;
+            case ScriptStep::Kind::Type:
+                for (char c : s.text) {
+                    engine_.post(InputEvent::text(static_cast<char32_t>(static_cast<unsigned char>(c))));
+                }
                 frame();
                 break;
             case ScriptStep::Kind::Background:
@@ -147,12 +157,13 @@ private:
 
     Engine& engine_;
     const std::vector<ScriptStep>& steps_;
+    bool drawEveryFrame_;
 };
 
 } // namespace
 
-int runScript(Engine& engine, const std::vector<ScriptStep>& steps) {
-    return ScriptLoop(engine, steps).run();
+int runScript(Engine& engine, const std::vector<ScriptStep>& steps, bool drawEveryFrame) {
+    return ScriptLoop(engine, steps, drawEveryFrame).run();
 }
 
 } // namespace eng

@@ -11,7 +11,8 @@ namespace eng {
 class Engine;
 
 // Plays every step (the rest still plays after one fails). 0 when all of
-// them worked, 1 otherwise.
-int runScript(Engine& engine, const std::vector<ScriptStep>& steps);
+// them worked, 1 otherwise. Without `drawEveryFrame` (headless) a wait
+// draws only its last frame.
+int runScript(Engine& engine, const std::vector<ScriptStep>& steps, bool drawEveryFrame);
 
 } // namespace eng
