@@ -12,8 +12,9 @@ set -eu
 PLAY="cmake g++ make pkg-config
 libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpugixml-dev libpng-dev zlib1g-dev libmpg123-dev
 openjdk-17-jdk-headless openjdk-17-jre"
-# To make the Debian package: dpkg-shlibdeps works out its dependencies.
-PACKAGE="dpkg-dev"
+# To make the Debian package: dpkg-buildflags gives the build its flags,
+# dpkg-shlibdeps works out its dependencies, lintian checks it.
+PACKAGE="dpkg-dev lintian"
 # The tests: unit test and benchmark libraries, the fuzzing compiler, a
 # display with a window manager and the tools to drive and photograph it,
 # the desktop file checkers, and Mesa's GL for the window benchmarks.
