@@ -6,7 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/files.hpp"
 #include "engine/picture_pipeline.hpp"
-#include "platform_web.hpp"
+#include "pictures_on_the_way.hpp"
 
 #include <algorithm>
 
