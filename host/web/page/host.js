@@ -498,7 +498,6 @@
 
   var loading = document.getElementById("loading");
   var loadingFill = document.getElementById("loading-fill");
-  var loadingFailed = document.getElementById("loading-failed");
   var restFailed = document.getElementById("rest-failed");
   var got = { wasm: 0, title: 0, script: 0 };
   var firstFrame = false;
@@ -611,22 +610,11 @@
     return titlePack;
   }
 
-  var failedParts = {};
+  // Before the program starts, a part that does not arrive ends the start:
+  // the page says so (the trouble view) and trying again loads it anew.
   function failedBeforeStart(e) {
-    console.log("host: the game could not be loaded: " + e);
-    loadingFailed.hidden = false;
+    cannotStart(MISSING, String(e));
   }
-  document.getElementById("loading-retry").addEventListener("click", function () {
-    loadingFailed.hidden = true;
-    var parts = failedParts;
-    failedParts = {};
-    if (parts.title) {
-      fetchTitle().then(parts.title, function () { failedParts.title = parts.title; });
-    }
-    if (parts.wasm) {
-      parts.wasm();
-    }
-  });
 
   function waitForTitle() {
     Module.addRunDependency("title pack");
@@ -638,7 +626,7 @@
       Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
       Module.removeRunDependency("title pack");
     };
-    titlePack.then(done, function () { failedParts.title = done; });
+    titlePack.then(done, function () {});
   }
 
   // The program itself, counted as it streams in and compiled meanwhile.
@@ -650,10 +638,7 @@
       return WebAssembly.instantiateStreaming(body, imports);
     }).then(function (r) {
       receive(r.instance, r.module);
-    }, function (e) {
-      failedParts.wasm = function () { instantiate(imports, receive); };
-      failedBeforeStart(e);
-    });
+    }, failedBeforeStart);
     return {};
   }
 

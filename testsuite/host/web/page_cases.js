@@ -4,6 +4,7 @@
 "use strict";
 const { decodePng } = require("./png.js");
 const { sleep, check, test } = require("./harness.js");
+const { sitePacks } = require("../../../host/web/packs.js");
 
 const shown = (id) => !document.getElementById(id).hidden;
 
@@ -110,8 +111,8 @@ test("when the program cannot start the page says so, and trying again starts it
     // what fails, how, and whether it mends for the try again
     { file: "/dressup.wasm", status: 404 },
     { file: "/dressup.wasm", status: 500 },
-    { file: "/dressup.data", status: 404 },
-    { file: "/dressup.data", status: 500 },
+    { file: `/${sitePacks(t.site).title}`, status: 404 },
+    { file: `/${sitePacks(t.site).title}`, status: 500 },
     { file: "/dressup.js", status: 404 },
     { file: "WebAssembly", prelude: "window.WebAssembly = undefined;", mends: false },
   ];

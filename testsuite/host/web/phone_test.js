@@ -18,7 +18,8 @@ const test = (name, fn) => cases.push({ name, fn });
 async function until(page, probe, what, timeoutMs = 5000, arg = undefined) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    if (await page.evaluate(probe, arg)) return;
+    // (A page navigating meanwhile has no context to ask: ask again.)
+    if (await page.evaluate(probe, arg).catch(() => false)) return;
     await sleep(50);
   }
   throw new Error(`timed out waiting for ${what}`);
@@ -336,11 +337,11 @@ test("a network failure part way says so plainly and Try again gets the rest", a
     const packs = await packControl(cdp);
     packs.fail("/title-");
     await page.goto(url);
-    await until(page, () => !document.getElementById("loading-failed").hidden, "the failure to show");
-    const text = await page.$eval("#loading-failed", (e) => e.textContent);
-    check(/could not be loaded/.test(text) && /Try again/.test(text), `it says so: ${text}`);
+    await until(page, () => !document.getElementById("trouble").hidden, "the failure to show");
+    const text = await page.$eval("#trouble", (e) => e.textContent);
+    check(/did not arrive/.test(text) && /Try again/.test(text), `it says so: ${text}`);
     packs.fail("/rest-"); // and, once playing, the rest
-    await page.click("#loading-retry");
+    await page.click("#trouble-again");
     await until(page, () => document.getElementById("loading").hidden, "the game to start after trying again", 10000);
     await until(page, () => !document.getElementById("rest-failed").hidden, "the rest's failure to show");
     check(/did not arrive/.test(await page.$eval("#rest-failed", (e) => e.textContent)), "the banner says so");
