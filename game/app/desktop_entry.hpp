@@ -5,6 +5,8 @@
 
 #include <jni.h>
 
+#include <string>
+
 namespace desktop {
 
 // What the library's load hook does for the game, the VM aside: makes the
@@ -18,6 +20,14 @@ bool readCommandLine(int argc, const char* const* argv);
 // Runs the game on the calling thread with the command line read, until it
 // ends; the process exit status.
 int runGame();
+
+// What the command line said, for a host in the game's process: no
+// display, and the folder the game writes its picture into (the running
+// game's, else the one it would use; without --writable-dir it is the
+// per-user data folder).
+bool runsHeadless();
+std::string writableDir();
+bool writableDirGiven();
 
 // Binds the host class's native methods to this library, for a VM that did
 // not load it (the native launcher). False with the exception cleared when

@@ -157,6 +157,18 @@ bool readCommandLine(int argc, const char* const* argv) {
     return true;
 }
 
+bool runsHeadless() {
+    return runOptions().headless;
+}
+
+std::string writableDir() {
+    return writableDirNow();
+}
+
+bool writableDirGiven() {
+    return !runOptions().writableDir.empty();
+}
+
 int runGame() {
     eng::Application* app = eng::Application::instance();
     if (app == nullptr) {

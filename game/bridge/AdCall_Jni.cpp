@@ -12,6 +12,11 @@ namespace {
 
 constexpr const char* kDefaultHost = "org/twirltwinkle/game/GameHost";
 
+AdCall_Jni::NativeHost*& nativeHost() {
+    static AdCall_Jni::NativeHost* host = nullptr;
+    return host;
+}
+
 std::string& hostPath() {
     static std::string path = kDefaultHost;
     return path;
@@ -78,22 +83,44 @@ void callFlag(const char* method, bool flag) {
 
 } // namespace
 
+void AdCall_Jni::setNativeHost(NativeHost* host) {
+    nativeHost() = host;
+}
+
 void AdCall_Jni::showFullScreenAd() {
+    if (NativeHost* h = nativeHost()) {
+        return h->showInterstitial();
+    }
     callVoid("showInterstitial");
 }
 void AdCall_Jni::SaveImageToJNI(bool flag) {
+    if (NativeHost* h = nativeHost()) {
+        return h->saveImage(flag);
+    }
     callFlag("SaveImageAndroidJNI", flag);
 }
 void AdCall_Jni::ShareImageToJNI(bool flag) {
+    if (NativeHost* h = nativeHost()) {
+        return h->shareGame(flag);
+    }
     callFlag("shareGame", flag);
 }
 void AdCall_Jni::MoreGame() {
+    if (NativeHost* h = nativeHost()) {
+        return h->openMoreGame();
+    }
     callVoid("OpenMoreGame");
 }
 void AdCall_Jni::RateGame() {
+    if (NativeHost* h = nativeHost()) {
+        return h->openRateGame();
+    }
     callVoid("openRateGame");
 }
 void AdCall_Jni::BackButtonClicked() {
+    if (NativeHost* h = nativeHost()) {
+        return h->backButtonClicked();
+    }
     callVoid("BackButtonClicked");
 }
 

@@ -6,6 +6,20 @@
 
 class AdCall_Jni {
 public:
+    // A host in the game's own process (the desktop's native host): while
+    // one is set, the six calls go to it and not to a Java host.
+    class NativeHost {
+    public:
+        virtual ~NativeHost() = default;
+        virtual void showInterstitial() = 0;
+        virtual void saveImage(bool flag) = 0;
+        virtual void shareGame(bool flag) = 0;
+        virtual void openMoreGame() = 0;
+        virtual void openRateGame() = 0;
+        virtual void backButtonClicked() = 0;
+    };
+    static void setNativeHost(NativeHost* host);
+
     AdCall_Jni() = delete;
 
     static void showFullScreenAd();
