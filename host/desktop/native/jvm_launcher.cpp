@@ -14,6 +14,7 @@
 #include "engine/log.hpp"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <jni.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,24 @@ std::string libraryDir() {
     return lib.substr(0, lib.rfind('/'));
 }
 
+// A VM that fails while it starts (a collector of the caller's own beside
+// ours, a heap too small, no threads to be had) calls its abort hook and then
+// ends the process. The game goes on without its host instead: the hook ends
+// only the thread making the VM. What the half-made VM holds stays until the
+// process ends. Later aborts (a VM that crashes) end the process as ever.
+thread_local bool tMakingVm = false;
+
+void vmAborts() {
+    if (!tMakingVm) {
+        return;
+    }
+    tMakingVm = false;
+    eng::log("no Java runtime: the Java VM failed to start; the game runs without its host (photos stay in the "
+             "game's folder)");
+    eng::jni::setJavaVM(nullptr);
+    pthread_exit(nullptr);
+}
+
 // Why no VM came, or empty when it did.
 std::string makeVm(const std::string& jar, JavaVM** vmOut) {
     if (jar.empty()) {
@@ -131,13 +151,18 @@ std::string makeVm(const std::string& jar, JavaVM** vmOut) {
     for (std::string& w : words) {
         options.push_back(JavaVMOption{w.data(), nullptr});
     }
+    char abortHook[] = "abort";
+    options.push_back(JavaVMOption{abortHook, reinterpret_cast<void*>(&vmAborts)});
+
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = static_cast<jint>(options.size());
     args.options = options.data();
     args.ignoreUnrecognized = JNI_FALSE;
     JNIEnv* env = nullptr;
+    tMakingVm = true;
     const jint made = create(vmOut, reinterpret_cast<void**>(&env), &args);
+    tMakingVm = false;
     if (made != JNI_OK) {
         return libJvm + ": JNI_CreateJavaVM failed (" + std::to_string(made) + ")";
     }
@@ -200,7 +225,7 @@ int main(int argc, char** argv) {
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     desktop::makeGame();
     eng::jni::expectJavaVM();
-    std::thread maker([jar] {
+    auto make = [jar] {
         JavaVM* vm = nullptr;
         const std::string why = makeVm(jar, &vm);
         if (!why.empty()) {
@@ -209,11 +234,20 @@ int main(int argc, char** argv) {
             vm = nullptr;
         }
         eng::jni::setJavaVM(vm);
-    });
+    };
+    std::thread maker;
+    try {
+        maker = std::thread(make);
+    } catch (const std::system_error& e) {
+        eng::log("no Java runtime: no thread to make its VM on (%s); the game runs without its host", e.what());
+        eng::jni::setJavaVM(nullptr);
+    }
     const int status = desktop::runGame();
     // A run that ended before the VM was ready waits for it: a VM still
     // starting cannot be stopped, and the process must not exit under it.
-    maker.join();
+    if (maker.joinable()) {
+        maker.join();
+    }
     endHost();
     return status;
 }
