@@ -12,6 +12,7 @@
 #include "app/desktop_entry.hpp"
 #include "engine/jni.hpp"
 #include "engine/log.hpp"
+#include "session_bus.hpp"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
     // SDL would turn SIGINT and SIGTERM into a quit event, which a script
     // never reads.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+    desktop_host::dropSilentSessionBus();
     desktop::makeGame();
     eng::jni::expectJavaVM();
     auto make = [jar] {

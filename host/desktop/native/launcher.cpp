@@ -7,6 +7,7 @@
 // process's environment.
 #include "app/desktop_entry.hpp"
 #include "desktop_host.hpp"
+#include "session_bus.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     // SIGINT and SIGTERM end the process at once: SDL would turn them into a
     // quit event, which a script never reads.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+    desktop_host::dropSilentSessionBus();
     desktop::makeGame();
 
     desktop_host::HostOptions options = desktop_host::HostOptions::forThisProcess(desktop::runsHeadless());
