@@ -107,17 +107,6 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* w
     return buffer.str();
 }
 
-void ensureDirectory(const std::string& dir) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) {
-        return;
-    }
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        log("writable dir %s cannot be made: %s", dir.c_str(), ec.message().c_str());
-    }
-}
-
 // The pixels of the frame just drawn, before it is presented.
 std::optional<Image> readFrame(View& view) {
     SDL_Renderer* r = view.renderer();
@@ -581,7 +570,7 @@ int runApplication(Application& app, const RunOptions& options) {
         if (!options.writableDir.empty()) {
             engine.files().setWritableDir(options.writableDir);
         }
-        ensureDirectory(engine.files().writableDir());
+        engine.files().makeWritableDir();
         EarlyPictures early(engine.files(), options.game.firstPictures);
         engine.audio().open();
         app.initGLContextAttrs();

@@ -28,14 +28,14 @@ struct Questions {
 };
 
 struct HostOptions {
-    bool headless = false;                    // nobody to ask, nothing to show
-    std::optional<std::string> answers;       // TWIRL_TWINKLE_HOST_ANSWERS, for scripted runs
+    bool headless = false;              // nobody to ask, nothing to show
+    std::optional<std::string> answers; // TWIRL_TWINKLE_HOST_ANSWERS, for scripted runs
     Folders folders;
     bool session = false;                     // a desktop session for notifications
     std::function<std::string()> writableDir; // where the game writes its picture, asked at each call
     std::function<void()> quit;               // ends the game (its frame loop)
     Questions questions;
-    CopyOptions copies;                       // home, user-dirs and fallback filled from folders when empty
+    CopyOptions copies; // home, user-dirs and fallback filled from folders when empty
 
     // This process's: the environment, the display, the game's questions.
     static HostOptions forThisProcess(bool headless);

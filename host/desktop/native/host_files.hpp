@@ -18,25 +18,25 @@ inline constexpr const char* kFolderName = "twirl-and-twinkle";
 // The environment the host reads its folders from, so tests can hand in
 // their own. Empty means unset.
 struct Environment {
-    std::string home;          // HOME
-    std::string configHome;    // XDG_CONFIG_HOME
-    std::string dataHome;      // XDG_DATA_HOME
-    std::string passwordHome;  // the user database's home, when HOME is not usable
+    std::string home;         // HOME
+    std::string configHome;   // XDG_CONFIG_HOME
+    std::string dataHome;     // XDG_DATA_HOME
+    std::string passwordHome; // the user database's home, when HOME is not usable
     static Environment current();
 };
 
 // The folders, resolved once from an Environment.
 struct Folders {
-    std::string home;       // empty when there is no usable home at all
-    std::string homeNote;   // why HOME was not used, when it was not (for the log)
-    std::string config;     // XDG_CONFIG_HOME or HOME/.config
-    std::string data;       // XDG_DATA_HOME or HOME/.local/share
-    std::string settingsFile() const;    // config/twirl-and-twinkle/host.properties
-    std::string oldSettingsDir() const;  // config/twirltwinkle, an earlier name
-    std::string settingsDir() const;     // config/twirl-and-twinkle
-    std::string dataDir() const;         // data/twirl-and-twinkle
-    std::string oldDataDir() const;      // data/twirltwinkle/TwirlAndTwinkle, SDL's earlier folder
-    std::string userDirsFile() const;    // config/user-dirs.dirs
+    std::string home;                   // empty when there is no usable home at all
+    std::string homeNote;               // why HOME was not used, when it was not (for the log)
+    std::string config;                 // XDG_CONFIG_HOME or HOME/.config
+    std::string data;                   // XDG_DATA_HOME or HOME/.local/share
+    std::string settingsFile() const;   // config/twirl-and-twinkle/host.properties
+    std::string oldSettingsDir() const; // config/twirltwinkle, an earlier name
+    std::string settingsDir() const;    // config/twirl-and-twinkle
+    std::string dataDir() const;        // data/twirl-and-twinkle
+    std::string oldDataDir() const;     // data/twirltwinkle/TwirlAndTwinkle, SDL's earlier folder
+    std::string userDirsFile() const;   // config/user-dirs.dirs
     static Folders from(const Environment& env);
 };
 

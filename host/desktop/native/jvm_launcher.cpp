@@ -15,8 +15,8 @@
 #include "session_bus.hpp"
 
 #include <dlfcn.h>
-#include <pthread.h>
 #include <jni.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -7,9 +7,9 @@
 // process's environment.
 #include "app/desktop_entry.hpp"
 #include "desktop_host.hpp"
-#include "session_bus.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "session_bus.hpp"
 
 #if __has_include("grownups/questions.hpp")
 #include "grownups/questions.hpp"
@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
         }
     };
 #ifdef DRESSUP_HAVE_QUESTIONS
-    options.questions.askToLeave = [](std::function<void(bool)> answered) { grownups::askToLeave(std::move(answered)); };
+    options.questions.askToLeave = [](std::function<void(bool)> answered) {
+        grownups::askToLeave(std::move(answered));
+    };
     options.questions.askSum = [](std::function<void(bool)> answered) { grownups::askSum(std::move(answered)); };
     options.questions.asking = [] { return grownups::asking(); };
 #endif

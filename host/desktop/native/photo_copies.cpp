@@ -308,10 +308,10 @@ void PhotoCopies::tell(const std::string& copy) {
             return;
         }
         std::string why;
-        const pid_t pid = desktop_host::startProgram({"notify-send", "--app-name=Twirl & Twinkle",
-                                                      "--icon=twirl-and-twinkle", "--expire-time=4000",
-                                                      "Saved to " + folder, name},
-                                                     true, &why);
+        const pid_t pid =
+            desktop_host::startProgram({"notify-send", "--app-name=Twirl & Twinkle", "--icon=twirl-and-twinkle",
+                                        "--expire-time=4000", "Saved to " + folder, name},
+                                       true, &why);
         if (pid < 0) {
             if (!saidSlow_) {
                 eng::log("host: no notification: notify-send: %s", why.c_str());

@@ -38,7 +38,8 @@ std::string unescape(const std::string& s) {
 // Waits for fd to be ready for `events` until the deadline.
 bool ready(int fd, short events, std::chrono::steady_clock::time_point until) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -83,17 +84,16 @@ BusCheck checkSocket(const std::string& path, bool abstract, std::chrono::millis
     }
     // The first words of every client: a zero byte, then an authentication
     // request. Any line back (OK, REJECTED) is an answer.
-    const std::string hello =
-        std::string(1, '\0') + "AUTH EXTERNAL " + [] {
-            const std::string uid = std::to_string(static_cast<unsigned long>(getuid()));
-            static const char* kHex = "0123456789abcdef";
-            std::string hex;
-            for (const char c : uid) {
-                hex += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-                hex += kHex[static_cast<unsigned char>(c) & 0xF];
-            }
-            return hex;
-        }() + "\r\n";
+    const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL " + [] {
+        const std::string uid = std::to_string(static_cast<unsigned long>(getuid()));
+        static const char* kHex = "0123456789abcdef";
+        std::string hex;
+        for (const char c : uid) {
+            hex += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            hex += kHex[static_cast<unsigned char>(c) & 0xF];
+        }
+        return hex;
+    }() + "\r\n";
     std::size_t sent = 0;
     while (sent < hello.size()) {
         if (!ready(fd, POLLOUT, until)) {
