@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 cmake --preset dev >/dev/null
 # The build's GCC-only warning flags mean nothing to clang.
 run-clang-tidy -p build -j 6 -quiet -extra-arg=-Wno-unknown-warning-option \
-    "$(pwd)/(engine|game|tests|bench)/.*\.cpp$"
+    "$(pwd)/(engine|game|host|testsuite|benchsuite)/.*\.cpp$"

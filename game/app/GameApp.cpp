@@ -7,6 +7,8 @@
 eng::GameIdentity GameApp::identity() {
     eng::GameIdentity id;
     id.title = "Twirl & Twinkle";
+    id.command = "twirl-and-twinkle";
+    id.version = DRESSUP_VERSION;
     // The data folder is .../twirl-and-twinkle (earlier versions used
     // twirltwinkle/TwirlAndTwinkle; the desktop host moves that one once).
     id.organisation = "";

@@ -9,7 +9,7 @@
 //
 // The script that execs this (bin/dressup-jvm) has set the process's
 // environment and names the host's jar in DRESSUP_HOST_JAR.
-#include "app/desktop_entry.hpp"
+#include "desktop_entry.hpp"
 #include "engine/jni.hpp"
 #include "engine/log.hpp"
 #include "session_bus.hpp"
@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
         jar = named;
         unsetenv("DRESSUP_HOST_JAR"); // not for the programs the host starts
     }
-    if (!desktop::readCommandLine(argc, argv)) {
-        return 2; // before any VM is made
+    if (const auto status = desktop::readCommandLine(argc, argv)) {
+        return *status; // before any VM is made
     }
     // SDL would turn SIGINT and SIGTERM into a quit event, which a script
     // never reads.

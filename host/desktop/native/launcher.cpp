@@ -5,7 +5,7 @@
 //
 // The script that execs this (bin/dressup, or the installed one) has set the
 // process's environment.
-#include "app/desktop_entry.hpp"
+#include "desktop_entry.hpp"
 #include "desktop_host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -21,8 +21,8 @@
 
 int main(int argc, char** argv) {
     unsetenv("DRESSUP_HOST_JAR"); // for the Java host's launcher only
-    if (!desktop::readCommandLine(argc, argv)) {
-        return 2;
+    if (const auto status = desktop::readCommandLine(argc, argv)) {
+        return *status;
     }
     // SIGINT and SIGTERM end the process at once: SDL would turn them into a
     // quit event, which a script never reads.

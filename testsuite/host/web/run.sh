@@ -1,0 +1,53 @@
+#!/bin/sh
+# Builds the site and runs the browser tests in Debian's headless chromium:
+# the reference pictures come from the desktop launcher (build/bin/dressup,
+# made by ./test before this), puppeteer-core from npm into a cache folder
+# outside the tree. With --bench: the browser figures for ./benchmark instead.
+set -eu
+cd "$(dirname "$0")/../../.."
+root="$(pwd)"
+site="$(tools/web/build.sh)"
+
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/twirl-and-twinkle"
+modules="$cache/node-$(cat testsuite/host/web/package.json testsuite/host/web/package-lock.json | sha256sum | cut -c1-16)"
+if [ ! -f "$modules/done" ]; then
+    rm -rf "$modules"
+    mkdir -p "$modules"
+    cp testsuite/host/web/package.json testsuite/host/web/package-lock.json "$modules/"
+    (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    touch "$modules/done"
+fi
+
+refs="$(mktemp -d)"
+trap 'rm -rf "$refs"' EXIT
+launcher="${DRESSUP_BUILD_DIR:-build}/bin/dressup"
+launcher="$(cd "$(dirname "$launcher")" && pwd)/$(basename "$launcher")"
+cat >"$refs/refs.script" <<'SCRIPT'
+wait 0.5
+shot title_a.png
+wait 0.5
+shot title_b.png
+tap 527 797
+wait 1.2
+shot carousel_a.png
+wait 0.5
+shot carousel_b.png
+tap 690 729
+wait 1.2
+shot carousel_second.png
+wait 0.5
+shot carousel_second_b.png
+SCRIPT
+mkdir -p "$refs/studio"
+(cd "$refs" && SDL_AUDIODRIVER=dummy "$launcher" --headless --size 768x1024 --writable-dir "$refs/w" \
+    --script refs.script >refs.log 2>&1) || { cat "$refs/refs.log" >&2; exit 1; }
+# The desktop's photo of the same walk the browser plays.
+(cd "$refs/studio" && SDL_AUDIODRIVER=dummy "$launcher" --headless --size 768x1024 --writable-dir "$refs/w" \
+    --script "$root/play-scripts/studio.script" >../studio.log 2>&1) || { cat "$refs/studio.log" >&2; exit 1; }
+cp "$refs/w/Image_Save.png" "$refs/photo.png"
+
+if [ "${1:-}" = "--bench" ]; then
+    NODE_PATH="$modules/node_modules" node testsuite/host/web/browser_bench.js "$site" "$refs"
+else
+    NODE_PATH="$modules/node_modules" node testsuite/host/web/browser_test.js "$site" "$refs"
+fi

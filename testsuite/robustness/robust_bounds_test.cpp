@@ -1,0 +1,518 @@
+// Small hostile files cannot make the game ask for gigabytes or wait for
+// ever: a picture whose header claims 60000 x 60000 pixels is refused from
+// its header on every path a picture takes (a sprite's file, the studio's
+// preload, a picture embedded in a particle description), once, with a line
+// that says why; a failed picture is not decoded again; a pipe in the
+// resource folder is refused without waiting for a writer.
+#include "engine/picture_limits.hpp"
+#include "engine/renderer.hpp"
+#include "robustness/robust_kit.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace robust {
+namespace {
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+}
+
+std::string zlibOf(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    out.resize(size);
+    return out;
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// A PNG header claiming w x h RGBA pixels, with a few rows of real data.
+std::string pngClaiming(std::uint32_t w, std::uint32_t h, bool interlaced = false) {
+    const std::string ihdr = be32(w) + be32(h) + std::string("\x08\x06\x00\x00", 4) + std::string(1, interlaced);
+    return kPngSignature + chunk("IHDR", ihdr) + chunk("IDAT", zlibOf(std::string(4096, '\0'))) + chunk("IEND", "");
+}
+
+// A JPEG whose frame header claims w x h.
+std::string jpegClaiming(std::uint16_t w, std::uint16_t h) {
+    std::string s = "\xff\xd8\xff\xc0";
+    s += std::string("\x00\x11\x08", 3);
+    s += {static_cast<char>(h >> 8), static_cast<char>(h), static_cast<char>(w >> 8), static_cast<char>(w)};
+    s += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return s + "\xff\xd9";
+}
+
+std::string base64(const std::string& in) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const std::uint32_t v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8 |
+                                static_cast<unsigned char>(in[i + 2]);
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
+    }
+    if (i + 1 == in.size()) {
+        const std::uint32_t v = static_cast<unsigned char>(in[i]) << 16;
+        out += {k[v >> 18], k[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == in.size()) {
+        const std::uint32_t v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8;
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// One of the game's real descriptions, its picture replaced by `picture`.
+std::string descriptionEmbedding(const std::string& picture) {
+    std::string real = ResourceFolder::original("star_blue.plist");
+    const std::size_t end = real.rfind("</dict>");
+    return real.substr(0, end) + "<key>textureFileName</key><string>absent.png</string>" +
+           "<key>textureImageData</key><string>" + base64(picture) + "</string>" + real.substr(end);
+}
+
+// --- a picture that claims gigabytes, on every path a picture takes ----------------------
+
+struct HostilePicture {
+    const char* name;
+    std::string file;  // written into the resource folder
+    std::string bytes; // what it holds
+    std::string claim; // the size the log line quotes
+    std::string named; // what the log line names
+    // Asks for the picture the way the game would; true when a texture came back.
+    std::function<bool(eng::Engine&, const std::string& file)> ask;
+};
+
+void PrintTo(const HostilePicture& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool bySprite(eng::Engine& e, const std::string& file) {
+    return e.textures().get(file) != nullptr;
+}
+
+bool byPreload(eng::Engine& e, const std::string& file) {
+    e.textures().preload({file, "star.png"});
+    return e.textures().contains(file);
+}
+
+bool byParticles(eng::Engine& e, const std::string& file) {
+    auto system = eng::ParticleSystem::create(e.context(), file);
+    return system != nullptr && system->texture() != nullptr;
+}
+
+std::vector<HostilePicture> hostilePictures() {
+    return {
+        {"Png", "dressup_hair_02.png", pngClaiming(60000, 60000), "60000 x 60000", "dressup_hair_02.png", bySprite},
+        {"InterlacedPng", "dressup_hair_02.png", pngClaiming(60000, 60000, true), "60000 x 60000",
+         "dressup_hair_02.png", bySprite},
+        {"JustOverASide", "dressup_hair_02.png", pngClaiming(eng::kMaxPictureSide + 1, 16), "4097 x 16",
+         "dressup_hair_02.png", bySprite},
+        {"Jpeg", "dressup_hair_02.png", jpegClaiming(60000, 60000), "60000 x 60000", "dressup_hair_02.png", bySprite},
+        {"Preloaded", "dressup_hair_02.png", pngClaiming(60000, 60000), "60000 x 60000", "dressup_hair_02.png",
+         byPreload},
+        {"EmbeddedInParticles", "star_blue.plist", descriptionEmbedding(pngClaiming(60000, 60000)), "60000 x 60000",
+         "star_blue.plist", byParticles},
+        {"EmbeddedInterlaced", "star_blue.plist", descriptionEmbedding(pngClaiming(60000, 60000, true)),
+         "60000 x 60000", "star_blue.plist", byParticles},
+    };
+}
+
+class HostilePictures : public ::testing::TestWithParam<HostilePicture> {};
+
+TEST_P(HostilePictures, AreRefusedFromTheHeaderOnceWithTheReasonAndCostNoMemory) {
+    const HostilePicture& c = GetParam();
+    ResourceFolder folder;
+    folder.write(c.file, c.bytes);
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    const long before = residentKb();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        EXPECT_FALSE(c.ask(h.engine(), c.file)) << "attempt " << attempt;
+    }
+    const long grown = residentKb() - before;
+
+    ASSERT_EQ(linesNaming(h.logs, c.named), 1) << ::testing::PrintToString(h.logs);
+    for (const std::string& line : h.logs) {
+        if (line.find(c.named) != std::string::npos) {
+            EXPECT_NE(line.find(c.claim), std::string::npos) << line;
+            EXPECT_EQ(line.find("is not a picture"), std::string::npos) << line;
+        }
+    }
+    // Refused before any pixel buffer: a few MB at most, not gigabytes.
+    EXPECT_LT(grown, 32 * 1024) << "resident memory grew by " << grown << " kB";
+    // The rest of the game's pictures still load.
+    EXPECT_NE(h->textures().get("star.png"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostilePictures, ::testing::ValuesIn(hostilePictures()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(PictureLimits, TheGamesOwnLargestPictureFitsWithRoomToSpare) {
+    for (const auto& e : fs::directory_iterator(DRESSUP_RESOURCES)) {
+        if (e.path().extension() != ".png") {
+            continue;
+        }
+        const std::string bytes = readFile(e.path());
+        std::string why;
+        const auto header =
+            eng::checkPictureHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &why);
+        ASSERT_TRUE(header.has_value()) << e.path() << ": " << why;
+        EXPECT_LE(header->width * 4, eng::kMaxPictureSide) << e.path();
+        EXPECT_LE(header->height * 2, eng::kMaxPictureSide) << e.path();
+    }
+}
+
+// A PNG whose header is fine and whose text chunk has a bad checksum (libpng
+// warns) and whose pixels are cut off (libpng fails).
+std::string pngThatWarnsThenFails() {
+    std::string text = chunk("tEXt", std::string("Comment\0hello", 13));
+    text[text.size() - 1] ^= 0x55; // the checksum
+    const std::string ihdr = be32(16) + be32(16) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string idat = zlibOf(std::string(16 * 65, '\x01')).substr(0, 12);
+    return kPngSignature + chunk("IHDR", ihdr) + text + chunk("IDAT", idat);
+}
+
+TEST(FailedPicture, IsNotDecodedAgainUntilItsFileChangesAndLibpngSpeaksThroughTheLog) {
+    ResourceFolder folder;
+    folder.write("dressup_hair_02.png", pngThatWarnsThenFails());
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(h->textures().get("dressup_hair_02.png"), nullptr);
+    }
+    // Each decode would warn again: one warning means one decode.
+    int warnings = 0, failures = 0;
+    for (const std::string& line : h.logs) {
+        warnings += line.find("libpng") != std::string::npos && line.find("CRC") != std::string::npos;
+        if (line.find("cannot load picture 'dressup_hair_02.png'") != std::string::npos) {
+            ++failures;
+            EXPECT_NE(line.find("ends early"), std::string::npos) << "not the decoder's reason: " << line;
+        }
+    }
+    EXPECT_EQ(warnings, 1) << ::testing::PrintToString(h.logs);
+    EXPECT_EQ(failures, 1) << ::testing::PrintToString(h.logs);
+
+    // A mended file is a new file: it is read.
+    folder.write("dressup_hair_02.png", ResourceFolder::original("star.png"));
+    EXPECT_NE(h->textures().get("dressup_hair_02.png"), nullptr);
+}
+
+// --- sounds that would decode to minutes -------------------------------------------------
+
+// `frames` silent MPEG-1 layer III frames, mono, 32 kbit/s at 44.1 kHz:
+// 104 bytes and 26 ms each.
+std::string silentMp3(std::size_t frames) {
+    std::string frame(104, '\0');
+    frame[0] = '\xff';
+    frame[1] = '\xfb';
+    frame[2] = '\x10';
+    frame[3] = '\xc0';
+    std::string out;
+    out.reserve(frames * frame.size());
+    for (std::size_t i = 0; i < frames; ++i) {
+        out += frame;
+    }
+    return out;
+}
+
+std::string le(std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) {
+        s += static_cast<char>(v >> (8 * i));
+    }
+    return s;
+}
+
+// A WAV whose header says `seconds` of 16-bit stereo at 44.1 kHz, with only
+// a little of it there.
+std::string wavClaiming(double seconds) {
+    const auto bytes = static_cast<std::uint32_t>(seconds * 44100 * 4);
+    return "RIFF" + le(36 + bytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) +
+           le(4, 2) + le(16, 2) + "data" + le(bytes, 4) + std::string(4096, '\0');
+}
+
+struct HostileSound {
+    const char* name;
+    std::string bytes;
+    const char* reason; // in the log line
+};
+
+void PrintTo(const HostileSound& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<HostileSound> hostileSounds() {
+    return {
+        // The camera sound replaced by 10 MB of silence: over an hour.
+        {"TenMegabytesOfSilence", silentMp3(100000), "bytes, more than"},
+        // Small enough a file, a minute of sound.
+        {"AMinuteOfSilence", silentMp3(2300), "lasts more than 10.0 s"},
+        {"WavClaimingAMinute", wavClaiming(60), "lasts 60.0 s"},
+        {"NotASound", "just some words, no sound", "not an MP3 or WAV"},
+    };
+}
+
+class HostileSounds : public ::testing::TestWithParam<HostileSound> {};
+
+TEST_P(HostileSounds, AsTheCameraSoundAreRefusedWithALineAndThePhotoIsStillTaken) {
+    ResourceFolder folder;
+    folder.write("Camera.mp3", GetParam().bytes);
+    resetGameGlobals();
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    Player p{h};
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    auto* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    p.tap(studio->doneButton);
+    h.clearRecords();
+
+    const long before = residentKb();
+    for (int i = 0; i < 3; ++i) {
+        p.tap(studio->cameraButton);
+    }
+    const long grown = residentKb() - before;
+
+    ASSERT_EQ(linesNaming(h.logs, "Camera.mp3"), 1) << ::testing::PrintToString(h.logs);
+    for (const std::string& line : h.logs) {
+        if (line.find("Camera.mp3") != std::string::npos) {
+            EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(h.countAudio("playEffect Camera.mp3"), 3);
+    EXPECT_GT(fs::file_size(h.writableDir() + "/Image_Save.png"), 1000u) << "no photo";
+    EXPECT_LT(grown, 64 * 1024) << "resident memory grew by " << grown << " kB";
+    resetGameGlobals();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSounds, ::testing::ValuesIn(hostileSounds()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BoundedSounds, EveryEffectOfTheGameStillPlays) {
+    testkit::HeadlessEngine h;
+    for (const auto& e : fs::directory_iterator(DRESSUP_RESOURCES)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".mp3" || name == "BG.mp3") {
+            continue;
+        }
+        EXPECT_GE(h->audio().playEffect(name), 0) << name << ": " << ::testing::PrintToString(h.logs);
+    }
+    EXPECT_EQ(h.logs, std::vector<std::string>{});
+}
+
+// Standard error while `body` runs.
+std::string standardErrorOf(const std::function<void()>& body) {
+    testkit::TempDir dir;
+    const std::string file = dir.path() + "/stderr";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(into, 2);
+    close(into);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return readFile(file);
+}
+
+TEST(BoundedSounds, Mpg123SaysNothingOfItsOwnOnStandardError) {
+    // Bytes that are no MP3 frame in the middle of a real sound: libmpg123
+    // notes each resync, on standard error, unless told to be quiet.
+    const std::string real = ResourceFolder::original("Camera.mp3");
+    std::string mangled = real.substr(0, real.size() / 2);
+    for (int i = 0; i < 50; ++i) {
+        mangled += std::string("\xff\xfb\x00\x00garbage", 11);
+    }
+    mangled += real.substr(real.size() / 2);
+    ResourceFolder folder;
+    folder.write("Camera.mp3", mangled);
+    folder.write("BG.mp3", mangled);
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    const std::string said = standardErrorOf([&] {
+        h->audio().playEffect("Camera.mp3");
+        h->audio().playBackgroundMusic("BG.mp3", false);
+        h.seconds(0.5);
+        h->audio().stopBackgroundMusic();
+    });
+    EXPECT_EQ(said.find("libmpg123"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Note:"), std::string::npos) << said;
+    EXPECT_EQ(said.find("resync"), std::string::npos) << said;
+}
+
+// --- particles that would cover the screen thousands of times ------------------------------
+//
+// What particles may cover is bounded per drawing pass, across systems, so
+// the frame stays a frame: the heaviest description the caps allow, tapped
+// ten times, covers at most the bound, and the game's own sparkles never
+// reach it.
+
+void systemsUnder(eng::Node& node, std::vector<eng::ParticleSystem*>& out) {
+    if (auto* ps = dynamic_cast<eng::ParticleSystem*>(&node)) {
+        out.push_back(ps);
+    }
+    for (const auto& child : node.children()) {
+        systemsUnder(*child, out);
+    }
+}
+
+std::vector<eng::ParticleSystem*> liveSystems(eng::Engine& engine) {
+    std::vector<eng::ParticleSystem*> out;
+    if (engine.runningScene() != nullptr) {
+        systemsUnder(*engine.runningScene(), out);
+    }
+    return out;
+}
+
+// The studio's hair sparkle made as heavy as the caps allow: 2000 particles
+// of 1024 points living 10 s, emitting for as long as it may.
+std::string heaviestSparkle() {
+    std::string real = ResourceFolder::original("Hair_partical.plist");
+    const std::size_t end = real.rfind("</dict>");
+    return real.substr(0, end) +
+           "<key>maxParticles</key><integer>2000</integer>"
+           "<key>startParticleSize</key><real>1024</real><key>startParticleSizeVariance</key><real>0</real>"
+           "<key>finishParticleSize</key><real>1024</real><key>finishParticleSizeVariance</key><real>0</real>"
+           "<key>particleLifespan</key><real>10</real><key>particleLifespanVariance</key><real>0</real>"
+           "<key>duration</key><real>-1</real>"
+           "<key>startColorAlpha</key><real>1</real><key>finishColorAlpha</key><real>1</real>" +
+           real.substr(end);
+}
+
+TEST(HeavyParticles, TenTapsOnTheHeaviestDescriptionStayWithinTheFramesPixels) {
+    ResourceFolder folder;
+    folder.write("Hair_partical.plist", heaviestSparkle());
+    resetGameGlobals();
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    Player p{h, 1}; // every frame drawn
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    auto* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    const double budget = eng::Renderer::kParticleScreens * 768 * 1024;
+    double most = 0;
+    std::size_t undrawn = 0;
+    for (int tap = 0; tap < 10; ++tap) {
+        p.tap(studio->hairButton);
+        for (int f = 0; f < 3; ++f) {
+            p.frames(1);
+            most = std::max(most, h->renderer().particlePixelsDrawn());
+        }
+    }
+    for (eng::ParticleSystem* ps : liveSystems(h.engine())) {
+        undrawn += ps->particlesOverBudget();
+    }
+    EXPECT_LE(most, budget);
+    EXPECT_GT(most, budget / 2) << "the sparkles were hardly drawn at all";
+    EXPECT_GT(undrawn, 0u) << "the heavy sparkle never reached the bound";
+    resetGameGlobals();
+}
+
+TEST(HeavyParticles, TheGamesOwnSparklesAreDrawnWhole) {
+    resetGameGlobals();
+    testkit::HeadlessEngine h;
+    Player p{h, 1};
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    auto* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    double most = 0;
+    std::size_t systems = 0;
+    for (eng::Sprite* button : page1(*studio)) {
+        p.tap(button);
+        p.frames(2);
+        most = std::max(most, h->renderer().particlePixelsDrawn());
+        systems = std::max(systems, liveSystems(h.engine()).size());
+    }
+    for (eng::ParticleSystem* ps : liveSystems(h.engine())) {
+        EXPECT_EQ(ps->particlesOverBudget(), 0u);
+    }
+    EXPECT_GE(systems, 2u);
+    EXPECT_GT(most, 0.0);
+    EXPECT_LT(most, eng::Renderer::kParticleScreens * 768 * 1024 * 0.75) << "the game's sparkles are near the bound";
+    resetGameGlobals();
+}
+
+// --- pipes in the resource folder ----------------------------------------------------------
+
+struct PipedResource {
+    const char* name;
+    const char* file;
+    std::function<void(testkit::HeadlessEngine&)> load;
+};
+
+void PrintTo(const PipedResource& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipeInTheResources : public ::testing::TestWithParam<PipedResource> {};
+
+TEST_P(PipeInTheResources, IsRefusedAtOnceWithALine) {
+    ResourceFolder folder;
+    folder.remove(GetParam().file);
+    const std::string fifo = folder.path() + "/" + GetParam().file;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Were the game to open the pipe and wait for a writer, this thread
+    // would free it after a while and the check below would fail.
+    std::atomic<bool> done{false}, wrote{false};
+    std::thread unblock([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!done) {
+            wrote = true;
+            std::ofstream(fifo) << "x"; // a writer, so a blocked open returns
+        }
+    });
+    {
+        testkit::HeadlessEngine h(768, 1024, true, folder.path());
+        GetParam().load(h);
+        done = true;
+        EXPECT_EQ(linesNaming(h.logs, GetParam().file), 1) << ::testing::PrintToString(h.logs);
+    }
+    unblock.join();
+    EXPECT_FALSE(wrote) << "the game waited on the pipe";
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+const PipedResource kPipedResources[] = {
+    {"Picture", "dressup_hair_02.png",
+     [](testkit::HeadlessEngine& h) { EXPECT_EQ(h->textures().get("dressup_hair_02.png"), nullptr); }},
+    {"PreloadedPicture", "dressup_hair_02.png",
+     [](testkit::HeadlessEngine& h) {
+         h->textures().preload({"dressup_hair_02.png"});
+         EXPECT_FALSE(h->textures().contains("dressup_hair_02.png"));
+     }},
+    {"ParticleDescription", "star_blue.plist",
+     [](testkit::HeadlessEngine& h) {
+         EXPECT_EQ(eng::ParticleSystem::create(h->context(), "star_blue.plist"), nullptr);
+     }},
+    {"Sound", "Camera.mp3",
+     [](testkit::HeadlessEngine& h) {
+         h->audio().open();
+         EXPECT_EQ(h->audio().playEffect("Camera.mp3"), -1);
+     }},
+    {"Music", "BG.mp3", [](testkit::HeadlessEngine& h) { h->audio().playBackgroundMusic("BG.mp3", true); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PipeInTheResources, ::testing::ValuesIn(kPipedResources),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace robust
