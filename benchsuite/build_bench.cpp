@@ -95,7 +95,13 @@ void coldBuild(benchmark::State& state, SceneFactory factory, bool parallel) {
     const auto files = picturesOf(factory);
     BareDecode floor(engine, files);
     engine.textures().clear();
-    const std::size_t threads = eng::TextureCache::preloadThreads();
+    // Serial: a decoder without threads, which leaves each picture to its
+    // sprite. Parallel: the platform's pool, its threads made before the runs.
+    if (!parallel) {
+        engine.setPictureDecoder(eng::makeWorkerPictureDecoder(engine.pictureBudget(), 0));
+    }
+    engine.pictureDecoder().canWait();
+    const std::size_t threads = eng::defaultPictureThreads();
     std::unique_ptr<eng::Scene> scene;
     bench::runPaired(state, {.ours = [&] { scene = factory(); },
                              .floor =
@@ -106,14 +112,13 @@ void coldBuild(benchmark::State& state, SceneFactory factory, bool parallel) {
                                          floor.run();
                                      }
                                  },
-                             .beforeOurs = [&] { eng::TextureCache::setDecodeOnWorkerThreads(parallel); },
                              .afterOurs =
                                  [&] {
-                                     eng::TextureCache::setDecodeOnWorkerThreads(true);
                                      scene.reset();
                                      engine.textures().clear();
                                  },
                              .afterFloor = [&] { floor.release(); }});
+    engine.setPictureDecoder(eng::makePlatformPictureDecoder(engine.pictureBudget()));
     state.counters["pictures"] = static_cast<double>(files.size());
     state.counters["threads"] = static_cast<double>(parallel ? threads : 1);
 }

@@ -71,14 +71,6 @@ void playEffect(const char* file) {
     }
 }
 
-void preloadPictures(const std::vector<std::string>& files) {
-    eng::Engine::get()->textures().preload(files);
-}
-
-void prefetchPictures(const std::vector<std::string>& files) {
-    eng::Engine::get()->textures().prefetch(files);
-}
-
 void startAnimation() {
     eng::Engine::get()->startAnimation();
 }

@@ -35,7 +35,7 @@ std::unique_ptr<L> createLayer() {
         return nullptr;
     }
     layer->setContentSize(designSize());
-    if (!layer->init()) {
+    if (!eng::buildLayer(context(), *layer)) {
         return nullptr;
     }
     return layer;
@@ -81,13 +81,6 @@ void popButton(eng::Node* button, float scaleX, float scaleY);
 
 // Plays an effect once when sound is on (MUSIC is 1).
 void playEffect(const char* file);
-
-// Decodes the pictures a scene's build is about to show on worker threads,
-// so the build finds them in the texture cache.
-void preloadPictures(const std::vector<std::string>& files);
-// Starts decoding, in the background, the pictures of the scene a player
-// is likely to open next, so the tap that opens it decodes nothing.
-void prefetchPictures(const std::vector<std::string>& files);
 
 // Starts the frames again (they stop while the game is in the background).
 void startAnimation();

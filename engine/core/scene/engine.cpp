@@ -56,7 +56,9 @@ void FadeTransition::drawScenes(Renderer& renderer) {
 
 // --- Engine -------------------------------------------------------------------------
 
-Engine::Engine() : audio_(std::make_unique<Audio>(files_)), particles_(std::make_unique<ParticleLibrary>()) {
+Engine::Engine()
+    : audio_(std::make_unique<Audio>(files_)), pictureBudget_(std::make_shared<PictureBudget>()),
+      decoder_(makePlatformPictureDecoder(pictureBudget_)), particles_(std::make_unique<ParticleLibrary>()) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
     context_.files = &files_;
@@ -94,10 +96,37 @@ void Engine::setView(std::unique_ptr<View> view) {
     redrawAsked_ = true;
     view_ = std::move(view);
     renderer_ = std::make_shared<Renderer>(view_->renderer());
-    textures_ = std::make_unique<TextureCache>(view_->renderer(), files_);
+    textures_ = std::make_unique<TextureCache>(view_->renderer(), files_, *decoder_, pictureBudget_);
     context_.view = view_.get();
     context_.renderer = renderer_;
     context_.textures = textures_.get();
+}
+
+void Engine::setPictureDecoder(std::unique_ptr<PictureDecoder> decoder) {
+    if (!decoder) {
+        return;
+    }
+    if (textures_) {
+        textures_->useDecoder(*decoder);
+    }
+    decoder_ = std::move(decoder);
+}
+
+void Engine::requestPictures(const std::vector<std::string>& fileNames, PictureNeed need) {
+    for (const std::string& name : fileNames) {
+        decoder_->request(name, files_.resourcePath(name), need);
+    }
+}
+
+void Engine::askAheadOfTap() {
+    if (!textures_ || !running_ || isInTransition()) {
+        return;
+    }
+    for (Node* child : running_->sortedChildren()) {
+        if (const auto* layer = dynamic_cast<const Layer*>(child)) {
+            textures_->needAhead(layer->pictureNeeds());
+        }
+    }
 }
 
 Size Engine::visibleSize() const {
@@ -418,6 +447,7 @@ void Engine::touchEnded(int id, Vec2 viewPoint) {
             tl->onTouchEnded(touch);
         }
     }
+    askAheadOfTap(); // what the touch showed decides what the next one would
 }
 
 void Engine::touchCancelled(int id, Vec2 viewPoint) {

@@ -1,9 +1,10 @@
 #include "engine/node.hpp"
-
 #include "engine/action.hpp"
+#include "engine/context.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
+#include "engine/texture.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -334,6 +335,23 @@ Layer::Layer() {
 }
 
 bool Layer::init() {
+    return true;
+}
+
+PictureNeeds Layer::pictureNeeds() const {
+    return {};
+}
+
+bool buildLayer(const Context& context, Layer& layer) {
+    if (context.textures != nullptr) {
+        context.textures->need(layer.pictureNeeds());
+    }
+    if (!layer.init()) {
+        return false;
+    }
+    if (context.textures != nullptr) {
+        context.textures->needAhead(layer.pictureNeeds());
+    }
     return true;
 }
 

@@ -188,10 +188,28 @@ public:
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         const double dt = std::clamp(static_cast<double>(now - last_) / freq, 0.0, kMaxStep);
         last_ = now;
+        lastStep_ = dt;
         // The events just polled are its input; a still screen is not redrawn.
         engine_.frame(static_cast<float>(dt), {.onlyWhenMoving = true});
         return true;
     }
+
+    // The page's tab hidden or shown, heard outside any frame: the game goes
+    // to the background (or comes back) now, and its clock starts again
+    // from now rather than counting the time away as one long frame.
+    void setHidden(bool hidden) {
+        if (hidden) {
+            toBackground();
+        } else {
+            toForeground();
+            engine_.requestRedraw();
+        }
+        engine_.dispatchInput();
+        last_ = SDL_GetPerformanceCounter();
+    }
+
+    double interval() const { return static_cast<double>(engine_.animationInterval()); }
+    double lastStep() const { return lastStep_; }
 
 private:
     using Kind = InputEvent::Kind;
@@ -330,12 +348,6 @@ private:
                     case SDL_WINDOWEVENT_RESTORED:
                         toForeground();
                         break;
-#ifdef __EMSCRIPTEN__
-                    // A page whose tab is hidden is what a phone app sent to the background is.
-                    case SDL_WINDOWEVENT_HIDDEN:
-                        toBackground();
-                        break;
-#endif
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         if (engine_.view() != nullptr) {
                             engine_.view()->refreshFrameSize();
@@ -344,11 +356,7 @@ private:
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
-#ifdef __EMSCRIPTEN__
-                        if (ev.window.event == SDL_WINDOWEVENT_SHOWN) {
-                            toForeground(); // the page's tab is shown again
-                        }
-#endif
+                        // (A page's tab hidden or shown comes through setHidden, at once.)
                         engine_.requestRedraw(); // the window lost its pixels
                         break;
                     default:
@@ -362,6 +370,7 @@ private:
 
     Engine& engine_;
     Uint64 last_ = SDL_GetPerformanceCounter();
+    double lastStep_ = 0.0;
     bool quit_ = false;
     bool background_ = false;
     bool mouseDown_ = false;
@@ -633,7 +642,8 @@ int runApplication(Application& app, const RunOptions& options) {
             engine.files().setWritableDir(options.writableDir);
         }
         engine.files().makeWritableDir();
-        EarlyPictures early(engine.files(), options.game.firstPictures);
+        // Decoded while the window and its renderer are being made.
+        engine.requestPictures(options.game.firstPictures, PictureNeed::Now);
         engine.audio().open();
         app.initGLContextAttrs();
 
@@ -654,7 +664,6 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         engine.setView(std::move(view));
-        engine.textures().adopt(early);
 
         if (!app.applicationDidFinishLaunching()) {
             log("the application did not start");
@@ -665,7 +674,10 @@ int runApplication(Application& app, const RunOptions& options) {
         } else {
             RealTimeLoop loop(engine);
 #ifdef __EMSCRIPTEN__
-            runInPage([&loop] { return loop.tick(); }); // does not return
+            runInPage({.tick = [&loop] { return loop.tick(); },
+                       .setHidden = [&loop](bool hidden) { loop.setHidden(hidden); },
+                       .interval = [&loop] { return loop.interval(); },
+                       .lastStep = [&loop] { return loop.lastStep(); }}); // does not return
 #endif
             status = loop.run();
         }

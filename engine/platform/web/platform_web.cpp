@@ -1,6 +1,7 @@
 // The browser's frame loop and the few calls the page makes into the engine.
 #include "platform_web.hpp"
 
+#include "engine/frame_pacer.hpp"
 #include "engine/log.hpp"
 
 #include <SDL.h>
@@ -10,15 +11,24 @@
 #include <utility>
 
 namespace eng {
+
 namespace {
 
-std::function<bool()>& pageTick() {
-    static std::function<bool()> tick;
-    return tick;
+PageLoop& page() {
+    static PageLoop loop;
+    return loop;
+}
+
+FramePacer& pacer() {
+    static FramePacer p;
+    return p;
 }
 
 void frame() {
-    if (!pageTick()()) {
+    if (!pacer().due(emscripten_get_now(), page().interval() * 1000.0)) {
+        return;
+    }
+    if (!page().tick()) {
         emscripten_cancel_main_loop();
         log("the game has ended");
     }
@@ -35,9 +45,12 @@ void pushKey(Uint32 type, SDL_Scancode code) {
 
 } // namespace
 
-void runInPage(std::function<bool()> tick) {
-    pageTick() = std::move(tick);
-    // 0: the browser's animation frames pace the loop; 1: leave main here.
+void runInPage(PageLoop loop) {
+    page() = std::move(loop);
+    if (EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0) {
+        page().setHidden(true); // started in a tab that is not shown
+    }
+    // 0: the browser's animation frames drive the loop (paced above); 1: leave main here.
     emscripten_set_main_loop(frame, 0, 1);
     std::abort(); // not reached
 }
@@ -51,6 +64,21 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void dressup_web_back() {
     eng::pushKey(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK);
     eng::pushKey(SDL_KEYUP, SDL_SCANCODE_AC_BACK);
+}
+
+// The page's tab was hidden or shown: a hidden tab gets no animation frames,
+// so the game hears it here, at once (music and effects pause now, not on a
+// frame that never comes).
+EMSCRIPTEN_KEEPALIVE void dressup_web_visibility(int hidden) {
+    if (eng::page().setHidden) {
+        eng::page().setHidden(hidden != 0);
+        eng::pacer().restart();
+    }
+}
+
+// The game time the last frame advanced, in milliseconds.
+EMSCRIPTEN_KEEPALIVE double dressup_web_last_step() {
+    return eng::page().lastStep ? eng::page().lastStep() * 1000.0 : 0.0;
 }
 
 // The page has fitted the canvas anew (resize, rotation): the window takes

@@ -109,15 +109,15 @@ public:
     // The pictures a build shows with the globals as they are; with
     // `everyBody`, the bodies of all three characters.
     static std::vector<std::string> pictures(bool everyBody = false);
+    // What the build shows, and ahead of a tap the picture each category's
+    // next tap shows, so no tap waits for a decode.
+    eng::PictureNeeds pictureNeeds() const override;
 
     ~DressUpScene() override;
     bool init() override;
     bool onTouchBegan(eng::Touch& touch) override;
     void onTouchMoved(eng::Touch& touch) override;
     void onTouchEnded(eng::Touch& touch) override;
-    // Starts decoding, in the background, the picture each category's next
-    // tap shows, so no tap waits for a decode.
-    void prefetchNextPictures();
     void onKeyReleased(int keyCode) override;
 
     // Sound helpers: each plays only when MUSIC is 1.

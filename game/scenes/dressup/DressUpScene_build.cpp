@@ -94,9 +94,6 @@ bool DressUpScene::init() {
     }
 
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
-    // Decoded on worker threads first, so the build below finds them all in
-    // the texture cache (after a pick or a restart most are there already).
-    scene_kit::preloadPictures(pictures());
 
     auto placeStep = [this](studio_table::Step step) {
         for (const Piece& p : studio_table::pieces()) {
@@ -150,7 +147,6 @@ bool DressUpScene::init() {
     }
 
     scene_kit::addTouchListener(*this);
-    prefetchNextPictures();
     return true;
 }
 

@@ -48,11 +48,7 @@ bool DressUpScene::savePicture() {
         n->setVisible(false);
     }
 
-    // The cache lets go of what it would not keep anyway; the pictures a
-    // player cycled past and those decoded ahead for the next taps stay (the
-    // budget bounds them), so the taps after a photo decode nothing again.
     const eng::Context& context = scene_kit::context();
-    context.textures->trimUnused();
 
     const eng::Size win = context.winSize();
     const int width = static_cast<int>(win.width);

@@ -17,12 +17,13 @@ int nextCount(int counter, int variants) {
 }
 } // namespace
 
-void DressUpScene::prefetchNextPictures() {
-    std::vector<std::string> next;
+eng::PictureNeeds DressUpScene::pictureNeeds() const {
+    eng::PictureNeeds needs{.shown = pictures(), .next = {}, .aheadOfTap = {}};
     for (const studio_table::Category& c : studio_table::categoriesInTapOrder()) {
-        next.push_back(studio_table::pictureOf(*c.layer, nextCount(this->*c.button->counter, c.layer->variants)));
+        needs.aheadOfTap.push_back(
+            studio_table::pictureOf(*c.layer, nextCount(this->*c.button->counter, c.layer->variants)));
     }
-    scene_kit::prefetchPictures(next); // those cached already are skipped
+    return needs;
 }
 
 void DressUpScene::onTouchEnded(eng::Touch& touch) {
@@ -56,6 +57,5 @@ void DressUpScene::onTouchEnded(eng::Touch& touch) {
 
         (this->*b.effect)();
         Item_Sound();
-        prefetchNextPictures();
     }
 }

@@ -44,6 +44,10 @@ std::vector<std::string> SelectCharacter::pictures() {
             "prev_btn.png"};
 }
 
+eng::PictureNeeds SelectCharacter::pictureNeeds() const {
+    return {.shown = pictures(), .next = DressUpScene::pictures(true), .aheadOfTap = {}};
+}
+
 bool SelectCharacter::init() {
     if (!eng::Layer::init()) {
         return false;
@@ -51,9 +55,6 @@ bool SelectCharacter::init() {
     scene_kit::addKeyListener(*this);
     carouselIndex = 0;
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
-    scene_kit::preloadPictures(pictures());
-    // A pick opens the studio: every body, as the pick is not made yet.
-    scene_kit::prefetchPictures(DressUpScene::pictures(true));
 
     backgroundSprite = scene_kit::placePicture(*this, "select_character_bg.png", 384, 512, scaleX, scaleY);
     backButton = scene_kit::placePicture(*this, "back.png", 70, 835, scaleX, scaleY);

@@ -35,6 +35,9 @@ public:
     static std::unique_ptr<eng::Scene> createScene();
     // The pictures the build shows.
     static std::vector<std::string> pictures();
+    // These, and the studio's with every body: a pick opens it, and the
+    // pick is not made yet.
+    eng::PictureNeeds pictureNeeds() const override;
 
     bool init() override;
     bool onTouchBegan(eng::Touch& touch) override;

@@ -37,14 +37,16 @@ std::vector<std::string> HelloWorld::pictures() {
         "star.png"};
 }
 
+eng::PictureNeeds HelloWorld::pictureNeeds() const {
+    return {.shown = pictures(), .next = SelectCharacter::pictures(), .aheadOfTap = {}};
+}
+
 bool HelloWorld::init() {
     if (!eng::Layer::init()) {
         return false;
     }
     scene_kit::addKeyListener(*this);
     scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
-    scene_kit::preloadPictures(pictures());
-    scene_kit::prefetchPictures(SelectCharacter::pictures()); // play is the way on
 
     backgroundSprite = scene_kit::placePicture(*this, "mainscreen_bg.png", 384, 512, scaleX, scaleY);
     characterSprite =

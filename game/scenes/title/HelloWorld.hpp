@@ -31,6 +31,8 @@ public:
     static std::unique_ptr<eng::Scene> createScene();
     // The pictures the build shows.
     static std::vector<std::string> pictures();
+    // These, and the carousel's: play is the way on.
+    eng::PictureNeeds pictureNeeds() const override;
 
     bool init() override;
     bool onTouchBegan(eng::Touch& touch) override;

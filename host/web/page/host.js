@@ -48,6 +48,15 @@
   window.addEventListener("resize", refit);
   window.addEventListener("orientationchange", refit);
 
+  // A hidden tab is an app sent to the background: the game hears it here,
+  // at once, since a hidden tab gets no animation frames to notice it in.
+  function visibility() {
+    if (started) {
+      Module._dressup_web_visibility(document.hidden ? 1 : 0);
+    }
+  }
+  document.addEventListener("visibilitychange", visibility);
+
   // --- sound: browsers start it only after a first touch ----------------------
 
   // The mixer asks the browser for a ScriptProcessorNode, which browsers are
@@ -189,36 +198,82 @@
 
   var gate = document.getElementById("gate");
   var gateAnswer = document.getElementById("gate-answer");
+  var gateOk = document.getElementById("gate-ok");
+  var gateNote = document.getElementById("gate-note");
   var gateTarget = null;
   var gateSum = 0;
+  var WRONG_PAUSE_MS = 3000; // after a wrong answer, before the next one is taken
+  var pausedUntil = 0;
+  var pauseTimer = 0;
 
-  function askGrownUp(url) {
-    var a = 11 + Math.floor(Math.random() * 8);
-    var b = 6 + Math.floor(Math.random() * 9);
+  function digit(from, to) {
+    return from + Math.floor(Math.random() * (to - from + 1));
+  }
+
+  // Two two-digit numbers whose ones carry (27 + 35): beyond counting on
+  // fingers, as on the desktop; the sum stays under 100.
+  function newSum() {
+    var ua = digit(1, 9);
+    var ub = digit(10 - ua, 9);
+    var a = 10 * digit(1, 4) + ua;
+    var b = 10 * digit(1, 4) + ub;
     gateSum = a + b;
-    gateTarget = url;
     document.getElementById("gate-question").textContent = "What is " + a + " + " + b + "?";
     gateAnswer.value = "";
+  }
+
+  // Only digits are an answer ("25abc", "25.0" or "+25" are not), spaces
+  // around them aside.
+  function answerOf(text) {
+    var t = String(text).trim();
+    return /^[0-9]{1,3}$/.test(t) ? Number(t) : NaN;
+  }
+
+  // While a pause after a wrong answer lasts nothing can be typed or sent;
+  // closing and asking again does not end it.
+  function holdForPause() {
+    var rest = pausedUntil - Date.now();
+    var held = rest > 0;
+    gateAnswer.disabled = held;
+    gateOk.disabled = held;
+    gateNote.hidden = !held;
+    clearTimeout(pauseTimer);
+    if (held) {
+      pauseTimer = setTimeout(holdForPause, rest);
+    } else if (!gate.hidden) {
+      gateAnswer.focus();
+    }
+  }
+
+  function askGrownUp(url) {
+    gateTarget = url;
+    newSum();
     gate.hidden = false;
-    gateAnswer.focus();
+    holdForPause();
   }
 
   function closeGate() {
     gate.hidden = true;
     gateTarget = null;
+    clearTimeout(pauseTimer);
     canvas.focus();
   }
 
   document.getElementById("gate-cancel").addEventListener("click", closeGate);
-  document.getElementById("gate-ok").addEventListener("click", function () {
-    var url = gateTarget;
-    var right = parseInt(gateAnswer.value, 10) === gateSum;
-    closeGate();
-    if (right && url) {
-      window.open(url, "_blank", "noopener");
-    } else {
-      console.log("host: the grown-up answer was wrong; staying in the game");
+  gateOk.addEventListener("click", function () {
+    if (gateOk.disabled || gate.hidden) {
+      return;
     }
+    var url = gateTarget;
+    if (answerOf(gateAnswer.value) === gateSum) {
+      closeGate();
+      openAddress(url);
+      return;
+    }
+    console.log("host: the grown-up answer was wrong; a new question in " + WRONG_PAUSE_MS / 1000 + " s");
+    pausedUntil = Date.now() + WRONG_PAUSE_MS;
+    newSum();
+    holdForPause();
   });
   // Typing in the page's questions is not playing: the keys stay out of the game.
   [gate, document.getElementById("leave")].forEach(function (dialog) {
@@ -234,10 +289,33 @@
     }
   });
 
+  // A page address from the settings, resolved against the page, when it is
+  // http or https; null for anything else (javascript:, data:, file:...).
+  function webAddress(text) {
+    try {
+      var url = new URL(text, location.href);
+      return url.protocol === "http:" || url.protocol === "https:" ? url.href : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function openAddress(url) {
+    if (webAddress(url) === null) {
+      return; // checked before the question; never anything else
+    }
+    window.open(url, "_blank", "noopener");
+  }
+
   function openSetting(key, what) {
-    var url = typeof settings[key] === "string" ? settings[key].trim() : "";
-    if (!url) {
+    var text = typeof settings[key] === "string" ? settings[key].trim() : "";
+    if (!text) {
       console.log("host: " + what + ": no address is set; nothing done");
+      return;
+    }
+    var url = webAddress(text);
+    if (url === null) {
+      console.log("host: " + what + ": the address is not http or https; nothing done");
       return;
     }
     askGrownUp(url);

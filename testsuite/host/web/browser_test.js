@@ -210,18 +210,22 @@ test("Back: Escape and the back gesture ask to leave at the title; the grown-up 
     await sleep(400);
     check(await hidden("gate"), "rate without an address asks nothing");
     check(log.lines.some((l) => /rate: no address is set/.test(l)), "rate without an address logs");
-    // More games: the question first; a wrong answer stays, the right one opens the address.
+    // More games: the question first; a wrong answer stays (a new sum after a
+    // pause), the right one opens the address.
     const opened = () => browser.targets().filter((t) => t.type() === "page" && t.url().endsWith("/more-games-here"));
     for (const right of [false, true]) {
-      await tap(page, cdp, 70, 954);
-      await sleep(400);
+      if (await hidden("gate")) {
+        await tap(page, cdp, 70, 954);
+        await sleep(400);
+      }
       check(!(await hidden("gate")), "more games asks the grown-up question");
+      await page.waitForSelector("#gate-ok:not([disabled])", { timeout: 6000 });
       const q = await page.$eval("#gate-question", (e) => e.textContent);
       const [, a, b] = q.match(/(\d+) \+ (\d+)/);
       await page.type("#gate-answer", String(Number(a) + Number(b) + (right ? 0 : 1)));
       await page.click("#gate-ok");
       await sleep(600);
-      check(await hidden("gate"), "the question closes on an answer");
+      check((await hidden("gate")) === right, right ? "the right answer closes the question" : "a wrong one keeps it");
       const wanted = opened();
       check(wanted.length === (right ? 1 : 0), `${right ? "right" : "wrong"} answer: ${wanted.length} pages opened`);
     }

@@ -49,5 +49,9 @@ cp "$refs/w/Image_Save.png" "$refs/photo.png"
 if [ "${1:-}" = "--bench" ]; then
     NODE_PATH="$modules/node_modules" node testsuite/host/web/browser_bench.js "$site" "$refs"
 else
-    NODE_PATH="$modules/node_modules" node testsuite/host/web/browser_test.js "$site" "$refs"
+    status=0
+    for suite in ${DRESSUP_WEB_SUITES:-browser_test.js phone_test.js}; do
+        NODE_PATH="$modules/node_modules" node "testsuite/host/web/$suite" "$site" "$refs" || status=1
+    done
+    exit $status
 fi

@@ -118,6 +118,14 @@ public:
     Renderer& renderer() { return *renderer_; }
     TextureCache& textures() { return *textures_; }
     bool hasView() const { return view_ != nullptr; }
+    // Every decoded picture's bytes, kept by the texture cache.
+    const std::shared_ptr<PictureBudget>& pictureBudget() const { return pictureBudget_; }
+    // Where pictures are decoded (the platform's decoder unless replaced).
+    PictureDecoder& pictureDecoder() { return *decoder_; }
+    void setPictureDecoder(std::unique_ptr<PictureDecoder> decoder);
+    // Asks for pictures before there is a view (the first scene's, while the
+    // window is made); the first cache takes them.
+    void requestPictures(const std::vector<std::string>& fileNames, PictureNeed need);
 
     // --- view ----------------------------------------------------------------
     View* view() const { return view_.get(); }
@@ -194,11 +202,14 @@ private:
     bool inputBlocked() const;
     bool wantsDrawing(); // for onlyWhenMoving frames
     void drawStats();
+    void askAheadOfTap(); // the running scene's layers' pictures ahead of a tap
 
     Files files_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<View> view_;
     std::shared_ptr<Renderer> renderer_;
+    std::shared_ptr<PictureBudget> pictureBudget_;
+    std::unique_ptr<PictureDecoder> decoder_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<ParticleLibrary> particles_;
     std::unique_ptr<Scene> running_;

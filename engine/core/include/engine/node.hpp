@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/geometry.hpp"
+#include "engine/picture_needs.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -218,11 +219,18 @@ public:
     Layer();
     // The build. Subclasses run the base set-up (Layer::init) first.
     virtual bool init();
+    // The pictures this layer shows and those likely next (none by default);
+    // the engine reads them around the build and after touches.
+    virtual PictureNeeds pictureNeeds() const;
     // Handlers that a layer's listeners are usually bound to.
     virtual bool onTouchBegan(Touch& touch);
     virtual void onTouchMoved(Touch& touch);
     virtual void onTouchEnded(Touch& touch);
     virtual void onKeyReleased(int keyCode);
 };
+
+// Builds a layer: asks the texture cache for the pictures the layer
+// declares, then runs its init(). What the layer's init() returned.
+bool buildLayer(const Context& context, Layer& layer);
 
 } // namespace eng

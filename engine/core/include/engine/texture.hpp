@@ -1,13 +1,13 @@
 // Pictures on the GPU (or in the software renderer) and the cache that shares
-// them by file name.
+// them by file name and keeps the picture pipeline.
 #pragma once
 
-#include <atomic>
+#include "engine/picture_pipeline.hpp"
+
 #include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -21,8 +21,10 @@ class Files;
 
 class Texture {
 public:
-    // Takes ownership of the SDL texture.
-    Texture(SDL_Texture* texture, int width, int height, std::string name);
+    // Takes ownership of the SDL texture; `held` bytes of `budget` are let go
+    // with it.
+    Texture(SDL_Texture* texture, int width, int height, std::string name,
+            std::shared_ptr<PictureBudget> budget = nullptr, std::size_t held = 0);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -41,78 +43,62 @@ private:
     int width_;
     int height_;
     std::string name_;
+    std::shared_ptr<PictureBudget> budget_;
+    std::size_t held_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
 
-// Pictures decoded on a thread of their own before there is a renderer to
-// make textures with: the first scene's, while the window and its renderer
-// are being made. The cache takes them (TextureCache::adopt).
-class EarlyPictures {
-public:
-    EarlyPictures(const Files& files, const std::vector<std::string>& fileNames);
-    ~EarlyPictures(); // waits for the thread; frees what was not taken
-    EarlyPictures(const EarlyPictures&) = delete;
-    EarlyPictures& operator=(const EarlyPictures&) = delete;
-
-private:
-    friend class TextureCache;
-    void join();
-    std::vector<std::string> names_;
-    std::vector<std::string> paths_;
-    std::vector<SDL_Surface*> surfaces_;
-    std::thread thread_;
-};
-
-// Textures keyed by file name. Sprites hold shared pointers, so purging the
-// cache only frees pictures that nothing on screen uses. Of the pictures that
-// nothing uses any more, the cache keeps only the most recently let go,
-// up to a small budget of bytes.
+// Textures keyed by file name, and the picture pipeline behind them: what
+// scenes need is decoded by the platform's decoder, most urgent first, and
+// every decoded picture (on screen, kept, decoded ahead, being decoded) fits
+// one budget, which the cache keeps itself. Sprites hold shared pointers, so
+// dropping a picture only frees it once nothing on screen uses it. Of the
+// pictures nothing uses any more, the cache keeps only the most recently let
+// go, up to a small budget of their own.
 class TextureCache {
 public:
-    TextureCache(SDL_Renderer* renderer, const Files& files);
+    TextureCache(SDL_Renderer* renderer, const Files& files, PictureDecoder& decoder,
+                 std::shared_ptr<PictureBudget> budget);
     ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
 
     // The texture of a resource picture, decoding it on first use. Null when
     // the file is missing, not a picture or over the picture limits; that is
     // logged once per file name, and the file is not decoded again until it
-    // changes.
+    // changes. Null too when the picture does not fit the budget even after
+    // the cache let go of what it may (one line per picture).
     TexturePtr get(const std::string& fileName);
 
     // Decodes PNG (or any SDL_image format) bytes held in memory and caches the
     // result under `key`. Null (logged) when the bytes are not a picture.
     TexturePtr getFromMemory(const std::string& key, const unsigned char* data, std::size_t size);
 
-    // Decodes the named pictures on worker threads and makes their textures on
-    // this thread, so a scene build that follows finds them all cached.
+    // What a layer declares: its shown pictures before its build (`shown`
+    // and `next`), and those ahead of a tap after it.
+    void need(const PictureNeeds& needs);
+    void needAhead(const PictureNeeds& needs);
+
+    // The pictures a build is about to show, decoded side by side where the
+    // decoder can wait for them (textures made here as each is decoded), so
+    // the build finds them all cached; elsewhere left to the build's loads.
+    // They wait for their sprites until the next frame; never taken by then,
+    // they count as let go before any other.
     void preload(const std::vector<std::string>& fileNames);
-    // Makes the textures of pictures decoded before the renderer existed;
-    // like preloaded ones they wait for their sprites.
-    void adopt(EarlyPictures& early);
-
-    // Starts decoding the named pictures in the background (a scene the
-    // player may go to next) and returns at once. Each frame then makes the
-    // textures of a few decoded ones (uploadPrefetched); a get() of one still
-    // being decoded waits for it. Until a sprite takes them they count as
-    // unused pictures, within the budget.
+    // Starts decoding pictures wanted later and returns at once. Each frame
+    // then makes the textures of a few decoded ones (uploadPrefetched); a
+    // get() of one still being decoded waits for it. Until a sprite takes
+    // them they count as unused pictures, within the unused budget.
+    void prefetch(const std::vector<std::string>& fileNames, PictureNeed need);
     void prefetch(const std::vector<std::string>& fileNames);
-    // Makes textures of decoded prefetched pictures, stopping once about
-    // `budgetSeconds` have gone (at least one a call). Where there are no
-    // worker threads this is also where they are decoded, one a call.
+    // Once a frame: the decoder's share of work, preloads nothing took let
+    // go, and textures of pictures decoded ahead, stopping once about
+    // `budgetSeconds` have gone (at least one a call).
     void uploadPrefetched(double budgetSeconds = 0.004);
-    // Pictures asked for by prefetch() that have no texture yet.
+    // Pictures asked for ahead that have no texture yet.
     std::size_t prefetchPending() const;
-    // How far the background decoder goes ahead of the uploads: decoded
-    // pictures waiting for their textures, in bytes (one always may).
-    static constexpr std::size_t kPrefetchAheadBytes = 4u << 20;
-
-    // Whether preload and prefetch decode on threads of their own. Where
-    // there are none (a browser build without threads) preload leaves each
-    // picture to its sprite's get() and prefetch decodes one a frame here.
-    static bool decodesOnWorkerThreads();
-    static void setDecodeOnWorkerThreads(bool on);
-    // The worker threads a preload uses.
-    static std::size_t preloadThreads();
+    static constexpr std::size_t kPrefetchAheadBytes = kPicturesAheadBytes;
 
     // Bytes of pictures that nothing uses which the cache keeps for a quick
     // return (the least recently let go are dropped first): the largest
@@ -120,45 +106,57 @@ public:
     static constexpr std::size_t kUnusedBudget = 16u << 20;
     void setUnusedBudget(std::size_t bytes);
     std::size_t unusedBudget() const { return unusedBudget_; }
+    // Every decoded picture's bytes (shared with the decoder).
+    const PictureBudget& budget() const { return *budget_; }
 
     // Drops what the cache would not keep for a quick return: of the
     // pictures nothing uses, those beyond the unused budget, the least
     // recently let go first (preloaded ones no sprite took go before any).
     // Pictures on screen, the unused ones within the budget (the category
-    // a player is cycling) and the pictures being prefetched stay.
+    // a player is cycling) and the pictures being decoded ahead stay.
     void trimUnused();
     // Drops every cached texture that no sprite holds any more, and every
-    // prefetched picture not taken yet, whatever the budget.
+    // picture asked for and not taken yet, whatever the budget.
     void purgeUnused();
     // Drops every cache entry (textures still held by sprites stay alive).
     void clear();
+    // Serves from another decoder (what was asked of the old one is forgotten).
+    void useDecoder(PictureDecoder& decoder);
 
     bool contains(const std::string& fileName) const;
     std::size_t size() const { return cache_.size(); }
     // Decoded bytes of the cached textures.
     std::size_t bytes() const;
     // Pictures decoded for this cache so far, failed ones included: its own
-    // loads, preloads, prefetches (those dropped unused too) and the early
-    // pictures it took. How a test sees that a picture came from the cache.
-    std::size_t decodeCount() const { return decodes_.load(); }
-
-    // Makes a texture from a decoded surface (does not free the surface).
-    TexturePtr makeTexture(SDL_Surface* surface, const std::string& name);
+    // loads and those of its decoder (ahead ones dropped unused too). How a
+    // test sees that a picture came from the cache.
+    std::size_t decodeCount() const;
 
 private:
-    struct Book;      // which cached textures sprites hold (texture.cpp)
-    class Prefetcher; // the background decoder (texture.cpp)
+    struct Book; // which cached textures sprites hold (texture.cpp)
     TexturePtr handOut(const TexturePtr& cached);
-    // Files a decoded picture under its name as unused (or logs a failure).
-    void adoptDecoded(const std::string& name, SDL_Surface* surface, bool asUnused, std::string why = {});
+    // Files a decoded picture under its name (or logs a failure); `asUnused`
+    // counts it as just let go, within the unused budget.
+    void adoptDecoded(DecodedPicture& picture, bool asUnused);
+    // Holds `bytes` in the budget for `name`, letting go of pictures decoded
+    // ahead and then of unused ones, least recently let go first, as needed.
+    // False (one line per picture) when even that leaves no room.
+    bool makeRoom(std::size_t bytes, const std::string& name, int width, int height);
+    // Remembers a picture that failed (these bytes are not tried again) and
+    // names it in one line, the first time.
+    void recordFailure(const std::string& name, const std::string& version, const std::string& why, bool embedded);
 
     SDL_Renderer* renderer_;
     const Files& files_;
+    PictureDecoder* decoder_;
+    std::shared_ptr<PictureBudget> budget_;
     std::unordered_map<std::string, TexturePtr> cache_;
     std::set<std::string> reportedFailures_;
+    std::set<std::string> reportedNoRoom_;
     std::shared_ptr<Book> book_;
-    std::atomic<std::size_t> decodes_{0}; // before prefetcher_, which counts into it
-    std::unique_ptr<Prefetcher> prefetcher_;
+    std::size_t ownDecodes_ = 0;
+    std::size_t decoderDecodesAtStart_ = 0;
+    bool untakenPreloads_ = false; // preloads a frame may let go
     std::size_t unusedBudget_ = kUnusedBudget;
 };
 

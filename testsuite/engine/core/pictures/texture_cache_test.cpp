@@ -130,7 +130,7 @@ int linesNaming(const std::vector<std::string>& logs, const std::string& what) {
 // each broken one is named once, and nothing waits for ever.
 TEST_F(TextureCacheTest, APreloadOfManyPicturesMakesEachOnceAndNamesEachBrokenOne) {
     std::vector<std::string> names;
-    const std::size_t count = 3 * eng::TextureCache::preloadThreads() + 5;
+    const std::size_t count = 3 * eng::defaultPictureThreads() + 5;
     for (std::size_t i = 0; i < count; ++i) {
         names.push_back("many" + std::to_string(i) + ".png");
         if (i % 7 == 3) {
@@ -281,8 +281,10 @@ TEST_F(TextureCacheTest, ATrimKeepsTheBudgetAndThePrefetchesSoNothingIsDecodedAg
 
 TEST_F(TextureCacheTest, PicturesDecodedBeforeTheRendererWaitForTheirSprites) {
     cache().setUnusedBudget(0); // only pictures waiting for sprites stay
-    eng::EarlyPictures early(h->files(), {big(0), "missing.png", "small.png"});
-    cache().adopt(early);
+    const std::vector<std::string> first{big(0), "missing.png", "small.png"};
+    h->requestPictures(first, eng::PictureNeed::Now);
+    cache().preload(first); // the first build takes what was decoded early
+    EXPECT_EQ(cache().decodeCount(), 3u) << "decoded again";
     EXPECT_TRUE(cache().contains(big(0)));
     EXPECT_TRUE(cache().contains("small.png"));
     EXPECT_FALSE(cache().contains("missing.png"));
@@ -296,16 +298,15 @@ TEST_F(TextureCacheTest, PicturesDecodedBeforeTheRendererWaitForTheirSprites) {
 }
 
 TEST_F(TextureCacheTest, WithoutWorkerThreadsPicturesAreDecodedWhereTheyAreWanted) {
-    eng::TextureCache::setDecodeOnWorkerThreads(false);
-    struct Restore {
-        ~Restore() { eng::TextureCache::setDecodeOnWorkerThreads(true); }
-    } restore;
-    eng::EarlyPictures early(h->files(), {big(0)});
-    cache().adopt(early);
+    h->setPictureDecoder(eng::makeWorkerPictureDecoder(h->pictureBudget(), 0));
+    h->requestPictures({big(0)}, eng::PictureNeed::Now);
     cache().preload({big(1)});
     cache().prefetch({big(2)});
     EXPECT_EQ(cache().size(), 0u) << "nothing decoded off the game thread";
-    cache().uploadPrefetched(1.0); // one decoded here, a frame's worth
+    cache().uploadPrefetched(1.0); // one decoded here a frame, the most urgent first
+    EXPECT_TRUE(cache().contains(big(0)));
+    EXPECT_FALSE(cache().contains(big(2)));
+    cache().uploadPrefetched(1.0);
     EXPECT_TRUE(cache().contains(big(2)));
     auto s = eng::Sprite::create(h->context(), big(1));
     ASSERT_NE(s->texture(), nullptr);
