@@ -856,16 +856,17 @@ TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
         EXPECT_NEAR(taps[i].second, 227.f, 4.f);
     }
 
-    // The host's own dialogs on the desktop: the gate's default (Enter) is
-    // Cancel and nothing opens; on Back, Enter (No) stays and Back again leaves.
+    // The grown-ups' questions drawn in the game, answered with the keyboard:
+    // Escape cancels the sum and nothing opens; on Back, Enter (No) stays and
+    // Back again leaves.
     std::size_t from = 0;
-    for (const char* step : {"parental gate cancelled", "the page stays closed", "Back on the title screen: staying",
+    for (const char* step : {"parental gate not passed", "the page stays closed", "Back on the title screen: staying",
                              "Back on the title screen: quitting"}) {
         const auto at = game.find(step, from);
         ASSERT_NE(at, std::string::npos) << step << "\n" << game;
         from = at;
     }
-    EXPECT_EQ(game.find("cannot ask"), std::string::npos) << game;
+    EXPECT_EQ(game.find("nobody to ask"), std::string::npos) << game;
     EXPECT_EQ(contents(dir.file("xdg-open.txt")), "");
     EXPECT_EQ(contents(dir.file("exit.txt")), "0\n") << "the game did not end by itself after Back";
 }
