@@ -17,6 +17,7 @@ ROOT = os.path.abspath(os.path.join(HERE, '..', '..'))
 sys.path.insert(0, HERE)
 
 import buttons      # noqa: E402
+import grownups     # noqa: E402
 import lettering    # noqa: E402
 import scenes       # noqa: E402
 import sparkles     # noqa: E402
@@ -44,6 +45,7 @@ def main():
     items += [lettering.title(), lettering.carousel_title()]
     items += scenes.all_scenes()
     items += sparkles.all_textures()
+    items += grownups.all_pictures()
     only = set(sys.argv[1:])
     jobs = [(n, t, OUT_DIR) for n, t in items if not only or n in only]
     with ThreadPoolExecutor(8) as ex:

@@ -237,12 +237,13 @@ std::string le(std::uint32_t v, int bytes) {
     return s;
 }
 
-// A WAV whose header says `seconds` of 16-bit stereo at 44.1 kHz, with only
-// a little of it there.
-std::string wavClaiming(double seconds) {
-    const auto bytes = static_cast<std::uint32_t>(seconds * 44100 * 4);
-    return "RIFF" + le(36 + bytes, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) + le(44100 * 4, 4) +
-           le(4, 2) + le(16, 2) + "data" + le(bytes, 4) + std::string(4096, '\0');
+// A WAV of 8-bit mono samples at `rate`, holding `seconds` of them; its
+// header states `byteRate` and, when not 0, claims `claimed` sound bytes.
+std::string wav(double seconds, std::uint32_t rate, std::uint32_t byteRate, std::uint32_t claimed = 0) {
+    const auto held = static_cast<std::uint32_t>(seconds * rate);
+    const std::uint32_t size = claimed != 0 ? claimed : held;
+    return "RIFF" + le(36 + size, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) + le(byteRate, 4) +
+           le(1, 2) + le(8, 2) + "data" + le(size, 4) + std::string(held, '\x80');
 }
 
 struct HostileSound {
@@ -261,7 +262,18 @@ std::vector<HostileSound> hostileSounds() {
         {"TenMegabytesOfSilence", silentMp3(100000), "bytes, more than"},
         // Small enough a file, a minute of sound.
         {"AMinuteOfSilence", silentMp3(2300), "lasts more than 10.0 s"},
-        {"WavClaimingAMinute", wavClaiming(60), "lasts 60.0 s"},
+        {"WavOfAMinute", wav(60, 8000, 8000), "lasts 60.0 s"},
+        // Its header says a hundred megabytes a second: a moment, were the
+        // byte rate believed; the samples make over an hour, which the
+        // mixer would turn into gigabytes at its own rate.
+        {"WavLyingAboutItsByteRate", wav(3900, 1000, 100000000), "lasts 3900.0 s"},
+        {"WavOfCompressedSamples",
+         [] {
+             std::string w = wav(0.5, 8000, 8000);
+             w[20] = 2; // an ADPCM encoding: its bytes are not its samples
+             return w;
+         }(),
+         "encoding 0x2"},
         {"NotASound", "just some words, no sound", "not an MP3 or WAV"},
     };
 }
@@ -314,6 +326,31 @@ TEST(BoundedSounds, EveryEffectOfTheGameStillPlays) {
     EXPECT_EQ(h.logs, std::vector<std::string>{});
 }
 
+// A WAV is judged by what it holds: one that is short plays, whatever its
+// header claims beyond its bytes, and costs what it holds.
+TEST(BoundedSounds, ShortWavsPlayWhateverTheirHeadersClaim) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"honest", wav(0.5, 22050, 22050)},
+        {"data claimed as 4 GB", wav(0.5, 22050, 22050, 0xfffff000u)},
+        {"byte rate of 1", wav(0.5, 22050, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResourceFolder folder;
+        folder.write("Camera.mp3", c.bytes);
+        testkit::HeadlessEngine h(768, 1024, true, folder.path());
+        const long before = residentKb();
+        EXPECT_GE(h->audio().playEffect("Camera.mp3"), 0) << ::testing::PrintToString(h.logs);
+        EXPECT_EQ(h->audio().cachedEffectCount(), 1u);
+        EXPECT_EQ(h.logs, std::vector<std::string>{});
+        EXPECT_LT(residentKb() - before, 16 * 1024);
+    }
+}
+
 // Standard error while `body` runs.
 std::string standardErrorOf(const std::function<void()>& body) {
     testkit::TempDir dir;
@@ -329,6 +366,60 @@ std::string standardErrorOf(const std::function<void()>& body) {
     close(saved);
     return readFile(file);
 }
+
+// Music is the game's MP3: a larger file is refused from its size (never
+// read), another format with a line of its own (a MIDI file would start a
+// synthesiser); the game's own music plays.
+TEST(BoundedMusic, OnlyAnMp3WithinTheBoundPlays) {
+    struct Case {
+        const char* name;
+        std::function<void(const ResourceFolder&)> make;
+        const char* reason; // empty: it plays, with no line
+    };
+    const std::string midiTrack = std::string("\x00\x90\x3c\x40\x60\x80\x3c\x40", 8) + "\x00\xff\x2f\x00";
+    const std::string midi = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0", 21) +
+                             static_cast<char>(midiTrack.size()) + midiTrack;
+    const Case cases[] = {
+        {"the game's own", [](const ResourceFolder&) {}, ""},
+        {"a MIDI file", [&](const ResourceFolder& f) { f.write("BG.mp3", midi); }, "not an MP3"},
+        {"an Ogg file", [](const ResourceFolder& f) { f.write("BG.mp3", "OggS" + std::string(4000, '\0')); },
+         "not an MP3"},
+        {"an MP3 past the bound",
+         [](const ResourceFolder& f) {
+             f.write("BG.mp3", silentMp3(10));
+             // 16 MiB is the bound; sparse, so there is nothing to read anyway
+             fs::resize_file(fs::path(f.path()) / "BG.mp3", (std::uintmax_t{16} << 20) + 1);
+         },
+         "more than the 16777216 allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResourceFolder folder;
+        c.make(folder);
+        testkit::HeadlessEngine h(768, 1024, true, folder.path());
+        const std::string said = standardErrorOf([&] {
+            h->audio().playBackgroundMusic("BG.mp3", true);
+            h.seconds(0.2);
+        });
+        EXPECT_EQ(said, "");
+        if (std::string(c.reason).empty()) {
+            EXPECT_TRUE(h->audio().isBackgroundMusicPlaying());
+            EXPECT_EQ(h.logs, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_FALSE(h->audio().isBackgroundMusicPlaying());
+        ASSERT_EQ(linesNaming(h.logs, "BG.mp3"), 1) << ::testing::PrintToString(h.logs);
+        for (const std::string& line : h.logs) {
+            if (line.find("BG.mp3") != std::string::npos) {
+                EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            }
+        }
+        // What the game plays next still plays.
+        h->audio().playEffect("Camera.mp3");
+        EXPECT_EQ(h->audio().cachedEffectCount(), 1u);
+    }
+}
+
 
 TEST(BoundedSounds, Mpg123SaysNothingOfItsOwnOnStandardError) {
     // Bytes that are no MP3 frame in the middle of a real sound: libmpg123

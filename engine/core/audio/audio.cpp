@@ -99,15 +99,21 @@ void Audio::playBackgroundMusic(const std::string& fileName, bool loop) {
     musicFile_.clear();
 
     std::string why;
-    auto bytes = files_.readResource(fileName, &why);
+    auto bytes = Files::readRegularFile(files_.resourcePath(fileName), kMaxMusicFileBytes, &why);
     if (!bytes) {
         log("audio: cannot read music %s: %s", fileName.c_str(), why.c_str());
+        return;
+    }
+    // Only what the game ships is played: the mixer would take any format
+    // it knows (a MIDI file starts a synthesiser that talks on its own).
+    if (!looksLikeMp3(*bytes)) {
+        log("audio: cannot use music %s: not an MP3 (the game's music is MP3)", fileName.c_str());
         return;
     }
     if (open_) {
         musicBytes_ = std::move(*bytes);
         SDL_RWops* rw = SDL_RWFromConstMem(musicBytes_.data(), static_cast<int>(musicBytes_.size()));
-        Mix_Music* music = rw != nullptr ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+        Mix_Music* music = rw != nullptr ? Mix_LoadMUSType_RW(rw, MUS_MP3, 1) : nullptr;
         if (music == nullptr) {
             log("audio: cannot decode music %s: %s", fileName.c_str(), Mix_GetError());
             freeMusic();

@@ -1,5 +1,7 @@
 #include "sound_decode.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,10 +28,14 @@ bool isWav(const std::vector<unsigned char>& f) {
     return f.size() >= 12 && std::memcmp(f.data(), "RIFF", 4) == 0 && std::memcmp(f.data() + 8, "WAVE", 4) == 0;
 }
 
+} // namespace
+
 bool looksLikeMp3(const std::vector<unsigned char>& f) {
     return (f.size() >= 3 && std::memcmp(f.data(), "ID3", 3) == 0) ||
            (f.size() >= 2 && f[0] == 0xff && (f[1] & 0xe0) == 0xe0);
 }
+
+namespace {
 
 std::string secondsText(double s) {
     char text[32];
@@ -37,25 +43,65 @@ std::string secondsText(double s) {
     return text;
 }
 
-// A WAV's length from its header: the data chunk over the byte rate.
+void putLe32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+}
+
+std::uint32_t le16(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+}
+
+// A WAV's length from what it holds: the sound bytes that are there (not
+// the size its data chunk claims) over the frames a second its samples
+// make (not the byte rate the header states, which nothing decodes by).
+// Only plain samples (PCM, float, A-law, mu-law) are taken: their size
+// is their bits.
 std::optional<std::vector<unsigned char>> checkedWav(const std::vector<unsigned char>& f, std::string* why) {
-    std::uint32_t byteRate = 0;
+    std::uint32_t encoding = 0, channels = 0, rate = 0, bits = 0;
+    bool format = false;
     std::size_t at = 12;
     while (at + 8 <= f.size()) {
         const std::uint32_t size = le32(f.data() + at + 4);
+        const unsigned char* body = f.data() + at + 8;
         if (std::memcmp(f.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= f.size()) {
-            byteRate = le32(f.data() + at + 8 + 8);
+            encoding = le16(body);
+            channels = le16(body + 2);
+            rate = le32(body + 4);
+            bits = le16(body + 14);
+            if (encoding == 0xfffe && size >= 40 && at + 8 + 40 <= f.size()) {
+                encoding = le16(body + 24); // the extensible format's own encoding
+            }
+            format = true;
         } else if (std::memcmp(f.data() + at, "data", 4) == 0) {
-            if (byteRate == 0) {
+            if (!format) {
                 setWhy(why, "a WAV without its format before the sound");
                 return std::nullopt;
             }
-            const double seconds = static_cast<double>(size) / byteRate;
+            if (encoding != 1 && encoding != 3 && encoding != 6 && encoding != 7) {
+                char text[96];
+                std::snprintf(text, sizeof text, "a WAV of encoding 0x%x; an effect is plain samples (or an MP3)",
+                              static_cast<unsigned>(encoding));
+                setWhy(why, text);
+                return std::nullopt;
+            }
+            if (channels == 0 || rate == 0 || bits == 0 || bits % 8 != 0) {
+                setWhy(why, "a WAV whose format has no channels, rate or sample size");
+                return std::nullopt;
+            }
+            const std::size_t held = std::min<std::size_t>(size, f.size() - at - 8);
+            const double seconds = static_cast<double>(held) / (static_cast<double>(rate) * channels * (bits / 8));
             if (seconds > kMaxEffectSeconds) {
                 setWhy(why, "lasts " + secondsText(seconds) + "; an effect may last " + secondsText(kMaxEffectSeconds));
                 return std::nullopt;
             }
-            return f;
+            // The mixer gets the sizes of what is there: it makes room for
+            // the size a chunk claims before it reads.
+            std::vector<unsigned char> out(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(at + 8 + held));
+            putLe32(out.data() + at + 4, static_cast<std::uint32_t>(held));
+            putLe32(out.data() + 4, static_cast<std::uint32_t>(out.size() - 8));
+            return out;
         }
         at += 8 + static_cast<std::size_t>(size) + (size & 1);
     }

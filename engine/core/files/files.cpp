@@ -50,7 +50,20 @@ std::optional<std::vector<unsigned char>> Files::readRegularFile(const std::stri
     if (path.empty()) {
         return fail("not a plain file name");
     }
-    // Never blocks: a pipe or device is refused, not waited on.
+    // The type is checked before the file is opened: opening a device can
+    // act (rewind a tape, take a serial line), and a pipe would wait.
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) {
+        return fail(std::strerror(errno));
+    }
+    const auto notRegular = [&](const struct stat& st) {
+        return fail(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a pipe or device?)");
+    };
+    if (!S_ISREG(named.st_mode)) {
+        return notRegular(named);
+    }
+    // Without blocking, in case it was swapped for a pipe since; then it
+    // must still be the very file that was checked.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return fail(std::strerror(errno));
@@ -64,7 +77,10 @@ std::optional<std::vector<unsigned char>> Files::readRegularFile(const std::stri
         return fail(std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        return fail(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a pipe or device?)");
+        return notRegular(st);
+    }
+    if (st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+        return fail("it was replaced while being opened");
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         return fail("the file has " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +

@@ -521,6 +521,10 @@ std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t
 
     ParticleConfig c;
     Report report(sourceName);
+    // A key given twice takes its last value; the embedded picture, the one
+    // costly value, is decoded only for that one.
+    const Key* imageKey = nullptr;
+    pugi::xml_node imageValue;
     for (pugi::xml_node node = dict.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element || std::string_view(node.name()) != "key") {
             continue; // stray text or values without a key
@@ -538,9 +542,15 @@ std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t
             continue;
         }
         node = value; // the value is consumed with its key
-        if (rule != nullptr) {
+        if (rule != nullptr && rule->kind == Kind::ImageData) {
+            imageKey = rule;
+            imageValue = value;
+        } else if (rule != nullptr) {
             readValue(*rule, value, c, report);
         }
+    }
+    if (imageKey != nullptr) {
+        readValue(*imageKey, imageValue, c, report);
     }
     sanitizeWith(c, report);
     return c;

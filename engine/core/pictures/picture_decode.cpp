@@ -69,54 +69,89 @@ bool jpegSize(const unsigned char* d, std::size_t n, std::uint32_t* w, std::uint
     return false;
 }
 
-// --- PNG through libpng ------------------------------------------------------------
+// True when a JPEG has more than kMaxJpegScans scans (start-of-scan
+// markers): each scan of a progressive JPEG is a pass over the whole
+// picture, so their number bounds the decode's work. The scans' data is
+// walked over (a 0xff in it is followed by 0 or a restart marker).
+bool tooManyJpegScans(const unsigned char* d, std::size_t n) {
+    int scans = 0;
+    std::size_t i = 2;
+    while (i + 4 <= n) {
+        if (d[i] != 0xff) {
+            return false; // broken: the decoder says so
+        }
+        const unsigned char m = d[i + 1];
+        if (m == 0xff || m == 0x01 || (m >= 0xd0 && m <= 0xd8)) {
+            i += m == 0xff ? 1 : 2;
+            continue;
+        }
+        if (m == 0xd9) {
+            return false;
+        }
+        i += 2 + be16(d + i + 2);
+        if (m != 0xda) {
+            continue;
+        }
+        if (++scans > kMaxJpegScans) {
+            return true;
+        }
+        while (i + 1 < n && !(d[i] == 0xff && d[i + 1] != 0 && (d[i + 1] < 0xd0 || d[i + 1] > 0xd7))) {
+            ++i;
+        }
+    }
+    return false;
+}
+
+// --- PNG through libpng's progressive reader -------------------------------------
 //
+// The file is handed to libpng a chunk at a time (the image data in small
+// pieces), and no more once the image's last row has come: whatever follows
+// (more deflate data, more chunks) is never inflated. Text and metadata
+// chunks are only checksummed, never inflated or parsed: the game uses none.
 // The functions below are kept free of C++ objects: libpng leaves them by
 // longjmp on an error.
 
 struct PngSource {
     const unsigned char* data;
     std::size_t size;
-    std::size_t at;
     const char* name;
     char error[200];
+    char warning[200]; // libpng's first warning
+    int warnings;
 };
 
-void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
-    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (src->size - src->at < length) {
-        png_error(png, "the picture's data ends early");
-    }
-    std::memcpy(out, src->data + src->at, length);
-    src->at += length;
-}
+// Where the rows go: a surface (any PNG), or a texture a band of rows at a
+// time (not interlaced). Lives outside the function that calls setjmp.
+struct PngTarget {
+    PngSource* src;
+    SDL_Renderer* renderer; // null: into `surface`
+    png_uint_32 w, h;
+    std::size_t rowBytes; // 3 or 4 a pixel, as libpng hands the rows over
+    bool alpha;
+    int lastPass;
+    bool done; // the last row of the last pass has come
+    bool interlaced; // refused by the texture path
+    SDL_Surface* surface;
+    SDL_Texture* texture;
+    unsigned char* band;
+    png_uint_32 bandStart;
+};
 
-// libpng's messages come here instead of its own lines on standard error.
+constexpr png_uint_32 kBandRows = 32;
+constexpr std::size_t kImageDataPiece = 32 * 1024;
+
+// libpng's messages come here instead of its own lines on standard error;
+// warnings are counted and the first kept, for one line about the file.
 void keepPngError(png_structp png, png_const_charp message) {
     auto* src = static_cast<PngSource*>(png_get_error_ptr(png));
     std::snprintf(src->error, sizeof src->error, "%s", message != nullptr ? message : "broken PNG");
     png_longjmp(png, 1);
 }
-void logPngWarning(png_structp png, png_const_charp message) {
+void keepPngWarning(png_structp png, png_const_charp message) {
     auto* src = static_cast<PngSource*>(png_get_error_ptr(png));
-    log("picture '%s': libpng: %s", src->name, message != nullptr ? message : "?");
-}
-
-png_structp newPngReader(PngSource* src) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, keepPngError, logPngWarning);
-    if (png != nullptr) {
-        // libpng's own limits too, and a cap on what one text or profile
-        // chunk may inflate to.
-        png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
-        png_set_chunk_malloc_max(png, 4u << 20);
-#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
-        // Each chunk's CRC already catches a damaged file; the zlib stream's
-        // own checksum would cost a quarter of the decode.
-        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-        png_set_read_fn(png, src, readFromMemory);
+    if (src->warnings++ == 0) {
+        std::snprintf(src->warning, sizeof src->warning, "%s", message != nullptr ? message : "?");
     }
-    return png;
 }
 
 // Every kind of PNG to 8-bit R, G, B bytes, with A when it has alpha; each
@@ -161,108 +196,179 @@ void rowToPixels(unsigned char* row, png_uint_32 w, bool alpha) {
     }
 }
 
-SDL_Surface* pngToSurface(PngSource* src) {
-    png_structp png = newPngReader(src);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    SDL_Surface* volatile surface = nullptr;
-    png_bytep* volatile rows = nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        if (info == nullptr) {
-            std::snprintf(src->error, sizeof src->error, "out of memory");
-        }
-        png_destroy_read_struct(&png, &info, nullptr);
-        SDL_FreeSurface(surface);
-        std::free(rows);
-        return nullptr;
-    }
-    png_read_info(png, info);
-    bool alpha = false;
-    toRgb(png, info, &alpha);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info);
-    const png_uint_32 h = png_get_image_height(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * (alpha ? 4 : 3)) {
-        png_error(png, "unexpected row size");
-    }
-    surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32,
-                                             alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
-    if (surface == nullptr || rows == nullptr) {
-        std::snprintf(src->error, sizeof src->error, "out of memory for %u x %u pixels", static_cast<unsigned>(w),
-                      static_cast<unsigned>(h));
+void pngInfoReady(png_structp png, png_infop info) {
+    auto* t = static_cast<PngTarget*>(png_get_progressive_ptr(png));
+    if (t->renderer != nullptr && png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        t->interlaced = true;
         png_longjmp(png, 1);
     }
-    for (png_uint_32 y = 0; y < h; ++y) {
-        rows[y] = static_cast<png_bytep>(surface->pixels) + static_cast<std::size_t>(surface->pitch) * y;
+    toRgb(png, info, &t->alpha);
+    t->lastPass = png_set_interlace_handling(png) - 1;
+    png_read_update_info(png, info);
+    t->w = png_get_image_width(png, info);
+    t->h = png_get_image_height(png, info);
+    t->rowBytes = static_cast<std::size_t>(t->w) * (t->alpha ? 4 : 3);
+    if (png_get_rowbytes(png, info) != t->rowBytes) {
+        png_error(png, "unexpected row size");
     }
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    for (png_uint_32 y = 0; y < h; ++y) {
-        rowToPixels(rows[y], w, alpha);
+    const Uint32 format = t->alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+    const int w = static_cast<int>(t->w), h = static_cast<int>(t->h);
+    if (t->renderer == nullptr) {
+        t->surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+    } else {
+        t->texture = SDL_CreateTexture(t->renderer, format, SDL_TEXTUREACCESS_STATIC, w, h);
+        t->band = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(t->w) * 4 * kBandRows));
     }
+    if (t->surface == nullptr && (t->texture == nullptr || t->band == nullptr)) {
+        std::snprintf(t->src->error, sizeof t->src->error, "out of memory for %u x %u pixels: %s",
+                      static_cast<unsigned>(t->w), static_cast<unsigned>(t->h), SDL_GetError());
+        png_longjmp(png, 1);
+    }
+}
+
+void pngRowReady(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+    auto* t = static_cast<PngTarget*>(png_get_progressive_ptr(png));
+    if (t->done || y >= t->h) {
+        return;
+    }
+    if (row != nullptr && t->surface != nullptr) {
+        auto* into = static_cast<png_bytep>(t->surface->pixels) + static_cast<std::size_t>(t->surface->pitch) * y;
+        if (t->lastPass > 0) {
+            png_progressive_combine_row(png, into, row); // this pass's pixels into the row so far
+        } else {
+            std::memcpy(into, row, t->rowBytes);
+        }
+    } else if (row != nullptr) {
+        // Not interlaced: the rows come in order, each once.
+        const std::size_t pitch = static_cast<std::size_t>(t->w) * 4;
+        unsigned char* into = t->band + pitch * (y - t->bandStart);
+        std::memcpy(into, row, t->rowBytes);
+        rowToPixels(into, t->w, t->alpha);
+        if (y + 1 - t->bandStart == kBandRows || y + 1 == t->h) {
+            const SDL_Rect where{0, static_cast<int>(t->bandStart), static_cast<int>(t->w),
+                                 static_cast<int>(y + 1 - t->bandStart)};
+            if (SDL_UpdateTexture(t->texture, &where, t->band, static_cast<int>(pitch)) != 0) {
+                png_error(png, "texture update failed");
+            }
+            t->bandStart = y + 1;
+        }
+    }
+    if (pass == t->lastPass && y + 1 == t->h) {
+        t->done = true;
+    }
+}
+
+// Hands the file to libpng until the image is complete. Chunks other than
+// the image data go whole, so libpng never gathers one piece by piece.
+void feedPng(png_structp png, png_infop info, const PngSource* src, const PngTarget* t) {
+    auto feed = [&](std::size_t at, std::size_t n) {
+        png_process_data(png, info, const_cast<png_bytep>(src->data + at), n);
+    };
+    std::size_t at = sizeof kPngSignature;
+    feed(0, at);
+    while (!t->done && at < src->size) {
+        const std::size_t left = src->size - at;
+        std::size_t length = left;
+        bool imageData = false;
+        if (left >= 12) {
+            length = std::min<std::size_t>(left, std::size_t{12} + be32(src->data + at));
+            imageData = std::memcmp(src->data + at + 4, "IDAT", 4) == 0;
+        }
+        for (std::size_t done = 0; done < length && !t->done;) {
+            const std::size_t n = imageData ? std::min(kImageDataPiece, length - done) : length - done;
+            feed(at + done, n);
+            done += n;
+        }
+        at += length;
+    }
+}
+
+// The chunks libpng would otherwise inflate or parse for nothing.
+constexpr png_byte kIgnoredChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0pHYs\0sBIT\0sRGB\0"
+                                      "cHRM\0gAMA\0bKGD\0hIST\0oFFs\0pCAL\0sCAL";
+
+// True when every row has come; false with src->error (or t->interlaced).
+bool readPng(PngTarget* t) {
+    PngSource* src = t->src;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, keepPngError, keepPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        std::snprintf(src->error, sizeof src->error, "out of memory");
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    // libpng's own limits too, and a cap on what one chunk may inflate to.
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+    png_set_chunk_malloc_max(png, 4u << 20);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                                static_cast<int>(sizeof kIgnoredChunks / 5));
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+    // Each chunk's CRC already catches a damaged file; the zlib stream's
+    // own checksum would cost a quarter of the decode.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_set_progressive_read_fn(png, t, pngInfoReady, pngRowReady, nullptr);
+    feedPng(png, info, src, t);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::free(rows);
-    return surface;
+    if (!t->done) {
+        std::snprintf(src->error, sizeof src->error, "the picture's data ends early");
+        return false;
+    }
+    return true;
+}
+
+SDL_Surface* pngToSurface(PngSource* src) {
+    PngTarget t{};
+    t.src = src;
+    if (!readPng(&t)) {
+        SDL_FreeSurface(t.surface);
+        return nullptr;
+    }
+    for (png_uint_32 y = 0; y < t.h; ++y) {
+        rowToPixels(static_cast<png_bytep>(t.surface->pixels) + static_cast<std::size_t>(t.surface->pitch) * y, t.w,
+                    t.alpha);
+    }
+    return t.surface;
 }
 
 // Null with `*notHere` set for a PNG this path does not take (interlaced).
 SDL_Texture* pngIntoTexture(SDL_Renderer* renderer, PngSource* src, int* width, int* height, bool* notHere) {
-    png_structp png = newPngReader(src);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    SDL_Texture* volatile texture = nullptr;
-    unsigned char* volatile band = nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        if (info == nullptr) {
-            std::snprintf(src->error, sizeof src->error, "out of memory");
+    PngTarget t{};
+    t.src = src;
+    t.renderer = renderer;
+    const bool read = readPng(&t);
+    std::free(t.band);
+    if (!read) {
+        if (t.texture != nullptr) {
+            SDL_DestroyTexture(t.texture);
         }
-        png_destroy_read_struct(&png, &info, nullptr);
-        if (texture != nullptr) {
-            SDL_DestroyTexture(texture);
-        }
-        std::free(band);
+        *notHere = t.interlaced;
         return nullptr;
     }
-    png_read_info(png, info);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-        *notHere = true;
-        png_longjmp(png, 1);
+    *width = static_cast<int>(t.w);
+    *height = static_cast<int>(t.h);
+    return t.texture;
+}
+
+// The one line a PNG gets: its failure with libpng's first warning, or,
+// when it decoded, the warnings alone.
+std::string pngFailure(const PngSource& src) {
+    std::string text = src.error[0] != '\0' ? src.error : "broken PNG";
+    if (src.warnings > 0) {
+        text += std::string(" (libpng warned: ") + src.warning +
+                (src.warnings > 1 ? ", and " + std::to_string(src.warnings - 1) + " more" : "") + ")";
     }
-    bool alpha = false;
-    toRgb(png, info, &alpha);
-    png_read_update_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info);
-    const png_uint_32 h = png_get_image_height(png, info);
-    const std::size_t pitch = static_cast<std::size_t>(w) * 4;
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * (alpha ? 4 : 3)) {
-        png_error(png, "unexpected row size");
+    return text;
+}
+void logPngWarnings(const PngSource& src) {
+    if (src.warnings > 0) {
+        log("picture '%s': libpng: %s%s", src.name, src.warning,
+            src.warnings > 1 ? (" (and " + std::to_string(src.warnings - 1) + " more warnings)").c_str() : "");
     }
-    texture = SDL_CreateTexture(renderer, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888,
-                                SDL_TEXTUREACCESS_STATIC, static_cast<int>(w), static_cast<int>(h));
-    constexpr png_uint_32 kBandRows = 32;
-    band = static_cast<unsigned char*>(std::malloc(pitch * kBandRows));
-    if (texture == nullptr || band == nullptr) {
-        std::snprintf(src->error, sizeof src->error, "out of memory for a %u x %u texture: %s",
-                      static_cast<unsigned>(w), static_cast<unsigned>(h), SDL_GetError());
-        png_longjmp(png, 1);
-    }
-    for (png_uint_32 y = 0; y < h; y += kBandRows) {
-        const png_uint_32 rows = std::min(kBandRows, h - y);
-        for (png_uint_32 r = 0; r < rows; ++r) {
-            png_read_row(png, band + pitch * r, nullptr);
-            rowToPixels(band + pitch * r, w, alpha);
-        }
-        const SDL_Rect where{0, static_cast<int>(y), static_cast<int>(w), static_cast<int>(rows)};
-        if (SDL_UpdateTexture(texture, &where, band, static_cast<int>(pitch)) != 0) {
-            png_error(png, "texture update failed");
-        }
-    }
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::free(band);
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return texture;
 }
 
 void setWhy(std::string* why, std::string text) {
@@ -346,15 +452,21 @@ SDL_Surface* decodePicture(const unsigned char* data, std::size_t size, const st
         return nullptr;
     }
     if (header->format == PictureHeader::Format::Png) {
-        PngSource src{data, size, 0, name.c_str(), {}};
+        PngSource src{data, size, name.c_str(), {}, {}, 0};
         SDL_Surface* s = pngToSurface(&src);
         if (s == nullptr) {
-            setWhy(why, src.error[0] != '\0' ? src.error : "broken PNG");
+            setWhy(why, pngFailure(src));
+        } else {
+            logPngWarnings(src);
         }
         return s;
     }
     if (size > static_cast<std::size_t>(INT32_MAX)) {
         setWhy(why, "too many bytes");
+        return nullptr;
+    }
+    if (header->format == PictureHeader::Format::Jpeg && tooManyJpegScans(data, size)) {
+        setWhy(why, "a JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
@@ -377,14 +489,15 @@ SDL_Texture* decodePictureIntoTexture(SDL_Renderer* renderer, const unsigned cha
         return nullptr;
     }
     if (header->format == PictureHeader::Format::Png) {
-        PngSource src{data, size, 0, name.c_str(), {}};
+        PngSource src{data, size, name.c_str(), {}, {}, 0};
         bool notHere = false;
         if (SDL_Texture* t = pngIntoTexture(renderer, &src, width, height, &notHere)) {
+            logPngWarnings(src);
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             return t;
         }
         if (!notHere) {
-            setWhy(why, src.error[0] != '\0' ? src.error : "broken PNG");
+            setWhy(why, pngFailure(src));
             return nullptr;
         }
     }

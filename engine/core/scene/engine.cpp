@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 namespace eng {
 namespace {
@@ -58,18 +59,21 @@ void FadeTransition::drawScenes(Renderer& renderer) {
 
 Engine::Engine()
     : audio_(std::make_unique<Audio>(files_)), pictureBudget_(std::make_shared<PictureBudget>()),
-      decoder_(makePlatformPictureDecoder(pictureBudget_)), particles_(std::make_unique<ParticleLibrary>()) {
+      decoder_(makePlatformPictureDecoder(pictureBudget_)), particles_(std::make_unique<ParticleLibrary>()),
+      overlay_(Scene::create()) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
     context_.files = &files_;
     context_.audio = audio_.get();
     context_.particles = particles_.get();
+    adopt(*overlay_);
 }
 
 Engine::~Engine() {
     // Scenes first: their sprites hold textures of the cache and renderer.
     pending_.reset();
     running_.reset();
+    overlay_.reset();
     context_ = Context{};
     textures_.reset();
     renderer_.reset();
@@ -100,6 +104,7 @@ void Engine::setView(std::unique_ptr<View> view) {
     context_.view = view_.get();
     context_.renderer = renderer_;
     context_.textures = textures_.get();
+    adopt(*overlay_);
 }
 
 void Engine::setPictureDecoder(std::unique_ptr<PictureDecoder> decoder) {
@@ -161,7 +166,7 @@ bool Engine::isInTransition() const {
 
 void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     // At once and without a fade; a scene already running is released.
-    claimed_.clear();
+    dropSceneClaims();
     pending_.reset();
     running_ = std::move(scene);
     if (running_) {
@@ -189,7 +194,7 @@ void Engine::applyPendingScene() {
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         running_ = std::move(fade->in_);
     }
-    claimed_.clear();
+    dropSceneClaims();
     if (auto* fade = dynamic_cast<FadeTransition*>(pending_.get())) {
         fade->out_ = std::move(running_);
     }
@@ -239,7 +244,8 @@ bool treeMoves(const Node& node) {
 } // namespace
 
 bool Engine::wantsDrawing() {
-    const bool moving = redrawAsked_ || pending_ != nullptr || isInTransition() || (running_ && treeMoves(*running_));
+    const bool moving = redrawAsked_ || pending_ != nullptr || isInTransition() || (running_ && treeMoves(*running_)) ||
+                        treeMoves(*overlay_);
     redrawAsked_ = false;
     stillFrames_ = moving ? 0 : std::min(stillFrames_ + 1, 2);
     // The frame in which the last move ended shows where it ended.
@@ -260,6 +266,7 @@ void Engine::update(float dt) {
     } else if (running_) {
         running_->advance(dt);
     }
+    overlay_->advance(dt);
     // Pictures decoded in the background become textures a few a frame,
     // ahead of the scene that will show them; not while a fade draws two
     // scenes in each frame (a fade is short, the next scene is further off).
@@ -296,6 +303,7 @@ void Engine::draw() {
     } else if (running_) {
         running_->visit(*renderer_, Transform{}, 255);
     }
+    overlay_->visit(*renderer_, Transform{}, 255);
     if (displayStats_) {
         drawStats();
     }
@@ -347,6 +355,9 @@ void Engine::dispatch(const InputEvent& e) {
         case Kind::KeyReleased:
             keyReleased(e.id);
             break;
+        case Kind::Text:
+            textTyped(static_cast<char32_t>(e.id));
+            break;
         case Kind::Background:
             enterBackground();
             break;
@@ -358,6 +369,70 @@ void Engine::dispatch(const InputEvent& e) {
 
 bool Engine::inputBlocked() const {
     return !running_ || isInTransition() || !animating_;
+}
+
+bool Engine::inOverlay(const Node* node) const {
+    for (; node != nullptr; node = node->parent()) {
+        if (node == overlay_.get()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Engine::hears(const EventListener& listener) const {
+    if (!listener.isActive() || !animating_) {
+        return false;
+    }
+    // Asked afresh for every listener: a handler may make the overlay modal,
+    // and the scene's listeners after it then hear nothing more.
+    return inOverlay(listener.owner()) || (!overlayModal_ && !inputBlocked());
+}
+
+void Engine::setOverlayModal(bool modal) {
+    if (modal == overlayModal_) {
+        return;
+    }
+    overlayModal_ = modal;
+    redrawAsked_ = true;
+    if (!modal) {
+        return;
+    }
+    // A touch the scene held now ends there as cancelled; its end, when it
+    // comes, finds no claim of the scene's and plays nothing.
+    for (auto& [id, claim] : claimed_) {
+        cancelSceneClaims(id, claim.listeners, claim.lastPoint);
+    }
+}
+
+void Engine::cancelSceneClaims(int id, std::vector<ListenerHandle>& claimers, Vec2 point) {
+    std::vector<ListenerHandle> scene;
+    std::erase_if(claimers, [&](ListenerHandle h) {
+        EventListener* l = listeners_.resolve(h);
+        if (l != nullptr && inOverlay(l->owner())) {
+            return false;
+        }
+        scene.push_back(h);
+        return true;
+    });
+    Touch touch(id, point);
+    for (ListenerHandle h : scene) {
+        auto* tl = live<TouchListener>(h);
+        if (tl != nullptr && tl->onTouchCancelled) {
+            tl->onTouchCancelled(touch);
+        }
+    }
+}
+
+void Engine::dropSceneClaims() {
+    // A new scene starts with no touch of the old one's; the overlay keeps its own.
+    for (auto it = claimed_.begin(); it != claimed_.end();) {
+        std::erase_if(it->second.listeners, [this](ListenerHandle h) {
+            EventListener* l = listeners_.resolve(h);
+            return l == nullptr || !inOverlay(l->owner());
+        });
+        it = it->second.listeners.empty() ? claimed_.erase(it) : std::next(it);
+    }
 }
 
 void Engine::collectListeners(Node& node, std::vector<ListenerHandle>& out) {
@@ -377,10 +452,12 @@ void Engine::collectListeners(Node& node, std::vector<ListenerHandle>& out) {
 
 std::vector<ListenerHandle> Engine::frontToBackListeners() {
     // Handles, not pointers: a handler may destroy listeners later in the list.
+    // The overlay is drawn last, so it comes first.
     std::vector<ListenerHandle> all;
     if (running_) {
         collectListeners(*running_, all);
     }
+    collectListeners(*overlay_, all);
     std::reverse(all.begin(), all.end());
     return all;
 }
@@ -391,14 +468,14 @@ L* Engine::live(ListenerHandle handle) const {
 }
 
 void Engine::touchBegan(int id, Vec2 viewPoint) {
-    if (inputBlocked()) {
+    if (!animating_) {
         return;
     }
     Touch touch(id, viewPoint);
     std::vector<ListenerHandle> claimers;
     for (ListenerHandle h : frontToBackListeners()) {
         auto* tl = live<TouchListener>(h);
-        if (tl == nullptr || !tl->isActive() || !tl->onTouchBegan) {
+        if (tl == nullptr || !hears(*tl) || !tl->onTouchBegan) {
             continue;
         }
         const bool swallows = tl->swallowTouches; // the handler may destroy the listener
@@ -409,22 +486,27 @@ void Engine::touchBegan(int id, Vec2 viewPoint) {
             }
         }
     }
-    claimed_[id] = std::move(claimers);
+    if (overlayModal_) {
+        cancelSceneClaims(id, claimers, viewPoint); // a handler put a question up
+    }
+    if (claimers.empty()) {
+        claimed_.erase(id);
+    } else {
+        claimed_[id] = Claim{std::move(claimers), viewPoint};
+    }
 }
 
 void Engine::touchMoved(int id, Vec2 viewPoint) {
-    if (inputBlocked()) {
-        return;
-    }
     auto it = claimed_.find(id);
     if (it == claimed_.end()) {
         return;
     }
+    it->second.lastPoint = viewPoint;
     Touch touch(id, viewPoint);
-    const auto claimers = it->second; // a handler may change the map
+    const auto claimers = it->second.listeners; // a handler may change the map
     for (ListenerHandle h : claimers) {
         auto* tl = live<TouchListener>(h);
-        if (tl != nullptr && tl->isActive() && tl->onTouchMoved) {
+        if (tl != nullptr && hears(*tl) && tl->onTouchMoved) {
             tl->onTouchMoved(touch);
         }
     }
@@ -435,15 +517,12 @@ void Engine::touchEnded(int id, Vec2 viewPoint) {
     if (it == claimed_.end()) {
         return;
     }
-    const auto claimers = std::move(it->second);
+    const auto claimers = std::move(it->second.listeners);
     claimed_.erase(it);
-    if (inputBlocked()) {
-        return;
-    }
     Touch touch(id, viewPoint);
     for (ListenerHandle h : claimers) {
         auto* tl = live<TouchListener>(h);
-        if (tl != nullptr && tl->isActive() && tl->onTouchEnded) {
+        if (tl != nullptr && hears(*tl) && tl->onTouchEnded) {
             tl->onTouchEnded(touch);
         }
     }
@@ -455,7 +534,7 @@ void Engine::touchCancelled(int id, Vec2 viewPoint) {
     if (it == claimed_.end()) {
         return;
     }
-    const auto claimers = std::move(it->second);
+    const auto claimers = std::move(it->second.listeners);
     claimed_.erase(it);
     Touch touch(id, viewPoint);
     for (ListenerHandle h : claimers) {
@@ -467,25 +546,52 @@ void Engine::touchCancelled(int id, Vec2 viewPoint) {
 }
 
 void Engine::keyPressed(int keyCode) {
-    if (inputBlocked()) {
+    if (!animating_) {
         return;
     }
+    keysDown_[keyCode] = overlayModal_;
     for (ListenerHandle h : frontToBackListeners()) {
         auto* kl = live<KeyListener>(h);
-        if (kl != nullptr && kl->isActive() && kl->onKeyPressed) {
+        if (kl != nullptr && hears(*kl) && kl->onKeyPressed) {
             kl->onKeyPressed(keyCode);
         }
     }
 }
 
 void Engine::keyReleased(int keyCode) {
-    if (inputBlocked()) {
+    if (!animating_) {
+        return;
+    }
+    // A release goes where its press went: a question that opened between
+    // the two never hears the end of a key it did not see go down.
+    bool pressedWhileModal = overlayModal_;
+    if (auto down = keysDown_.find(keyCode); down != keysDown_.end()) {
+        pressedWhileModal = down->second;
+        keysDown_.erase(down);
+    }
+    if (overlayModal_ && !pressedWhileModal) {
         return;
     }
     for (ListenerHandle h : frontToBackListeners()) {
         auto* kl = live<KeyListener>(h);
-        if (kl != nullptr && kl->isActive() && kl->onKeyReleased) {
+        if (kl == nullptr || !kl->onKeyReleased) {
+            continue;
+        }
+        const bool sceneSkipped = pressedWhileModal && !inOverlay(kl->owner());
+        if (!sceneSkipped && hears(*kl)) {
             kl->onKeyReleased(keyCode);
+        }
+    }
+}
+
+void Engine::textTyped(char32_t character) {
+    if (!animating_) {
+        return;
+    }
+    for (ListenerHandle h : frontToBackListeners()) {
+        auto* kl = live<KeyListener>(h);
+        if (kl != nullptr && hears(*kl) && kl->onText) {
+            kl->onText(character);
         }
     }
 }

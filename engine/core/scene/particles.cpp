@@ -56,10 +56,14 @@ FileVersion versionOf(const std::string& path) {
 }
 
 // Reads and checks a description, logging what is wrong with it.
+// Read within the description's own bound: a larger file is refused from
+// its size, before any of it is read.
 std::optional<ParticleConfig> readDescription(const Files& files, const std::string& plistFile) {
-    const auto bytes = files.readResource(plistFile);
+    std::string why;
+    const auto bytes =
+        Files::readRegularFile(files.resourcePath(plistFile), ParticleConfig::kMaxDescriptionBytes, &why);
     if (!bytes) {
-        log("particles: cannot read description '%s'", plistFile.c_str());
+        log("particles: cannot read description '%s': %s", plistFile.c_str(), why.c_str());
         return std::nullopt;
     }
     if (bytes->empty()) {
@@ -95,15 +99,17 @@ float clamp01(float v) {
 // --- ParticleLibrary ------------------------------------------------------------------
 
 struct ParticleLibrary::Known {
-    std::optional<ParticleConfig> config; // nullopt: unusable, already logged
-    FileVersion version;                  // kept for an unusable one only
-    bool pictureFileThere = false;        // the named picture is in the resource folder
+    std::shared_ptr<const ParticleConfig> config; // null: unusable, already logged
+    FileVersion version;                          // kept for an unusable one only
+    bool pictureFileThere = false;                // the named picture is in the resource folder
+    bool embeddedFailed = false;                  // its embedded picture failed (logged by the cache)
+    bool saidTooMany = false;                     // a start refused for too many live systems was logged
 };
 
 ParticleLibrary::ParticleLibrary() = default;
 ParticleLibrary::~ParticleLibrary() = default;
 
-const ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::string& plistFile, bool& firstRead) {
+ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::string& plistFile, bool& firstRead) {
     const std::string path = files.resourcePath(plistFile);
     const std::string& key = path.empty() ? plistFile : path;
     auto it = known_.find(key);
@@ -118,7 +124,9 @@ const ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const st
     firstRead = true;
     Known k;
     k.version = versionOf(path);
-    k.config = readDescription(files, plistFile);
+    if (auto config = readDescription(files, plistFile)) {
+        k.config = std::make_shared<const ParticleConfig>(std::move(*config));
+    }
     if (k.config && !k.config->textureFileName.empty()) {
         std::error_code ec;
         k.pictureFileThere = std::filesystem::exists(files.resourcePath(k.config->textureFileName), ec);
@@ -154,12 +162,11 @@ std::size_t ParticleSystem::liveCount() {
     return g_liveSystems.load();
 }
 
-ParticleSystem::ParticleSystem(const ParticleConfig& config, TexturePtr texture)
-    : config_(config), texture_(std::move(texture)) {
+ParticleSystem::ParticleSystem(std::shared_ptr<const ParticleConfig> config, TexturePtr texture)
+    : config_(std::move(config)), texture_(std::move(texture)) {
     ++g_liveSystems;
-    config_.sanitize("particle config");
     setRandomSeed(0x9E3779B9u ^ (++g_seedCounter * 0x85EBCA6Bu));
-    const auto capacity = static_cast<std::size_t>(config_.maxParticles);
+    const auto capacity = static_cast<std::size_t>(config_->maxParticles);
     particles_.resize(capacity);
     vertexScratch_.resize(capacity * 4);
     // The index pattern never changes: two triangles per quad.
@@ -174,7 +181,7 @@ ParticleSystem::ParticleSystem(const ParticleConfig& config, TexturePtr texture)
         idx[4] = v + 3;
         idx[5] = v;
     }
-    emitting_ = config_.maxParticles > 0 && config_.lifespan > 0.f && config_.duration > 0.f;
+    emitting_ = config_->maxParticles > 0 && config_->lifespan > 0.f && config_->duration > 0.f;
 }
 
 ParticleSystem::~ParticleSystem() {
@@ -182,7 +189,9 @@ ParticleSystem::~ParticleSystem() {
 }
 
 std::unique_ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleConfig& config, TexturePtr texture) {
-    return std::unique_ptr<ParticleSystem>(new ParticleSystem(config, std::move(texture)));
+    auto own = std::make_shared<ParticleConfig>(config);
+    own->sanitize("particle config");
+    return std::unique_ptr<ParticleSystem>(new ParticleSystem(std::move(own), std::move(texture)));
 }
 
 std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, const std::string& plistFile) {
@@ -194,9 +203,17 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, c
     ParticleLibrary scratch;
     ParticleLibrary& library = context.particles != nullptr ? *context.particles : scratch;
     bool firstRead = false;
-    const ParticleLibrary::Known& known = library.find(*context.files, plistFile, firstRead);
-    const std::optional<ParticleConfig>& config = known.config;
+    ParticleLibrary::Known& known = library.find(*context.files, plistFile, firstRead);
+    const std::shared_ptr<const ParticleConfig>& config = known.config;
     if (!config) {
+        return nullptr;
+    }
+    if (liveCount() >= kMaxLiveSystems) {
+        if (!known.saidTooMany) {
+            log("particles: '%s' not started: %zu particle systems are alive already", plistFile.c_str(),
+                kMaxLiveSystems);
+            known.saidTooMany = true;
+        }
         return nullptr;
     }
 
@@ -211,9 +228,12 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, c
         if (fileThere) {
             texture = cache.get(name);
         }
-        if (!texture && hasEmbedded) {
+        // An embedded picture that failed is not handed to the cache again:
+        // the description is read once, so its bytes cannot have changed.
+        if (!texture && hasEmbedded && !known.embeddedFailed) {
             texture = cache.getFromMemory(plistFile + "#embedded", config->textureImageData.data(),
                                           config->textureImageData.size());
+            known.embeddedFailed = texture == nullptr;
         }
     }
     // A named or embedded picture that fails has been logged by the cache
@@ -221,7 +241,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const Context& context, c
     if (firstRead && (config->maxParticles == 0 || config->lifespan <= 0.f)) {
         log("particles: '%s' emits nothing (maxParticles or particleLifespan is 0)", plistFile.c_str());
     }
-    return createWithConfig(*config, std::move(texture));
+    return std::unique_ptr<ParticleSystem>(new ParticleSystem(config, std::move(texture)));
 }
 
 void ParticleSystem::setRandomSeed(std::uint32_t seed) {
@@ -241,7 +261,7 @@ void ParticleSystem::stopSystem() {
 }
 
 void ParticleSystem::spawn(Particle& p) {
-    const ParticleConfig& c = config_;
+    const ParticleConfig& c = *config_;
     // Never 0: the deltas below divide by it.
     const float life = std::max(c.lifespan + c.lifespanVariance * random11(), 1e-3f);
     p.life = life;
@@ -289,7 +309,7 @@ void ParticleSystem::emit(int count) {
 }
 
 void ParticleSystem::step(Particle& p, float dt) const {
-    if (config_.emitterType == 0) {
+    if (config_->emitterType == 0) {
         // Radial pushes away from the emitter, tangential turns around it.
         Vec2 radial;
         const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
@@ -297,7 +317,7 @@ void ParticleSystem::step(Particle& p, float dt) const {
             radial = p.pos * (1.f / len);
         }
         const Vec2 tangential{-radial.y, radial.x};
-        const Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + config_.gravity;
+        const Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + config_->gravity;
         p.velocity = p.velocity + accel * dt;
         p.pos = p.pos + p.velocity * dt;
     } else {
@@ -334,15 +354,15 @@ void ParticleSystem::update(float dt) {
         // Emission is counted against the time emitted so far, so rounding
         // never loses or adds a particle; only the duration's time emits.
         elapsed_ += dt;
-        const double emitTime = std::min(elapsed_, static_cast<double>(config_.duration));
-        const double rate = config_.maxParticles / static_cast<double>(config_.lifespan);
+        const double emitTime = std::min(elapsed_, static_cast<double>(config_->duration));
+        const double rate = config_->maxParticles / static_cast<double>(config_->lifespan);
         const double due = std::floor(emitTime * rate + 1e-6);
         const double owed = std::max(0.0, due - emitCounter_);
         emitCounter_ = std::max(due, emitCounter_);
         // When full, what is owed is dropped rather than saved up for a burst.
         const double room = static_cast<double>(particles_.size() - count_);
         emit(static_cast<int>(std::min(owed, room)));
-        if (elapsed_ + 1e-6 >= config_.duration) {
+        if (elapsed_ + 1e-6 >= config_->duration) {
             stopSystem();
         }
     }
@@ -408,7 +428,7 @@ void ParticleSystem::draw(Renderer& renderer, const Transform& world, std::uint8
         return;
     }
     renderer.drawGeometry(texture_.get(), vertexScratch_.data(), static_cast<int>(quads * 4), indexScratch_.data(),
-                          static_cast<int>(quads * 6), config_.blendMode());
+                          static_cast<int>(quads * 6), config_->blendMode());
 }
 
 } // namespace eng

@@ -45,4 +45,14 @@ void Sprite::draw(Renderer& renderer, const Transform& world, std::uint8_t opaci
     renderer.drawTexture(*texture_, world.applyRect(Rect{0, 0, s.width, s.height}), opacity);
 }
 
+void ColorRect::draw(Renderer& renderer, const Transform& world, std::uint8_t opacity) {
+    const Size s = contentSize();
+    Color4B c = color_;
+    c.a = static_cast<std::uint8_t>((c.a * opacity + 127) / 255);
+    if (c.a == 0 || s.width <= 0.f || s.height <= 0.f) {
+        return;
+    }
+    renderer.fillRect(world.applyRect(Rect{0, 0, s.width, s.height}), c);
+}
+
 } // namespace eng

@@ -2,9 +2,9 @@
 
 #include "engine/context.hpp"
 #include "engine/log.hpp"
+#include "core/pictures/picture_decode.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,9 +181,12 @@ void View::setIcon(const std::string& picturePath) {
     if (window_ == nullptr) {
         return;
     }
-    SDL_Surface* icon = IMG_Load(picturePath.c_str());
+    // Through the game's own bounded reader and decoder, like every picture.
+    std::string why;
+    const auto bytes = readPictureFile(picturePath, &why);
+    SDL_Surface* icon = bytes ? decodePicture(bytes->data(), bytes->size(), picturePath, &why) : nullptr;
     if (icon == nullptr) {
-        log("view: no window icon from %s: %s", picturePath.c_str(), IMG_GetError());
+        log("view: no window icon from %s: %s", picturePath.c_str(), why.c_str());
         return;
     }
     SDL_SetWindowIcon(window_, icon);

@@ -17,15 +17,21 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <set>
 #include <string_view>
 
 namespace eng {
@@ -85,26 +91,50 @@ struct SdlSession {
     }
 };
 
-// A script file's text; nullopt with the reason. A folder opens as a file
-// and reads as nothing, so it is refused by name (a pipe is fine: it is read).
-std::optional<std::string> readWholeFile(const std::string& path, std::string* why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        *why = "it is a folder, not a script file";
+// A script file's text, at most kMaxScriptBytes of it; nullopt with the
+// reason. A pipe is fine (it is read as it comes), a folder is refused by
+// name, and a file (or device) with more than the bound is refused once the
+// bound is passed, without holding more than it.
+std::optional<std::string> readScriptFile(const std::string& path, std::string* why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = errno == ENOENT ? "no such file" : std::string("cannot read it: ") + std::strerror(errno);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = std::filesystem::exists(path, ec) ? "cannot read it" : "no such file";
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? "it is a folder, not a script file" : "cannot read it";
         return std::nullopt;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        *why = "cannot read it";
+    const std::string tooLong = "longer than the " + std::to_string(kMaxScriptBytes) + " bytes a script may have";
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxScriptBytes) {
+        *why = tooLong;
         return std::nullopt;
     }
-    return buffer.str();
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *why = std::string("cannot read it: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            *why = tooLong;
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 // The pixels of the frame just drawn, before it is presented.
@@ -281,6 +311,58 @@ private:
         return k.keysym.scancode == SDL_SCANCODE_F11 || (enter && (k.keysym.mod & KMOD_ALT) != 0);
     }
 
+    // The keys the game hears by code; the rest it hears as typed text, or not at all.
+    static int gameKey(const SDL_KeyboardEvent& k) {
+        if (isBackKey(k)) {
+            return KeyCode::Back;
+        }
+        switch (k.keysym.scancode) {
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_RETURN2:
+            case SDL_SCANCODE_KP_ENTER:
+                return KeyCode::Enter;
+            case SDL_SCANCODE_BACKSPACE:
+            case SDL_SCANCODE_KP_BACKSPACE:
+                return KeyCode::Backspace;
+            case SDL_SCANCODE_TAB:
+                return KeyCode::Tab;
+            case SDL_SCANCODE_SPACE:
+                return KeyCode::Space;
+            case SDL_SCANCODE_LEFT:
+                return KeyCode::Left;
+            case SDL_SCANCODE_RIGHT:
+                return KeyCode::Right;
+            case SDL_SCANCODE_UP:
+                return KeyCode::Up;
+            case SDL_SCANCODE_DOWN:
+                return KeyCode::Down;
+            default:
+                return KeyCode::Unknown;
+        }
+    }
+
+    // SDL's typed text is UTF-8; each character goes to the game on its own.
+    // A malformed sequence is dropped (nothing the game could show).
+    void postText(const char* text) {
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        while (*p != 0) {
+            const unsigned char lead = *p;
+            const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+            if (extra < 0) {
+                return;
+            }
+            char32_t c = extra == 0 ? lead : (lead & (0x3F >> extra));
+            for (int i = 1; i <= extra; ++i) {
+                if ((p[i] & 0xC0) != 0x80) {
+                    return;
+                }
+                c = (c << 6) | (p[i] & 0x3F);
+            }
+            p += extra + 1;
+            engine_.post(InputEvent::text(c));
+        }
+    }
+
     void handle(const SDL_Event& ev) {
         switch (ev.type) {
             case SDL_QUIT:
@@ -323,16 +405,26 @@ private:
                 break;
             }
             case SDL_KEYDOWN:
-                if (ev.key.repeat == 0 && isBackKey(ev.key)) {
-                    engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
-                } else if (ev.key.repeat == 0 && isFullscreenKey(ev.key) && engine_.view() != nullptr) {
-                    engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
+                if (ev.key.repeat != 0) {
+                    break;
+                }
+                if (isFullscreenKey(ev.key)) {
+                    if (engine_.view() != nullptr) {
+                        engine_.view()->setFullscreen(!engine_.view()->isFullscreen());
+                    }
+                } else if (const int code = gameKey(ev.key); code != KeyCode::Unknown) {
+                    keysDown_.insert(code);
+                    engine_.post(InputEvent::key(Kind::KeyPressed, code));
                 }
                 break;
             case SDL_KEYUP:
-                if (isBackKey(ev.key)) {
-                    engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
+                // Only keys the game saw go down (not the Enter of Alt+Enter).
+                if (const int code = gameKey(ev.key); keysDown_.erase(code) > 0) {
+                    engine_.post(InputEvent::key(Kind::KeyReleased, code));
                 }
+                break;
+            case SDL_TEXTINPUT:
+                postText(ev.text.text);
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 toBackground();
@@ -374,6 +466,7 @@ private:
     bool quit_ = false;
     bool background_ = false;
     bool mouseDown_ = false;
+    std::set<int> keysDown_; // game key codes pressed and not yet released
     std::map<SDL_FingerID, int> fingers_;
 };
 
@@ -381,7 +474,11 @@ private:
 
 class ScriptLoop {
 public:
-    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps) : engine_(engine), steps_(steps) {}
+    // Headless, nobody sees a frame but a shot: a wait's frames are all
+    // simulated, and only its last is drawn, so a long wait costs its game
+    // updates and not a drawing a frame. In a window every frame is shown.
+    ScriptLoop(Engine& engine, const std::vector<ScriptStep>& steps, bool drawEveryFrame)
+        : engine_(engine), steps_(steps), drawEveryFrame_(drawEveryFrame) {}
 
     int run() {
         int status = 0;
@@ -402,13 +499,13 @@ private:
 
     // One simulated frame. Presenting waits until the next frame so a shot
     // can still read the frame just drawn.
-    void frame() { engine_.frame(kScriptDt, {.presentLater = true}); }
+    void frame(bool draw = true) { engine_.frame(kScriptDt, {.draw = draw, .presentLater = true}); }
 
     void post(Kind kind, Vec2 p) { engine_.post(InputEvent::touch(kind, 0, p)); }
 
     void frames(long n) {
         for (long i = 0; i < n && !engine_.hasEnded(); ++i) {
-            frame();
+            frame(drawEveryFrame_ || i + 1 == n);
         }
     }
 
@@ -436,9 +533,15 @@ private:
                 post(Kind::TouchEnded, p);
                 frame();
                 break;
-            case ScriptStep::Kind::KeyBack:
-                engine_.post(InputEvent::key(Kind::KeyPressed, KeyCode::Back));
-                engine_.post(InputEvent::key(Kind::KeyReleased, KeyCode::Back));
+            case ScriptStep::Kind::Key:
+                engine_.post(InputEvent::key(Kind::KeyPressed, s.key));
+                engine_.post(InputEvent::key(Kind::KeyReleased, s.key));
+                frame();
+                break;
+            case ScriptStep::Kind::Type:
+                for (char c : s.text) {
+                    engine_.post(InputEvent::text(static_cast<char32_t>(static_cast<unsigned char>(c))));
+                }
                 frame();
                 break;
             case ScriptStep::Kind::Background:
@@ -474,6 +577,7 @@ private:
 
     Engine& engine_;
     const std::vector<ScriptStep>& steps_;
+    bool drawEveryFrame_;
 };
 
 } // namespace
@@ -560,7 +664,7 @@ std::string versionLine(const GameIdentity& game) {
 
 namespace {
 
-bool isSet(const char* name) {
+[[maybe_unused]] bool isSet(const char* name) { // the browser has no display to look for
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
@@ -594,7 +698,7 @@ int runApplication(Application& app, const RunOptions& options) {
     const bool scripted = !options.scriptFile.empty();
     if (scripted) {
         std::string why;
-        const auto text = readWholeFile(options.scriptFile, &why);
+        const auto text = readScriptFile(options.scriptFile, &why);
         if (!text) {
             log("script %s: %s", options.scriptFile.c_str(), why.c_str());
             return 2;
@@ -670,7 +774,7 @@ int runApplication(Application& app, const RunOptions& options) {
             return 1;
         }
         if (scripted) {
-            status = ScriptLoop(engine, steps).run();
+            status = ScriptLoop(engine, steps, !options.headless).run();
         } else {
             RealTimeLoop loop(engine);
 #ifdef __EMSCRIPTEN__

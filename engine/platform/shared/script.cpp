@@ -2,17 +2,25 @@
 #include "engine/script.hpp"
 
 #include "core/files/decimal.hpp"
+#include "engine/input.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace eng {
 namespace {
 
 constexpr double kMaxWaitSeconds = 3600.0; // an hour of game time is plenty
 constexpr double kMaxCoordinate = 1.0e6;   // far beyond any screen, still exact in a float
+
+// The keys a script may press, by name (the engine's key codes).
+constexpr std::pair<std::string_view, int> kKeys[] = {
+    {"back", KeyCode::Back},   {"enter", KeyCode::Enter}, {"backspace", KeyCode::Backspace},
+    {"tab", KeyCode::Tab},     {"space", KeyCode::Space}, {"left", KeyCode::Left},
+    {"right", KeyCode::Right}, {"up", KeyCode::Up},       {"down", KeyCode::Down}};
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -125,14 +133,31 @@ bool parseLine(const std::vector<std::string_view>& w, ScriptStep& step, std::st
         return true;
     }
     if (verb == "key") {
-        if (!wantArgs(1, "key back")) {
+        if (!wantArgs(1, "key NAME")) {
             return false;
         }
-        if (w[1] != "back") {
-            error = "unknown key '" + shown(w[1]) + "' (only 'back')";
+        for (const auto& [name, code] : kKeys) {
+            if (w[1] == name) {
+                step.kind = ScriptStep::Kind::Key;
+                step.key = code;
+                return true;
+            }
+        }
+        error = "unknown key '" + shown(w[1]) + "' (back, enter, backspace, tab, space, left, right, up, down)";
+        return false;
+    }
+    if (verb == "type") {
+        if (!wantArgs(1, "type TEXT")) {
             return false;
         }
-        step.kind = ScriptStep::Kind::KeyBack;
+        for (char c : w[1]) {
+            if (c < 0x21 || c > 0x7e) {
+                error = "'" + shown(w[1]) + "' is not printable text";
+                return false;
+            }
+        }
+        step.kind = ScriptStep::Kind::Type;
+        step.text = std::string(w[1]);
         return true;
     }
     if (verb == "background" || verb == "foreground") {
@@ -161,6 +186,12 @@ bool parseLine(const std::vector<std::string_view>& w, ScriptStep& step, std::st
 } // namespace
 
 std::optional<std::vector<ScriptStep>> parseScript(std::string_view text, std::string* error) {
+    if (text.size() > kMaxScriptBytes) {
+        if (error != nullptr) {
+            *error = "longer than the " + std::to_string(kMaxScriptBytes) + " bytes a script may have";
+        }
+        return std::nullopt;
+    }
     std::vector<ScriptStep> steps;
     std::size_t pos = 0;
     int lineNo = 0;

@@ -1,5 +1,6 @@
 // The launcher end to end (the desktop host, the game's library, a script)
 // and the desktop host's own helpers.
+#include "engine/script.hpp"
 #include "support/jvm_support.hpp"
 
 #include <SDL.h>
@@ -258,6 +259,75 @@ TEST(Launcher, HelpVersionAndNoDisplayAnswerAtOnce) {
         }
         EXPECT_FALSE(fs::exists(dir.file(".local"))) << "the game started: it made its folder";
     }
+}
+
+// A script is read within its bound: a file or device with more is refused
+// once the bound is passed (not read to its end first), a pipe still plays.
+TEST(Launcher, ScriptsAreReadWithinTheirBound) {
+    struct Case {
+        const char* name;
+        std::string script; // a path, or empty for the scratch's script file
+        std::uintmax_t size; // the scratch's script made this long (sparse zeros) when not 0
+        int status;
+        const char* mentions;
+    };
+    const std::vector<Case> cases = {
+        {"endless device", "/dev/zero", 0, 2, "longer than the 4194304 bytes"},
+        {"a byte over the bound", "", eng::kMaxScriptBytes + 1, 2, "longer than the 4194304 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        dir.write("play.txt", "shot early.png\n");
+        if (c.size != 0) {
+            fs::resize_file(dir.file("play.txt"), c.size);
+        }
+        const std::string args = "--headless --writable-dir '" + dir.file("data").string() + "' --script '" +
+                                 (c.script.empty() ? dir.file("play.txt").string() : c.script) + "'";
+        const LaunchResult run = launch(dir, args);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.mentions), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir.file("early.png")));
+    }
+    // Through a pipe, as a shell's process substitution hands it over.
+    Scratch dir;
+    const std::string cmd = "cd '" + dir.path().string() + "' && printf 'wait 0.2\\nshot piped.png\\n' | '" +
+                            kLauncher + "' --headless --writable-dir '" + dir.file("data").string() +
+                            "' --script /dev/stdin > launcher.out 2>&1";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
+    EXPECT_TRUE(readPicture(dir.file("piped.png")).has_value());
+}
+
+// Headless, a wait is simulated frame by frame and only its last frame is
+// drawn: a shot after one long wait is the very picture a shot after the
+// same time in single frames (each drawn) shows, and the long wait presents
+// a frame or two, not one a frame.
+TEST(Launcher, HeadlessWaitsDrawOnlyTheirLastFrame) {
+    Scratch dir;
+    const std::string start = "wait 0.5\ntap 527 797\nwait 1\ntap 384 606\n"; // into the studio
+    std::string frames;
+    for (int i = 0; i < 150; ++i) {
+        frames += "wait 0.0166667\n";
+    }
+    dir.write("long.txt", start + "wait 2.5\nshot long.png\n");
+    dir.write("frames.txt", start + frames + "shot frames.png\n");
+    dir.write("idle.txt", "wait 600\n");
+    ASSERT_EQ(launch(dir, headless(dir, "long.txt")).status, 0);
+    ASSERT_EQ(launch(dir, headless(dir, "frames.txt")).status, 0);
+    const auto one = readPixels(dir.file("long.png")), each = readPixels(dir.file("frames.png"));
+    ASSERT_TRUE(one && each);
+    EXPECT_EQ(one->rgba, each->rgba) << "a long wait must play exactly what its frames play";
+
+    const LaunchResult idle = launch(dir, headless(dir, "idle.txt"), "DRESSUP_FRAME_LOG=presented.txt");
+    ASSERT_EQ(idle.status, 0) << idle.output;
+    std::ifstream log(dir.file("presented.txt"));
+    int presented = 0;
+    for (std::string line; std::getline(log, line);) {
+        ++presented;
+    }
+    EXPECT_GE(presented, 1);
+    EXPECT_LE(presented, 3) << "ten minutes of game time drew frame by frame";
 }
 
 TEST(Launcher, FailedShotFailsTheRunButTheScriptGoesOn) {

@@ -4,16 +4,18 @@
 // One frame is Engine::frame(dt), the only place the frame order lives. The
 // real-time loop, the script loop and the tests all run their frames through it:
 //   1. input: the events posted since the last frame are dispatched in the
-//      order they came (touches and keys to the running scene, front-most
-//      node first; leaving and coming back to the screen to the Application).
+//      order they came (touches, keys and text to the overlay, then to the
+//      running scene, front-most node first; leaving and coming back to the
+//      screen to the Application).
 //      While stopped (in the background) the frame ends here.
 //   2. a frame drawn by the last call and left unpresented goes to the screen
 //   3. a scene switch asked for since the last frame takes effect
-//   4. every node of the running tree (both scenes of a fade), parents before
-//      children: its scheduled calls, then its actions, then update(dt)
+//   4. every node of the running tree (both scenes of a fade), then of the
+//      overlay, parents before children: its scheduled calls, then its
+//      actions, then update(dt)
 //   5. the removals asked for while the tree was walked are done; a few
 //      pictures decoded in the background become textures
-//   6. drawing: the running scene (or the fade), then the statistics bar;
+//   6. drawing: the running scene (or the fade), the overlay, then the statistics bar;
 //      an onlyWhenMoving frame skips 6 and 7 while nothing moves
 //   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
 //      the next frame when the caller still wants to read it)
@@ -48,6 +50,7 @@ struct InputEvent {
         TouchCancelled,
         KeyPressed,
         KeyReleased,
+        Text, // one typed character: id is its Unicode code point
         Background,
         Foreground
     };
@@ -57,6 +60,7 @@ struct InputEvent {
 
     static InputEvent touch(Kind k, int touchId, Vec2 viewPoint) { return InputEvent{k, touchId, viewPoint}; }
     static InputEvent key(Kind k, int keyCode) { return InputEvent{k, keyCode, Vec2{}}; }
+    static InputEvent text(char32_t character) { return InputEvent{Kind::Text, static_cast<int>(character), Vec2{}}; }
     static InputEvent lifecycle(Kind k) { return InputEvent{k, 0, Vec2{}}; }
 };
 
@@ -171,6 +175,19 @@ public:
     void end() { ended_ = true; }
     bool hasEnded() const { return ended_; }
 
+    // --- overlay ------------------------------------------------------------------
+    // The engine's own layer above the running scene: drawn over it (and over
+    // both scenes of a fade) in every frame, advanced with the frames, offered
+    // input before the scene, and kept through scene changes. Empty until
+    // something is added; what is added there is placed in design points.
+    Scene& overlay() { return *overlay_; }
+    // While modal only the overlay hears touches, keys and text: the scene
+    // below hears nothing, and the touches it held are cancelled. A key
+    // pressed while modal is released to the overlay alone (even once modal
+    // ended); one pressed before is released to nobody while modal.
+    void setOverlayModal(bool modal);
+    bool isOverlayModal() const { return overlayModal_; }
+
     // --- input (view pixels, origin top left, y down) ------------------------------
     // Queues an event for the first step of the next frame.
     void post(const InputEvent& event);
@@ -184,6 +201,7 @@ public:
     void touchCancelled(int id, Vec2 viewPoint);
     void keyPressed(int keyCode);
     void keyReleased(int keyCode);
+    void textTyped(char32_t character);
 
     // --- app lifecycle (forwarded to the Application) ------------------------------
     void enterBackground();
@@ -200,6 +218,10 @@ private:
     template <class L>
     L* live(ListenerHandle handle) const; // null once the listener is gone
     bool inputBlocked() const;
+    bool inOverlay(const Node* node) const;
+    bool hears(const EventListener& listener) const; // may it be offered input now
+    void cancelSceneClaims(int id, std::vector<ListenerHandle>& claimers, Vec2 point);
+    void dropSceneClaims();
     bool wantsDrawing(); // for onlyWhenMoving frames
     void drawStats();
     void askAheadOfTap(); // the running scene's layers' pictures ahead of a tap
@@ -226,7 +248,14 @@ private:
     bool unpresented_ = false;                           // drawn by frame() and not yet shown
     std::vector<InputEvent> posted_;                     // for the next frame
     ListenerRegistry listeners_;                         // the listeners the engine holds handles to
-    std::map<int, std::vector<ListenerHandle>> claimed_; // touch id -> the listeners that claimed it
+    struct Claim {
+        std::vector<ListenerHandle> listeners; // those that claimed the touch
+        Vec2 lastPoint;                        // where it was last seen
+    };
+    std::map<int, Claim> claimed_; // touch id -> its claim
+    std::unique_ptr<Scene> overlay_;
+    bool overlayModal_ = false;
+    std::map<int, bool> keysDown_; // key code -> pressed while the overlay was modal
     Context context_;
 };
 

@@ -14,10 +14,19 @@ class ListenerRegistry;
 class Node;
 
 // Key codes the game sees. Escape on desktop and Back on a phone both
-// arrive as Back.
+// arrive as Back; the others are the keys a form on screen answers to
+// (letters and digits come as typed text, KeyListener::onText).
 namespace KeyCode {
-constexpr int Back = 6;
 constexpr int Unknown = 0;
+constexpr int Back = 6;
+constexpr int Backspace = 8;
+constexpr int Tab = 9;
+constexpr int Enter = 13; // Return and the keypad's Enter
+constexpr int Space = 32;
+constexpr int Left = 200;
+constexpr int Right = 201;
+constexpr int Up = 202;
+constexpr int Down = 203;
 } // namespace KeyCode
 
 class Touch {
@@ -105,6 +114,8 @@ class KeyListener : public EventListener {
 public:
     std::function<void(int keyCode)> onKeyPressed;
     std::function<void(int keyCode)> onKeyReleased;
+    // One typed character (a Unicode code point), as the keyboard layout made it.
+    std::function<void(char32_t character)> onText;
 };
 
 } // namespace eng

@@ -79,9 +79,9 @@ public:
     ParticleLibrary(const ParticleLibrary&) = delete;
     ParticleLibrary& operator=(const ParticleLibrary&) = delete;
 
-    // The description of a resource file (its config is nullopt when it is
+    // The description of a resource file (its config is null when it is
     // unusable, which has been logged). firstRead: the file was read now.
-    const Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
+    Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
     void clear();
     std::size_t size() const;
 
@@ -91,9 +91,15 @@ private:
 
 class ParticleSystem : public Node {
 public:
+    // Systems started from descriptions (create) that may be alive at once:
+    // taps on a long effect stop starting new ones past this, until some end.
+    static constexpr std::size_t kMaxLiveSystems = 64;
+
     // Loads a description from the context's resource folder with its
     // texture (next to it, or embedded). Null, with one log line naming the
-    // file, when the description cannot be used. Without a usable picture
+    // file, when the description cannot be used (or kMaxLiveSystems are
+    // alive: one line per description). Every system of one description
+    // shares its one decoded config. Without a usable picture
     // (or without a view) the particles are drawn as plain coloured quads.
     static std::unique_ptr<ParticleSystem> create(const Context& context, const std::string& plistFile);
     // The config is sanitized first; a null texture draws plain quads.
@@ -111,7 +117,7 @@ public:
     std::size_t particleCount() const { return count_; }
     // Particles left undrawn because the pass had no pixels left for them.
     std::size_t particlesOverBudget() const { return overBudget_; }
-    const ParticleConfig& config() const { return config_; }
+    const ParticleConfig& config() const { return *config_; }
     // A system with a finite duration removes itself from its parent once it
     // stopped emitting and its last particle died.
     void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }
@@ -123,14 +129,14 @@ public:
     static std::size_t liveCount();
 
 private:
-    ParticleSystem(const ParticleConfig& config, TexturePtr texture);
+    ParticleSystem(std::shared_ptr<const ParticleConfig> config, TexturePtr texture);
     struct Particle;
     void emit(int count);
     void spawn(Particle& p);
     void step(Particle& p, float dt) const;
     float random11(); // uniform in [-1, 1]
 
-    ParticleConfig config_;
+    std::shared_ptr<const ParticleConfig> config_; // sanitized; shared with the library
     TexturePtr texture_;
     std::vector<Particle> particles_; // flat array, first count_ alive
     std::size_t count_ = 0;

@@ -14,6 +14,9 @@ namespace eng {
 inline constexpr int kMaxPictureSide = 4096;
 inline constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20; // decoded, 4 bytes a pixel
 inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{32} << 20;
+// A progressive JPEG passes over the whole picture once a scan; encoders
+// make about ten, and a split of every coefficient of three colours some 200.
+inline constexpr int kMaxJpegScans = 256;
 
 struct PictureHeader {
     enum class Format { Png, Jpeg, Bmp };

@@ -1,4 +1,4 @@
-// A node that draws one picture around its anchor.
+// Nodes that draw: a picture around its anchor, or a rectangle of one colour.
 #pragma once
 
 #include "engine/node.hpp"
@@ -40,6 +40,23 @@ private:
     const Context* context_ = nullptr;
     TexturePtr texture_;
     std::string fileName_;
+};
+
+// Fills its content rectangle with one colour (its alpha times the opacity):
+// a shade over what lies below, a plain panel.
+class ColorRect : public Node {
+public:
+    explicit ColorRect(Color4B color = Color4B{0, 0, 0, 255}) : color_(color) {}
+    void setColor(Color4B color) { color_ = color; }
+    Color4B color() const { return color_; }
+
+    void draw(Renderer& renderer, const Transform& world, std::uint8_t opacity) override;
+
+protected:
+    bool drawsContent() const override { return true; }
+
+private:
+    Color4B color_;
 };
 
 } // namespace eng

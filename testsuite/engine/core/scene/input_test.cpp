@@ -244,4 +244,166 @@ TEST(ListenerRegistry, AListenerOutlivingItsRegistryIsSafe) {
     EXPECT_EQ(second.size(), 0u);
 }
 
+// --- the overlay above the running scene ---------------------------------------------
+
+// A node that hears everything and says what: touches (claimed), keys, text.
+struct Ear : eng::Node {
+    Ear(std::vector<std::string>& record, std::string name, std::function<void(const std::string&)> react = {}) {
+        auto touch = std::make_unique<eng::TouchListener>();
+        auto note = [&record, name, react](const std::string& what) {
+            record.push_back(name + "." + what);
+            if (react) {
+                react(what);
+            }
+        };
+        touch->onTouchBegan = [note](eng::Touch&) {
+            note("began");
+            return true;
+        };
+        touch->onTouchMoved = [note](eng::Touch&) { note("moved"); };
+        touch->onTouchEnded = [note](eng::Touch&) { note("ended"); };
+        touch->onTouchCancelled = [note](eng::Touch&) { note("cancelled"); };
+        addTouchListener(std::move(touch));
+        auto key = std::make_unique<eng::KeyListener>();
+        key->onKeyPressed = [note](int k) { note("down" + std::to_string(k)); };
+        key->onKeyReleased = [note](int k) { note("up" + std::to_string(k)); };
+        key->onText = [note](char32_t c) { note(std::string("text ") + static_cast<char>(c)); };
+        addKeyListener(std::move(key));
+    }
+};
+
+class OverlayTest : public InputTest {
+protected:
+    void SetUp() override {
+        auto scene = eng::Scene::create();
+        scene->add(std::make_unique<Ear>(record, "scene"));
+        h->runWithScene(std::move(scene));
+    }
+    void key(int code) {
+        h->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyPressed, code));
+        h->post(eng::InputEvent::key(eng::InputEvent::Kind::KeyReleased, code));
+        h.frames(1);
+    }
+    void text(char c) {
+        h->post(eng::InputEvent::text(static_cast<char32_t>(c)));
+        h.frames(1);
+    }
+};
+
+TEST_F(OverlayTest, TheOverlayHearsFirstAndWhileModalTheSceneHearsNothing) {
+    h->overlay().add(std::make_unique<Ear>(record, "over"));
+    h.tap({5, 5});
+    key(eng::KeyCode::Enter);
+    text('7');
+    EXPECT_EQ(record, (std::vector<std::string>{"over.began", "scene.began", "over.ended", "scene.ended", "over.down13",
+                                                "scene.down13", "over.up13", "scene.up13", "over.text 7",
+                                                "scene.text 7"}));
+    record.clear();
+    h->setOverlayModal(true);
+    h.tap({5, 5});
+    key(eng::KeyCode::Back);
+    text('x');
+    EXPECT_EQ(record, (std::vector<std::string>{"over.began", "over.ended", "over.down6", "over.up6", "over.text x"}));
+    record.clear();
+    h->setOverlayModal(false);
+    key(eng::KeyCode::Tab);
+    EXPECT_EQ(record, (std::vector<std::string>{"over.down9", "scene.down9", "over.up9", "scene.up9"}));
+}
+
+TEST_F(OverlayTest, GoingModalCancelsTheScenesTouchesAndTheirEndsReachNobody) {
+    h.down({5, 5});
+    h.frames(1);
+    h->setOverlayModal(true);
+    h.move({6, 6});
+    h.up({6, 6});
+    h.frames(1);
+    EXPECT_EQ(record, (std::vector<std::string>{"scene.began", "scene.cancelled"}));
+}
+
+TEST_F(OverlayTest, AHandlerThatGoesModalLeavesTheRestOfTheSceneDeafToThatTouch) {
+    // The front-most scene node asks a question on touch-down (as a button does).
+    auto* scene = h->runningScene();
+    scene->add(std::make_unique<Ear>(record, "button", [this](const std::string& what) {
+                   if (what == "began") {
+                       h->overlay().add(std::make_unique<Ear>(record, "question"));
+                       h->setOverlayModal(true);
+                   }
+               }),
+               1);
+    h.down({5, 5});
+    h.frames(1);
+    h.up({5, 5});
+    h.frames(1);
+    // The question came after the touch went down: it hears neither its end nor it.
+    EXPECT_EQ(record, (std::vector<std::string>{"button.began", "button.cancelled"}));
+}
+
+TEST_F(OverlayTest, AKeysReleaseGoesWhereItsPressWent) {
+    h->overlay().add(std::make_unique<Ear>(record, "over"));
+    using Kind = eng::InputEvent::Kind;
+    // Down while modal, up after: only the overlay hears the end.
+    h->setOverlayModal(true);
+    h->post(eng::InputEvent::key(Kind::KeyPressed, eng::KeyCode::Back));
+    h.frames(1);
+    h->setOverlayModal(false);
+    h->post(eng::InputEvent::key(Kind::KeyReleased, eng::KeyCode::Back));
+    h.frames(1);
+    EXPECT_EQ(record, (std::vector<std::string>{"over.down6", "over.up6"}));
+    record.clear();
+    // Down before a question came, up while it is up: nobody hears the end.
+    h->post(eng::InputEvent::key(Kind::KeyPressed, eng::KeyCode::Enter));
+    h.frames(1);
+    h->setOverlayModal(true);
+    h->post(eng::InputEvent::key(Kind::KeyReleased, eng::KeyCode::Enter));
+    h.frames(1);
+    EXPECT_EQ(record, (std::vector<std::string>{"over.down13", "scene.down13"}));
+}
+
+TEST_F(OverlayTest, TheOverlayOutlivesSceneChangesPlaysAndHearsThroughAFade) {
+    auto* over = h->overlay().add(std::make_unique<Ear>(record, "over"));
+    over->runAction(eng::ScaleTo::create(1.0f, 2.f, 2.f));
+    h->setOverlayModal(true);
+    h.down({5, 5}); // held by the overlay across the change
+    h.frames(1);
+    h->replaceScene(eng::FadeTransition::create(0.5f, eng::Scene::create()));
+    h.frames(15);
+    ASSERT_TRUE(h->isInTransition());
+    h.up({5, 5});
+    text('1');
+    h.frames(20);
+    EXPECT_FALSE(h->isInTransition());
+    h->runWithScene(eng::Scene::create());
+    h.frames(24);
+    EXPECT_EQ(h->overlay().children().size(), 1u);
+    EXPECT_FLOAT_EQ(over->scaleX(), 2.f); // a second of frames played its action
+    EXPECT_EQ(record, (std::vector<std::string>{"over.began", "over.ended", "over.text 1"}));
+}
+
+TEST_F(OverlayTest, TheOverlayIsDrawnOverTheSceneAndOverAFade) {
+    auto* scene = h->runningScene();
+    auto floor = std::make_unique<eng::ColorRect>(eng::Color4B{0, 0, 255, 255});
+    floor->setAnchorPoint({0, 0});
+    floor->setContentSize({768, 1024});
+    scene->add(std::move(floor));
+    auto shade = std::make_unique<eng::ColorRect>(eng::Color4B{255, 0, 0, 128});
+    shade->setAnchorPoint({0, 0});
+    shade->setPosition(0, 512);
+    shade->setContentSize({768, 512});
+    auto* top = h->overlay().add(std::move(shade));
+    h.frames(1);
+    const eng::Color4B over = h.pixel(10, 10); // the upper half, under the red shade
+    const eng::Color4B bare = h.pixel(10, 1000);
+    EXPECT_NEAR(over.r, 128, 2);
+    EXPECT_NEAR(over.b, 127, 2);
+    EXPECT_EQ(bare.r, 0);
+    EXPECT_EQ(bare.b, 255);
+    h->replaceScene(eng::FadeTransition::create(0.5f, eng::Scene::create()));
+    h.frames(15); // black at half time, the shade still on top
+    EXPECT_NEAR(h.pixel(10, 10).r, 128, 2);
+    EXPECT_EQ(h.pixel(10, 1000).r, 0);
+    top->setOpacity(0); // a rectangle at no opacity draws nothing
+    h.frames(1);
+    EXPECT_EQ(h.pixel(10, 10).r, 0);
+}
+
 } // namespace

@@ -571,7 +571,7 @@ TEST(ParticleLibrary, AUsableDescriptionIsReadOncePerEngine) {
     }
     testkit::HeadlessEngine fresh{200, 200, false, dir.path()};
     EXPECT_EQ(ParticleSystem::create(fresh->context(), "steady.plist"), nullptr);
-    EXPECT_TRUE(fresh.logged("particles: cannot read description 'steady.plist'"));
+    EXPECT_TRUE(fresh.logged("particles: cannot read description 'steady.plist': No such file or directory"));
 }
 
 // A bare context (no engine) has no library: each load reads the file.

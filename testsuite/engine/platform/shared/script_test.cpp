@@ -1,5 +1,6 @@
 #include "engine/application.hpp"
 #include "engine/files.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/platform.hpp"
 #include "engine/script.hpp"
@@ -24,6 +25,8 @@ struct Expected {
     double seconds = 0.0;
     float x = 0.f, y = 0.f;
     std::string file;
+    int key = 0;
+    std::string text;
 };
 
 struct ValidCase {
@@ -50,6 +53,8 @@ TEST_P(ValidScript, ParsesIntoSteps) {
         EXPECT_FLOAT_EQ(got.x, want.x);
         EXPECT_FLOAT_EQ(got.y, want.y);
         EXPECT_EQ(got.file, want.file);
+        EXPECT_EQ(got.key, want.key);
+        EXPECT_EQ(got.text, want.text);
     }
 }
 
@@ -65,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {Kind::Down, 3, 0, 1, 2},
                                  {Kind::Move, 4, 0, 3.5f, 4},
                                  {Kind::Up, 5, 0, 5, 6},
-                                 {Kind::KeyBack, 6},
+                                 {Kind::Key, 6, 0, 0, 0, "", eng::KeyCode::Back},
                                  {Kind::Background, 7},
                                  {Kind::Foreground, 8},
                                  {Kind::Shot, 9, 0, 0, 0, "out/a.png"}}},
@@ -75,7 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{Kind::Wait, 3, 0.0}, {Kind::Tap, 5, 0, 1, 1}}},
                       ValidCase{"WindowsLineEndingsAndNoFinalNewline",
                                 "wait 2\r\nkey back\r\nshot x.png",
-                                {{Kind::Wait, 1, 2.0}, {Kind::KeyBack, 2}, {Kind::Shot, 3, 0, 0, 0, "x.png"}}},
+                                {{Kind::Wait, 1, 2.0},
+                                 {Kind::Key, 2, 0, 0, 0, "", eng::KeyCode::Back},
+                                 {Kind::Shot, 3, 0, 0, 0, "x.png"}}},
+                      ValidCase{"EveryKeyAndTypedText",
+                                "key enter\nkey backspace\nkey tab\nkey space\nkey left\nkey right\nkey up\n"
+                                "key down\ntype 25abc\ntype !~\n",
+                                {{Kind::Key, 1, 0, 0, 0, "", eng::KeyCode::Enter},
+                                 {Kind::Key, 2, 0, 0, 0, "", eng::KeyCode::Backspace},
+                                 {Kind::Key, 3, 0, 0, 0, "", eng::KeyCode::Tab},
+                                 {Kind::Key, 4, 0, 0, 0, "", eng::KeyCode::Space},
+                                 {Kind::Key, 5, 0, 0, 0, "", eng::KeyCode::Left},
+                                 {Kind::Key, 6, 0, 0, 0, "", eng::KeyCode::Right},
+                                 {Kind::Key, 7, 0, 0, 0, "", eng::KeyCode::Up},
+                                 {Kind::Key, 8, 0, 0, 0, "", eng::KeyCode::Down},
+                                 {Kind::Type, 9, 0, 0, 0, "", 0, "25abc"},
+                                 {Kind::Type, 10, 0, 0, 0, "", 0, "!~"}}},
                       ValidCase{"TabsSpacesAndTrailingComment",
                                 "\t tap \t -4  +7.25   # near the corner\n",
                                 {{Kind::Tap, 1, 0, -4, 7.25f}}},
@@ -120,7 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"UpInfinite", "up 1 -inf\n", "line 1: ", "-inf"},
                       InvalidCase{"CoordinateOutOfRange", "down 1e30 0\n", "line 1: ", "out of range"},
                       InvalidCase{"KeyOtherThanBack", "key home\n", "line 1: ", "home"},
-                      InvalidCase{"KeyAlone", "key\n", "line 1: ", "key back"},
+                      InvalidCase{"KeyAlone", "key\n", "line 1: ", "key NAME"},
+                      InvalidCase{"KeyNamesAreLowerCase", "key Enter\n", "line 1: ", "Enter"},
+                      InvalidCase{"TypeAlone", "type\n", "line 1: ", "type TEXT"},
+                      InvalidCase{"TypeTwoWords", "type 1 2\n", "line 1: ", "type TEXT"},
+                      InvalidCase{"TypeNotPrintable", "type a\x01" "b\n", "line 1: ", "\\x01"},
+                      InvalidCase{"TypeNotAscii", "type caf\xc3\xa9\n", "line 1: ", "not printable"},
                       InvalidCase{"ShotWithoutFile", "shot\n", "line 1: ", "file"},
                       InvalidCase{"ShotWithCommentOnly", "shot # later\n", "line 1: ", "file"},
                       InvalidCase{"ShotTwoFiles", "shot a.png b.png\n", "line 1: ", "shot FILE"},
@@ -138,6 +163,18 @@ TEST(ScriptErrors, LongOrBinaryWordsAreShownShortAndPrintable) {
     EXPECT_LT(error.size(), 120u) << error;
     EXPECT_EQ(error.find('\x1b'), std::string::npos);
     EXPECT_NE(error.find("\\x1b"), std::string::npos) << error;
+}
+
+// The bound holds for the text itself, whoever read it: one byte over is
+// refused whole (even a script of nothing but comments), the bound itself is fine.
+TEST(ScriptErrors, TextBeyondTheBoundIsRefusedWhole) {
+    std::string text(eng::kMaxScriptBytes, '#');
+    text[eng::kMaxScriptBytes - 1] = '\n';
+    EXPECT_TRUE(eng::parseScript(text, nullptr).has_value());
+    text += "#";
+    std::string error;
+    EXPECT_FALSE(eng::parseScript(text, &error).has_value());
+    EXPECT_NE(error.find("longer than the 4194304 bytes"), std::string::npos) << error;
 }
 
 TEST(ScriptErrors, NullErrorPointerIsAllowed) {
