@@ -9,12 +9,8 @@
 #include "desktop_host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
-#include "session_bus.hpp"
-
-#if __has_include("grownups/questions.hpp")
 #include "grownups/questions.hpp"
-#define DRESSUP_HAVE_QUESTIONS 1
-#endif
+#include "session_bus.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -38,13 +34,11 @@ int main(int argc, char** argv) {
             engine->end();
         }
     };
-#ifdef DRESSUP_HAVE_QUESTIONS
     options.questions.askToLeave = [](std::function<void(bool)> answered) {
         grownups::askToLeave(std::move(answered));
     };
     options.questions.askSum = [](std::function<void(bool)> answered) { grownups::askSum(std::move(answered)); };
     options.questions.asking = [] { return grownups::asking(); };
-#endif
     // Never destroyed: a copy stuck on a disk at the end may still use it.
     auto* host = new desktop_host::DesktopHost(std::move(options));
     AdCall_Jni::setNativeHost(host);
