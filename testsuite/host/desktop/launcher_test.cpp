@@ -919,8 +919,9 @@ TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
             taps.emplace_back(x, y);
         }
     }
-    // The more-games click after the shapes lands on the title, not the play button.
-    ASSERT_EQ(taps.size(), std::size(shapes) + 1) << game;
+    // The more-games click after the shapes opens the sum, which takes that
+    // touch over: the title never hears its end.
+    ASSERT_EQ(taps.size(), std::size(shapes)) << game;
     for (std::size_t i = 0; i < std::size(shapes); ++i) {
         EXPECT_NEAR(taps[i].first, 527.f, 4.f);
         EXPECT_NEAR(taps[i].second, 227.f, 4.f);
