@@ -13,11 +13,11 @@ LOBSTER = 'font-family="Lobster Two" font-weight="bold" font-style="italic"'
 GOTHIC = 'font-family="URW Gothic" font-weight="600"'
 
 
-def sticker(x, y, size, text, fill, font=LOBSTER, rim=1.0):
+def sticker(x, y, size, text, fill, font=LOBSTER, rim=1.0, spacing=0):
     """A word with the game's sticker layers, scaled to its size: shadow,
     ink rim, white border, ink outline, fill (a colour or a gradient)."""
     k = size / 100 * rim
-    t = f'x="{fmt(x)}" y="{fmt(y)}" font-size="{size}" {font} text-anchor="middle"'
+    t = f'x="{fmt(x)}" y="{fmt(y)}" font-size="{size}" {font} text-anchor="middle" letter-spacing="{spacing}"'
     return (f'<g transform="translate(0 {fmt(6 * k)})" opacity="0.3"><text {t} fill="{INK}" stroke="{INK}" '
             f'stroke-width="{fmt(26 * k)}" stroke-linejoin="round">{text}</text></g>'
             f'<text {t} fill="{INK}" stroke="{INK}" stroke-width="{fmt(26 * k)}" stroke-linejoin="round">{text}</text>'
@@ -47,7 +47,7 @@ def card(name, w, h, heading, gid, pal, deco):
             f'L{x0},{y0 + 100} Z" fill="{hi}"/>'
             f'<path d="M{x0},{y0 + 112} Q{w / 2},{y0 + 140} {x0 + cw},{y0 + 112}" {nofill_line(4, base)}/></g>'
             f'<rect x="{x0}" y="{y0}" width="{cw}" height="{ch}" rx="{r}" {ink("none")}/>')
-    body += sticker(w / 2, 86, 66, heading, f'url(#{gid})')
+    body += sticker(w / 2, 86, 64, heading, f'url(#{gid})', spacing=3)
     for x, y, s, col in deco:
         body += f'<path d="{twinkle_path(x, y, s)}" {ink(col)}/>'
     return name, svg(w, h, body, defs)
@@ -147,7 +147,7 @@ def small_print(name, lines, W=540, H=86, col=None):
 def not_quite():
     W, H = 420, 110
     defs = grad('gq', 'coral', 20, 90)
-    body = sticker(W / 2, 80, 72, 'Not quite!', 'url(#gq)')
+    body = sticker(W / 2, 80, 70, 'Not quite!', 'url(#gq)', spacing=3)
     body += f'<path d="{heart_path(W - 26, 34, 13)}" {ink(PAL["pink"][0])}/>'
     return 'grownups_not_quite', svg(W, H, body, defs)
 

@@ -213,7 +213,9 @@ std::string digitPicture(int digit) {
 }
 
 constexpr float kSumY = 140;
-constexpr float kDigitPitch = 46;
+constexpr float kDigitPitch = 50;
+constexpr float kSignWidth = 52;
+constexpr float kSumScale = 0.9f;
 constexpr float kAnswerPitch = 44;
 
 } // namespace
@@ -223,28 +225,28 @@ SumCard::SumCard(Sum sum, std::function<void(bool)> answered) : QuestionCard(std
     hint_ = addPicture("grownups_hint.png", 0, 255);
     notQuite_ = addPicture("grownups_not_quite.png", 0, 258);
     notQuite_->setVisible(false);
-    close_ = addPicture("grownups_close.png", 258, 366);
+    close_ = addPicture("grownups_close.png", 266, 392); // a sticker on the corner
     addButton(close_);
 
-    // "a + b =" then the well, laid out from the left.
-    float x = -262;
+    // "a + b =" then the well, laid out from the left, a little smaller than the pad's digits.
+    float x = -270;
     auto number = [&](int n) {
         for (int d : {n / 10, n % 10}) {
-            addPicture(digitPicture(d).c_str(), x + kDigitPitch / 2, kSumY);
+            addPicture(digitPicture(d).c_str(), x + kDigitPitch / 2, kSumY)->setScale(kSumScale);
             x += kDigitPitch;
         }
-        x += 10;
+        x += 8;
     };
     auto sign = [&](const char* file) {
-        addPicture(file, x + 26, kSumY);
-        x += 52 + 10;
+        addPicture(file, x + kSignWidth / 2, kSumY)->setScale(kSumScale);
+        x += kSignWidth + 8;
     };
     number(sum.a);
     sign("grownups_plus.png");
     number(sum.b);
     sign("grownups_equals.png");
     auto well = std::make_unique<eng::Node>();
-    well->setPosition(x + 98, kSumY);
+    well->setPosition(x + 96, kSumY);
     well_ = card()->add(std::move(well));
     addPicture("grownups_answer.png", 0, 0, well_);
     caret_ = addPicture("grownups_caret.png", 0, 0, well_);

@@ -68,6 +68,18 @@ bool asking() {
     return card != nullptr && !card->closed();
 }
 
+std::vector<std::string> pictures() {
+    std::vector<std::string> all = {
+        "grownups_card_leave.png", "grownups_focus.png",    "grownups_no.png",        "grownups_yes.png",
+        "grownups_card_sum.png",   "grownups_hint.png",     "grownups_not_quite.png", "grownups_close.png",
+        "grownups_plus.png",       "grownups_equals.png",   "grownups_answer.png",    "grownups_caret.png",
+        "grownups_key.png",        "grownups_key_erase.png", "grownups_key_ok.png"};
+    for (int d = 0; d <= 9; ++d) {
+        all.push_back("grownups_digit_" + std::to_string(d) + ".png");
+    }
+    return all;
+}
+
 Sum randomSum() {
     // The system's source (getrandom on Linux, the browser's crypto in a
     // page): a child cannot learn the sums by starting the game again.

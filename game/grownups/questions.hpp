@@ -10,7 +10,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace grownups {
 
@@ -20,6 +22,10 @@ void askToLeave(std::function<void(bool leave)> answered);
 // Asks a sum of two two-digit numbers that carry; answered(true) only for the right sum.
 void askSum(std::function<void(bool right)> answered);
 bool asking(); // a question is up
+
+// Every picture a question shows. A scene whose buttons ask names them as
+// ahead of a tap, so a question decodes nothing when it comes up.
+std::vector<std::string> pictures();
 
 // --- the sum itself ------------------------------------------------------------
 

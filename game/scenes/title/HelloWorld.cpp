@@ -3,6 +3,7 @@
 #include "app/scene_kit.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/action.hpp"
+#include "grownups/questions.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
 
 namespace {
@@ -38,7 +39,8 @@ std::vector<std::string> HelloWorld::pictures() {
 }
 
 eng::PictureNeeds HelloWorld::pictureNeeds() const {
-    return {.shown = pictures(), .next = SelectCharacter::pictures(), .aheadOfTap = {}};
+    // Back and the corner buttons ask a grown-up first.
+    return {.shown = pictures(), .next = SelectCharacter::pictures(), .aheadOfTap = grownups::pictures()};
 }
 
 bool HelloWorld::init() {

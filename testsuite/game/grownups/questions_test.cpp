@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -431,6 +432,44 @@ TEST_F(QuestionsTest, AnAnswerMayAskTheNextQuestion) {
     key(eng::KeyCode::Enter);
     EXPECT_EQ(next.value, std::optional<bool>(true));
     expectGone();
+}
+
+namespace {
+void collectPictures(const eng::Node& node, std::set<std::string>& out) {
+    if (const auto* sprite = dynamic_cast<const eng::Sprite*>(&node)) {
+        out.insert(sprite->fileName());
+    }
+    for (const auto& child : node.children()) {
+        collectPictures(*child, out);
+    }
+}
+} // namespace
+
+TEST_F(QuestionsTest, TheTitleHasEveryPictureOfTheQuestionsReadySoAQuestionDecodesNothing) {
+    const std::vector<std::string> all = grownups::pictures();
+    for (int i = 0; i < 600; ++i) {
+        bool ready = true;
+        for (const std::string& name : all) {
+            ready = ready && game->textures().contains(name);
+        }
+        if (ready) {
+            break;
+        }
+        game.frames(1);
+    }
+    const std::size_t decoded = game->textures().decodeCount();
+    std::set<std::string> shown;
+    askLeave();
+    ASSERT_FALSE(HasFatalFailure());
+    collectPictures(game->overlay(), shown);
+    key(eng::KeyCode::Enter);
+    askSum();
+    ASSERT_FALSE(HasFatalFailure());
+    type("85");
+    collectPictures(game->overlay(), shown);
+    EXPECT_EQ(game->textures().decodeCount(), decoded);
+    // The list names what the cards show, no more, no less.
+    EXPECT_EQ(shown, std::set<std::string>(all.begin(), all.end()));
 }
 
 // The touch or key that brought a question up is never taken as its answer.
