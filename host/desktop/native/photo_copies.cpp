@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace desktop_host {
@@ -173,6 +175,17 @@ std::string writeInto(const std::string& dir, const std::string& bytes, std::tim
     return {};
 }
 
+// The same folder under two names (a link) is one place to try, not two.
+bool sameFolder(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    char realA[PATH_MAX];
+    char realB[PATH_MAX];
+    return realpath(a.c_str(), realA) != nullptr && realpath(b.c_str(), realB) != nullptr &&
+           std::strcmp(realA, realB) == 0;
+}
+
 bool readAll(int fd, std::string& out, std::string* why) {
     char buffer[1 << 16];
     for (;;) {
@@ -271,7 +284,7 @@ std::optional<std::string> PhotoCopies::copy(int fd, std::time_t when, bool shar
     const bool firstTime = !picturesDir_.has_value();
     const std::string dir = picturesDir();
     std::string saved = writeInto(dir, bytes, when, firstTime, &why);
-    if (saved.empty() && !options_.fallbackDir.empty() && options_.fallbackDir != dir) {
+    if (saved.empty() && !options_.fallbackDir.empty() && !sameFolder(options_.fallbackDir, dir)) {
         eng::log("host: cannot save the picture to %s (%s); keeping it in %s instead", dir.c_str(), why.c_str(),
                  options_.fallbackDir.c_str());
         saved = writeInto(options_.fallbackDir, bytes, when, false, &why);
