@@ -1,25 +1,12 @@
 // Calls into the host app (ads, saving and sharing the picture, the
 // more-games and rating pages, Back on the title screen). Each call looks the
 // host's static method up afresh; a host without the method makes it a no-op.
-// In a browser build the host is the page's script instead.
+// Each host's build supplies the other side (bridge/host_side.hpp): the
+// Java host over JNI, the page's script in a browser, the native desktop host.
 #pragma once
 
 class AdCall_Jni {
 public:
-    // A host in the game's own process (the desktop's native host): while
-    // one is set, the six calls go to it and not to a Java host.
-    class NativeHost {
-    public:
-        virtual ~NativeHost() = default;
-        virtual void showInterstitial() = 0;
-        virtual void saveImage(bool flag) = 0;
-        virtual void shareGame(bool flag) = 0;
-        virtual void openMoreGame() = 0;
-        virtual void openRateGame() = 0;
-        virtual void backButtonClicked() = 0;
-    };
-    static void setNativeHost(NativeHost* host);
-
     AdCall_Jni() = delete;
 
     static void showFullScreenAd();

@@ -10,6 +10,11 @@
 namespace desktop_host {
 namespace {
 
+DesktopHost*& currentHost() {
+    static DesktopHost* host = nullptr;
+    return host;
+}
+
 std::string lowerTrimmed(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
         s.pop_back();
@@ -26,6 +31,14 @@ std::string lowerTrimmed(std::string s) {
 }
 
 } // namespace
+
+DesktopHost* DesktopHost::current() {
+    return currentHost();
+}
+
+void DesktopHost::setCurrent(DesktopHost* host) {
+    currentHost() = host;
+}
 
 DesktopHost::DesktopHost(HostOptions options) : options_(std::move(options)), sums_(std::random_device{}()) {
     if (options_.answers) {
@@ -92,6 +105,9 @@ DesktopHost::DesktopHost(HostOptions options) : options_(std::move(options)), su
 
 DesktopHost::~DesktopHost() {
     finish();
+    if (current() == this) {
+        setCurrent(nullptr);
+    }
 }
 
 HostOptions HostOptions::forThisProcess(bool headless) {

@@ -5,7 +5,6 @@
 // and the grown-ups' questions drawn in the game.
 #pragma once
 
-#include "bridge/AdCall_Jni.hpp"
 #include "host_files.hpp"
 #include "photo_copies.hpp"
 
@@ -41,24 +40,28 @@ struct HostOptions {
     static HostOptions forThisProcess(bool headless);
 };
 
-class DesktopHost : public AdCall_Jni::NativeHost {
+class DesktopHost {
 public:
     explicit DesktopHost(HostOptions options);
-    ~DesktopHost() override;
+    ~DesktopHost();
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
     // The game's calls, on the game thread; none of them waits on a disk,
     // a program or a person.
-    void showInterstitial() override;
-    void saveImage(bool flag) override;
-    void shareGame(bool flag) override;
-    void openMoreGame() override;
-    void openRateGame() override;
-    void backButtonClicked() override;
+    void showInterstitial();
+    void saveImage(bool flag);
+    void shareGame(bool flag);
+    void openMoreGame();
+    void openRateGame();
+    void backButtonClicked();
 
     // The game is over: every copy asked for is finished (or said lost).
     void finish();
+
+    // The host the game's calls go to in this process (bridge_native.cpp).
+    static DesktopHost* current();
+    static void setCurrent(DesktopHost* host);
 
 private:
     struct Settings {

@@ -10,7 +10,8 @@
 // The script that execs this (bin/dressup-jvm) has set the process's
 // environment and names the host's jar in DRESSUP_HOST_JAR.
 #include "desktop_entry.hpp"
-#include "engine/jni.hpp"
+#include "jni_entry.hpp"
+#include "jni/jni.hpp"
 #include "engine/log.hpp"
 #include "session_bus.hpp"
 

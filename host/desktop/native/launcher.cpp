@@ -5,6 +5,7 @@
 //
 // The script that execs this (bin/dressup, or the installed one) has set the
 // process's environment.
+#include "app/GameApp.hpp"
 #include "desktop_entry.hpp"
 #include "desktop_host.hpp"
 #include "engine/engine.hpp"
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     // quit event, which a script never reads.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     desktop_host::dropSilentSessionBus();
-    desktop::makeGame();
+    new GameApp(); // for the whole process; the engine finds it through Application::instance()
 
     desktop_host::HostOptions options = desktop_host::HostOptions::forThisProcess(desktop::runsHeadless());
     desktop_host::adoptOldFolders(options.folders, !desktop::writableDirGiven());
@@ -41,9 +42,9 @@ int main(int argc, char** argv) {
     options.questions.asking = [] { return grownups::asking(); };
     // Never destroyed: a copy stuck on a disk at the end may still use it.
     auto* host = new desktop_host::DesktopHost(std::move(options));
-    AdCall_Jni::setNativeHost(host);
+    desktop_host::DesktopHost::setCurrent(host);
     const int status = desktop::runGame();
-    AdCall_Jni::setNativeHost(nullptr);
+    desktop_host::DesktopHost::setCurrent(nullptr);
     host->finish();
     return status;
 }
