@@ -12,8 +12,9 @@ set -eu
 PLAY="cmake g++ make pkg-config
 libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpugixml-dev libpng-dev zlib1g-dev libmpg123-dev
 openjdk-17-jdk-headless openjdk-17-jre"
-# To make the Debian package: dpkg-shlibdeps works out its dependencies.
-PACKAGE="dpkg-dev"
+# To make the Debian package: dpkg-buildflags gives the build its flags,
+# dpkg-shlibdeps works out its dependencies, lintian checks it.
+PACKAGE="dpkg-dev lintian"
 # The tests: unit test and benchmark libraries, the fuzzing compiler, a
 # display with a window manager and the tools to drive and photograph it,
 # the desktop file checkers, and Mesa's GL for the window benchmarks.
@@ -24,12 +25,17 @@ xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream li
 # unpack Debian's source packages (the libraries are built from them), and the
 # browser the tests drive from Node.js.
 WEB="emscripten dpkg-dev chromium"
+# The browser tests' other engines (Firefox ESR; WebKitGTK, Safari's engine,
+# with its WebDriver), the display they draw WebGL on and the sound server
+# they play into (a null sink: no sound device is needed).
+BROWSERS="firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
+gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 
 case "${1:-test}" in
     play) PACKAGES="$PLAY" ;;
     package) PACKAGES="$PLAY $PACKAGE" ;;
     web) PACKAGES="$PLAY $WEB" ;;
-    test) PACKAGES="$PLAY $PACKAGE $TEST $WEB" ;;
+    test) PACKAGES="$PLAY $PACKAGE $TEST $WEB $BROWSERS" ;;
     *) echo "bootstrap: unknown set '$1' (play, package, web or test)" >&2; exit 2 ;;
 esac
 

@@ -1,10 +1,13 @@
 # Installing the game as a desktop program (cmake --install, and the Debian
-# package built from the same rules with cpack):
-#   bin/twirl-and-twinkle                      the launcher's script
+# package built from the same rules: debian/package.cmake):
+#   bin/twirl-and-twinkle                      the launcher's script (games/
+#                                              in the package)
 #   lib/twirl-and-twinkle/dressup-launcher     the native launcher
 #   lib/twirl-and-twinkle/jni/libdressup.so    the game's native library
 #   share/twirl-and-twinkle/                   the host's jar and resources/
-#   share/applications, share/icons/hicolor, share/metainfo
+#   share/applications, share/icons/hicolor, share/metainfo, share/man/man6
+#   share/doc/twirl-and-twinkle/               the licence (the package's
+#                                              copyright file and changelog)
 include(GNUInstallDirs)
 set(DRESSUP_APP twirl-and-twinkle)
 set(DRESSUP_APP_ID org.twirltwinkle.TwirlAndTwinkle)
@@ -14,6 +17,7 @@ set(DRESSUP_APP_ID org.twirltwinkle.TwirlAndTwinkle)
 set(DRESSUP_INSTALL_LIBEXEC ${CMAKE_INSTALL_LIBDIR}/${DRESSUP_APP})
 set(DRESSUP_INSTALL_LIB ${DRESSUP_INSTALL_LIBEXEC}/jni)
 set(DRESSUP_INSTALL_SHARE ${CMAKE_INSTALL_DATADIR}/${DRESSUP_APP})
+set(DRESSUP_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/${DRESSUP_APP})
 
 # The installed script finds everything relative to itself; the native
 # launcher finds the game's library through its run path.
@@ -36,7 +40,8 @@ if(TARGET dressup)
 endif()
 install(FILES ${DRESSUP_HOST_JAR} DESTINATION ${DRESSUP_INSTALL_SHARE} RENAME ${DRESSUP_APP}.jar)
 install(DIRECTORY ${DRESSUP_RESOURCES}/ DESTINATION ${DRESSUP_INSTALL_SHARE}/resources)
-install(FILES ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop file is named by the game's ID, as the metainfo's launchable.
+install(FILES ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 22 24 32 48 64 128 256 512)
   install(FILES ${CMAKE_SOURCE_DIR}/assets/icon/${DRESSUP_APP}-${size}.png
@@ -45,26 +50,47 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/icon/icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${DRESSUP_APP}.svg)
 
-# The Debian package: cpack -G DEB in the build folder (or ./play --package).
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${DRESSUP_APP})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Twirl & Twinkle")
-set(CPACK_PACKAGE_CONTACT "Twirl & Twinkle developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dress-up game for young children")
-set(CPACK_PACKAGE_DESCRIPTION
-"Pick one of three friends, then dress her up: every tap on a wardrobe
-button puts the next dress, top, skirt, hair style, cap, bag, necklace,
-earrings, shoes or make-up on her with a sparkle and a sound. Finish the
-look, take a photo and keep it in your pictures folder.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the SDL2 libraries, from the native library
-# The parental gate and the leave question are Swing dialogs: a full (not
-# headless) Java runtime. The native launcher loads its libjvm (JAVA_HOME,
-# the build's JDK, or the one of java on the PATH).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "default-jre (>= 2:1.17) | java17-runtime")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify-bin")
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# The manual page, compressed as man expects it (-n: no name or time stamp
+# in the file, so the same page makes the same bytes).
+find_program(DRESSUP_GZIP gzip REQUIRED)
+set(DRESSUP_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/${DRESSUP_APP}.6)
+add_custom_command(
+  OUTPUT ${DRESSUP_MAN_PAGE}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP}.6 ${DRESSUP_MAN_PAGE}
+  COMMAND ${DRESSUP_GZIP} -9nf ${DRESSUP_MAN_PAGE}
+  DEPENDS ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP}.6
+  COMMENT "Compressing the manual page")
+add_custom_target(manual_page ALL DEPENDS ${DRESSUP_MAN_PAGE}.gz)
+install(FILES ${DRESSUP_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The screenshots the metainfo names, made by the game in its headless mode
+# from screenshots.script into screenshots/ of the build folder, to be
+# published where the metainfo says; made with the package, and by name
+# (cmake --build BUILD --target screenshots).
+file(STRINGS ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP_ID}.metainfo.xml DRESSUP_SCREENSHOT_LINES REGEX "/screenshots/[^<]*\\.png<")
+set(DRESSUP_SCREENSHOTS "")
+foreach(line IN LISTS DRESSUP_SCREENSHOT_LINES)
+  string(REGEX REPLACE ".*/screenshots/([^<]*\\.png)<.*" "\\1" shot "${line}")
+  list(APPEND DRESSUP_SCREENSHOTS ${CMAKE_BINARY_DIR}/screenshots/${shot})
+endforeach()
+string(REPLACE ";" "," dressup_shots_arg "${DRESSUP_SCREENSHOTS}")
+add_custom_command(
+  OUTPUT ${DRESSUP_SCREENSHOTS}
+  COMMAND ${CMAKE_COMMAND} -DLAUNCHER=${CMAKE_BINARY_DIR}/bin/dressup -DSCRIPT=${DRESSUP_DESKTOP_DIR}/screenshots.script
+          -DSHOTS=${dressup_shots_arg} -DFOLDER=${CMAKE_BINARY_DIR}/screenshots
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/screenshots.cmake
+  DEPENDS ${DRESSUP_DESKTOP_DIR}/screenshots.script ${CMAKE_CURRENT_SOURCE_DIR}/screenshots.cmake
+          dressup_launcher dressup $<TARGET_FILE:dressup_launcher> $<TARGET_FILE:dressup>
+  COMMENT "Making the screenshots with the game's headless mode"
+  VERBATIM)
+if(DRESSUP_PACKAGE)
+  add_custom_target(screenshots ALL DEPENDS ${DRESSUP_SCREENSHOTS})
+else()
+  add_custom_target(screenshots DEPENDS ${DRESSUP_SCREENSHOTS})
+endif()
+
+if(DRESSUP_PACKAGE)
+  include(debian/package.cmake)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${DRESSUP_INSTALL_DOC})
+endif()

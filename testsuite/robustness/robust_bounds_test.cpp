@@ -9,6 +9,7 @@
 #include "robustness/robust_kit.hpp"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -209,6 +210,203 @@ TEST(FailedPicture, IsNotDecodedAgainUntilItsFileChangesAndLibpngSpeaksThroughTh
     // A mended file is a new file: it is read.
     folder.write("dressup_hair_02.png", ResourceFolder::original("star.png"));
     EXPECT_NE(h->textures().get("dressup_hair_02.png"), nullptr);
+}
+
+// --- pictures that cost more than their size ----------------------------------------------
+
+// The rows of a w x h RGBA picture (each with its filter byte), a pattern.
+std::string rgbaRows(std::uint32_t w, std::uint32_t h) {
+    std::string rows;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        rows += '\0';
+        for (std::uint32_t x = 0; x < w * 4; ++x) {
+            rows += static_cast<char>(x * 7 + y);
+        }
+    }
+    return rows;
+}
+
+// A w x h RGBA PNG whose deflate stream goes on after the image with
+// `zeroMiB` MiB of zeros (a thousandth of that on disk) and is then cut off,
+// chunks and all: a reader that reads past the image's last row fails.
+std::string pngGoingOn(std::uint32_t w, std::uint32_t h, int zeroMiB) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string packed;
+    auto pack = [&](const std::string& in) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        while (z.avail_in > 0) {
+            char out[65536];
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, Z_NO_FLUSH);
+            packed.append(out, sizeof out - z.avail_out);
+        }
+    };
+    pack(rgbaRows(w, h));
+    const std::string zeros(1 << 20, '\0');
+    for (int i = 0; i < zeroMiB; ++i) {
+        pack(zeros);
+    }
+    deflateEnd(&z);
+    std::string png = kPngSignature + chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x06\x00\x00\x00", 5));
+    for (std::size_t at = 0; at < packed.size(); at += 65536) {
+        png += chunk("IDAT", packed.substr(at, 65536));
+    }
+    return png; // no end: the stream and the file stop short
+}
+
+// A small picture after `count` text chunks each inflating to 8 MiB.
+std::string pngAfterTextChunks(int count) {
+    const std::string text = chunk("zTXt", std::string("Comment\0\0", 9) + zlibOf(std::string(8 << 20, '\0')));
+    std::string png = kPngSignature + chunk("IHDR", be32(16) + be32(16) + std::string("\x08\x06\x00\x00\x00", 5));
+    for (int i = 0; i < count; ++i) {
+        png += text;
+    }
+    return png + chunk("IDAT", zlibOf(rgbaRows(16, 16))) + chunk("IEND", "");
+}
+
+// A 16 x 16 grey progressive JPEG of `scans` scans: the DC scan, then AC
+// scans of nothing but end-of-band codes.
+std::string jpegOfScans(int scans) {
+    std::string j = "\xff\xd8";
+    j += std::string("\xff\xdb\x00\x43\x00", 5) + std::string(64, '\x01');                  // quantisation
+    j += std::string("\xff\xc2\x00\x0b\x08\x00\x10\x00\x10\x01\x01\x11\x00", 13);             // 16 x 16, one component
+    j += std::string("\xff\xc4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0'); // DC: one code
+    j += std::string("\xff\xc4\x00\x14\x10\x01", 6) + std::string(15, '\0') + std::string(1, '\0'); // AC: end of band
+    j += std::string("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00", 10) + "\x0f";                // DC of four blocks
+    for (int i = 1; i < scans; ++i) {
+        j += std::string("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10) + "\x0f";
+    }
+    return j + "\xff\xd9";
+}
+
+struct CostlyPicture {
+    const char* name;
+    std::string file;
+    std::function<std::string()> bytes;
+    bool loads;         // the picture is used
+    const char* reason; // in the one line naming it ("" for no line)
+    std::function<bool(eng::Engine&, const std::string& file)> ask;
+};
+
+void PrintTo(const CostlyPicture& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<CostlyPicture> costlyPictures() {
+    const std::string hair = "dressup_hair_02.png", star = "star_blue.plist";
+    auto goingOn = [] { return pngGoingOn(96, 64, 64); };
+    return {
+        {"GoingOnAsASprite", hair, goingOn, true, "Extra compressed data", bySprite},
+        {"GoingOnPreloaded", hair, goingOn, true, "Extra compressed data", byPreload},
+        {"GoingOnEmbedded", star, [&] { return descriptionEmbedding(goingOn()); }, true, "Extra compressed data",
+         byParticles},
+        {"AfterTextChunks", hair, [] { return pngAfterTextChunks(1100); }, true, "", bySprite},
+        {"AfterTextChunksEmbedded", star, [] { return descriptionEmbedding(pngAfterTextChunks(200)); }, true, "",
+         byParticles},
+        {"JpegOfTenScans", hair, [] { return jpegOfScans(10); }, true, "", bySprite},
+        {"JpegOfTooManyScans", hair, [] { return jpegOfScans(eng::kMaxJpegScans + 1); }, false,
+         "more than 256 scans", bySprite},
+        {"JpegOfTooManyScansPreloaded", hair, [] { return jpegOfScans(68000); }, false, "more than 256 scans",
+         byPreload},
+    };
+}
+
+class CostlyPictures : public ::testing::TestWithParam<CostlyPicture> {};
+
+// Each is decoded no further than its image (or refused from what it holds),
+// once, with at most one line; the rest of the game's pictures still load.
+TEST_P(CostlyPictures, AreDecodedOnlyAsFarAsTheirImageWithOneLineAtMost) {
+    const CostlyPicture& c = GetParam();
+    ResourceFolder folder;
+    folder.write(c.file, c.bytes());
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(c.ask(h.engine(), c.file), c.loads) << "attempt " << attempt << ::testing::PrintToString(h.logs);
+    }
+    const bool said = c.reason[0] != '\0';
+    ASSERT_EQ(linesNaming(h.logs, c.file), said ? 1 : 0) << ::testing::PrintToString(h.logs);
+    for (const std::string& line : h.logs) {
+        if (line.find(c.file) != std::string::npos) {
+            EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        }
+    }
+    EXPECT_NE(h->textures().get("star.png"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CostlyPictures, ::testing::ValuesIn(costlyPictures()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// --- particle descriptions that cost more than one sparkle ------------------------------------
+
+// A description larger than its bound is refused from its size: not read.
+TEST(CostlyDescriptions, ALargeOneIsRefusedBeforeItIsRead) {
+    ResourceFolder folder;
+    folder.write("star_blue.plist", ResourceFolder::original("star_blue.plist"));
+    fs::resize_file(fs::path(folder.path()) / "star_blue.plist", std::uintmax_t{200} << 20);
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    const long before = residentKb();
+    EXPECT_EQ(eng::ParticleSystem::create(h->context(), "star_blue.plist"), nullptr);
+    EXPECT_LT(residentKb() - before, 16 * 1024) << "the description was read";
+    ASSERT_EQ(linesNaming(h.logs, "star_blue.plist"), 1) << ::testing::PrintToString(h.logs);
+    EXPECT_NE(h.logs.back().find("more than the 33554432 allowed"), std::string::npos) << h.logs.back();
+}
+
+// A picture key given many times: only the last value is decoded, so the
+// bombs before it cost nothing and say nothing.
+TEST(CostlyDescriptions, OnlyTheLastEmbeddedPictureIsDecoded) {
+    const std::string bomb = base64(zlibOf(std::string((16 << 20) + 1, '\0')));
+    std::string body;
+    for (int i = 0; i < 40; ++i) {
+        body += "<key>textureImageData</key><string>" + bomb + "</string>";
+    }
+    std::string real = ResourceFolder::original("star_blue.plist");
+    const std::size_t end = real.rfind("</dict>");
+    ResourceFolder folder;
+    folder.write("star_blue.plist", real.substr(0, end) + body +
+                                        "<key>textureImageData</key><string>" +
+                                        base64(ResourceFolder::original("star.png")) + "</string>" + real.substr(end));
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    auto system = eng::ParticleSystem::create(h->context(), "star_blue.plist");
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system->texture(), nullptr);
+    EXPECT_EQ(linesNaming(h.logs, "star_blue.plist"), 0) << ::testing::PrintToString(h.logs);
+}
+
+// Systems of one description share its one decoded description, embedded
+// picture and all; taps past the bound start none, with one line, and once
+// the effects end a tap starts one again.
+TEST(CostlyDescriptions, SystemsShareTheirDescriptionAndAreBounded) {
+    ResourceFolder folder;
+    std::string real = ResourceFolder::original("star_blue.plist");
+    const std::size_t end = real.rfind("</dict>");
+    folder.write("star_blue.plist", real.substr(0, end) + "<key>textureImageData</key><string>" +
+                                        base64(ResourceFolder::original("star.png")) + "</string>" + real.substr(end));
+    testkit::HeadlessEngine h(768, 1024, true, folder.path());
+    eng::Node parent;
+    std::vector<eng::ParticleSystem*> systems;
+    for (std::size_t tap = 0; tap < eng::ParticleSystem::kMaxLiveSystems + 20; ++tap) {
+        auto system = eng::ParticleSystem::create(h->context(), "star_blue.plist");
+        EXPECT_EQ(system != nullptr, tap < eng::ParticleSystem::kMaxLiveSystems) << "tap " << tap;
+        if (system) {
+            systems.push_back(system.get());
+            parent.addChild(std::move(system));
+        }
+    }
+    ASSERT_EQ(systems.size(), eng::ParticleSystem::kMaxLiveSystems);
+    for (eng::ParticleSystem* s : systems) {
+        EXPECT_EQ(&s->config(), &systems.front()->config());
+        EXPECT_EQ(s->config().textureImageData.data(), systems.front()->config().textureImageData.data());
+    }
+    ASSERT_EQ(linesNaming(h.logs, "star_blue.plist"), 1) << ::testing::PrintToString(h.logs);
+    EXPECT_NE(h.logs.back().find("64 particle systems are alive"), std::string::npos) << h.logs.back();
+    for (int frame = 0; frame < 60 * 30 && !parent.children().empty(); ++frame) {
+        parent.advance(1.f / 60.f); // finished systems remove themselves
+    }
+    EXPECT_EQ(eng::ParticleSystem::liveCount(), 0u);
+    EXPECT_NE(eng::ParticleSystem::create(h->context(), "star_blue.plist"), nullptr);
 }
 
 // --- sounds that would decode to minutes -------------------------------------------------
@@ -569,12 +767,19 @@ TEST_P(PipeInTheResources, IsRefusedAtOnceWithALine) {
             std::ofstream(fifo) << "x"; // a writer, so a blocked open returns
         }
     });
+    // Not even opened: its type is checked first (opening a device can act).
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
     {
         testkit::HeadlessEngine h(768, 1024, true, folder.path());
         GetParam().load(h);
         done = true;
         EXPECT_EQ(linesNaming(h.logs, GetParam().file), 1) << ::testing::PrintToString(h.logs);
     }
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the game opened the pipe";
+    close(watch);
     unblock.join();
     EXPECT_FALSE(wrote) << "the game waited on the pipe";
     struct stat st {};

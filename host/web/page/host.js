@@ -120,9 +120,21 @@
     };
   }
 
+  // A resume before the page has ever had a user gesture cannot start the
+  // sound and makes the browser warn: the runtime tries one on touchstart,
+  // which is not a gesture yet; the touch's end (below) is.
+  if (window.AudioContext && navigator.userActivation) {
+    var resume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function () {
+      return navigator.userActivation.hasBeenActive ? resume.apply(this, arguments) : Promise.resolve();
+    };
+  }
+
+  // "interrupted" is what iOS reports after a call, an alarm or a lock: the
+  // next touch brings the sound back as it does the first time.
   function unlockAudio() {
     var ctx = Module.SDL2 && Module.SDL2.audioContext;
-    if (ctx && ctx.state === "suspended") {
+    if (ctx && (ctx.state === "suspended" || ctx.state === "interrupted")) {
       ctx.resume();
     }
   }
@@ -322,28 +334,105 @@
   }
 
   // --- Back: Escape arrives as a key; the phone's back gesture as history -------
+  // The game keeps one entry of its own above the page's ("base" under
+  // "game"), so the back gesture arrives here as a popstate. Browsers skip,
+  // on Back, an entry that added history without a user gesture, so the
+  // game's entry is added on the first input, not at load; a reload finds
+  // it there already and adds none.
 
   var leave = document.getElementById("leave");
-  document.getElementById("leave-no").addEventListener("click", function () {
+  var ended = document.getElementById("ended");
+  var guarded = !!(history.state && history.state.twirl === "game");
+  var leaving = false;
+
+  function guardBack() {
+    if (guarded) {
+      return;
+    }
+    guarded = true;
+    history.replaceState({ twirl: "base" }, "");
+    history.pushState({ twirl: "game" }, "");
+  }
+  ["pointerup", "touchend", "keydown", "click"].forEach(function (name) {
+    document.addEventListener(name, guardBack, true);
+  });
+
+  function askToLeave() {
+    leave.hidden = false;
+    document.getElementById("leave-no").focus();
+  }
+
+  function stayInGame() {
     leave.hidden = true;
     canvas.focus();
-  });
-  document.getElementById("leave-yes").addEventListener("click", function () {
+  }
+
+  // A page cannot close its tab: it goes back past the game when there is a
+  // page before it, else it ends the game in a view of its own.
+  function leaveGame(atBase) {
     leave.hidden = true;
-    // A page cannot close its tab; going back past the game is all it can do.
-    if (history.length > 2) {
-      history.go(-2);
+    var ours = guarded ? 2 : 1; // the entries of this page in the tab's history
+    if (history.length > ours && !leaving) {
+      leaving = true;
+      history.go(atBase || !guarded ? -1 : -2);
+      // Still here a moment later: the way back was not ours to take.
+      setTimeout(function () {
+        if (!document.hidden) {
+          endGame();
+        }
+      }, 1500);
+    } else {
+      endGame();
+    }
+  }
+
+  function endGame() {
+    leaving = false;
+    if (!ended.hidden) {
+      return;
+    }
+    ended.hidden = false;
+    canvas.hidden = true;
+    if (window.Module && Module.pauseMainLoop) {
+      Module.pauseMainLoop();
+    }
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state === "running") {
+      ctx.suspend();
+    }
+    document.getElementById("ended-again").focus();
+    console.log("host: the game has ended");
+  }
+  window.addEventListener("pageshow", function (e) {
+    if (e.persisted) {
+      leaving = false; // back again from the page before
     }
   });
 
-  history.replaceState({ twirl: "base" }, "");
-  history.pushState({ twirl: "game" }, "");
-  window.addEventListener("popstate", function () {
+  document.getElementById("leave-no").addEventListener("click", stayInGame);
+  document.getElementById("leave-yes").addEventListener("click", function () {
+    leaveGame(false);
+  });
+  leave.addEventListener("keydown", function (e) {
+    if (e.key === "Escape") {
+      leaveGame(false); // Back again
+    }
+  });
+  document.getElementById("ended-again").addEventListener("click", function () {
+    location.reload();
+  });
+
+  window.addEventListener("popstate", function (e) {
+    if (!guarded || !(e.state && e.state.twirl === "base")) {
+      return; // forward again onto the game's entry, or not ours
+    }
+    if (!leave.hidden || !ended.hidden) {
+      leaveGame(true);
+      return;
+    }
     history.pushState({ twirl: "game" }, "");
     if (!gate.hidden) {
       closeGate();
-    } else if (!leave.hidden) {
-      leave.hidden = true;
     } else if (started) {
       Module._dressup_web_back();
     }
@@ -366,9 +455,41 @@
       openSetting("rateUrl", "rate");
     },
     BackButtonClicked: function () {
-      leave.hidden = false;
+      if (leave.hidden) {
+        askToLeave();
+      } else {
+        leaveGame(false);
+      }
     }
   };
+
+  // --- when the program cannot start: say so, and offer to try again -------------
+
+  var trouble = document.getElementById("trouble");
+  function cannotStart(why, detail) {
+    if (started || !trouble.hidden || !ended.hidden) {
+      return;
+    }
+    document.getElementById("trouble-why").textContent = why;
+    trouble.hidden = false;
+    canvas.hidden = true;
+    document.getElementById("trouble-again").focus();
+    console.log("host: the game could not start: " + detail);
+  }
+  document.getElementById("trouble-again").addEventListener("click", function () {
+    location.reload();
+  });
+  var MISSING = "A part of the game did not arrive. Check the connection, then try again.";
+  // A file that does not load (the program's script, say) and errors thrown
+  // while loading (the resources answering 404 or 500) come here.
+  window.addEventListener("error", function (e) {
+    var el = e.target;
+    if (el && el !== window && (el.src || el.href)) {
+      cannotStart(MISSING, (el.src || el.href) + " did not load");
+    } else if (!started) {
+      cannotStart(MISSING, e.message);
+    }
+  }, true);
 
   // --- the program ------------------------------------------------------------------
 
@@ -381,9 +502,16 @@
     onRuntimeInitialized: function () {
       started = true;
       refit();
+    },
+    // The program itself did not load or compile (its wasm answered 404, say).
+    onAbort: function (what) {
+      cannotStart(MISSING, String(what));
     }
   };
   window.Module = Module;
+  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    cannotStart("This browser cannot run the game: it has no WebAssembly. A newer browser can.", "no WebAssembly");
+  }
 
   // --- offline: the service worker keeps every file of the site -----------------
 

@@ -1,15 +1,24 @@
-// What the browser tests and the browser benchmark share: Debian's chromium
-// headless, a page whose console, errors and requests are recorded, probes
-// for sound and frames, screenshots compared with reference pictures, and
-// taps by touch events.
+// What the browser tests and the browser benchmark share: the three engines
+// (Chromium and Firefox through puppeteer-core, WebKitGTK through its own
+// WebDriver), one kind of session over each, the site served with the
+// probe (probe.js) ahead of the page's script, and pictures compared with
+// the desktop build's reference shots.
+//
+// A case is   test(name, async (t) => { ... })   in any *_cases.js file
+// next to this one. t.engine names the engine; t.open(options) gives a
+// session, t.serve(options) a served site; t.note(text) says what an engine
+// could not do here and what ran in its place. Sessions and servers close
+// by themselves when the case ends.
 "use strict";
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+const { spawn } = require("child_process");
+const { serve } = require("../../../tools/web/serve.js");
 const { decodePng } = require("./png.js");
 
 const FRAME_W = 768, FRAME_H = 1024; // the portrait test viewport: frame = design points
+const ENGINES = ["chromium", "firefox", "webkit"];
 let refDir = "";
 const setReferenceDir = (dir) => { refDir = dir; };
 
@@ -49,91 +58,343 @@ function frameDifference(shot, frame, reference, points) {
   return sum / (3 * points.length);
 }
 
+// The same {x, y, w, h} rectangle, whatever the order of its fields.
+const sameRect = (a, b) => ["x", "y", "w", "h"].every((k) => a[k] === b[k]);
+
+// The canvas's place in CSS pixels and its size in canvas pixels.
+const canvasRect = () => {
+  const c = document.getElementById("canvas");
+  const r = c.getBoundingClientRect();
+  return { x: r.left, y: r.top, w: r.width, h: r.height, pixels: [c.width, c.height] };
+};
+
 const titleRef = () => ref("title_a.png");
 const titleMask = () => stableMask(ref("title_a.png"), ref("title_b.png"));
 
-async function shot(page) {
-  return decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+// Where the page puts the 3:4 frame in a viewport of this size: the largest
+// one that fits, centred (the harness needs it before it may ask the page).
+function frameIn(width, height) {
+  const w = Math.max(1, Math.min(width, Math.floor((height * 3) / 4)));
+  const h = Math.max(1, Math.floor((w * 4) / 3));
+  return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
 }
 
-async function canvasFrame(page) {
-  return page.evaluate(() => {
-    const r = document.getElementById("canvas").getBoundingClientRect();
-    return { x: r.left, y: r.top, w: r.width, h: r.height };
+// --- the site as the tests serve it: the probe ahead of the page's script -----
+
+const probeSource = fs.readFileSync(path.join(__dirname, "probe.js"));
+
+// serve() of tools/web/serve.js with the probe put into host.js (and
+// options.prelude, a case's own script, after it), keeping every request
+// the server saw; options.override still applies first.
+async function serveSite(siteDir, options = {}) {
+  const requests = [];
+  const served = await serve(siteDir, {
+    ...options,
+    onRequest: (p) => {
+      requests.push(p);
+      if (options.onRequest) options.onRequest(p);
+    },
+    override: (p, bytes) => {
+      const mine = options.override ? options.override(p, bytes) : null;
+      if (p === "/host.js" && !options.noProbe) {
+        return Buffer.concat([probeSource, Buffer.from(`\n${options.prelude || ""}\n`), mine || bytes]);
+      }
+      return mine;
+    },
   });
+  return { ...served, requests, close: () => { served.server.close(); served.server.closeAllConnections(); } };
 }
 
-// Waits until the frame shows the reference (mean difference under `limit`).
-async function waitForPicture(page, reference, points, what, timeoutMs = 15000, limit = 6) {
-  const end = Date.now() + timeoutMs;
-  let diff = Infinity;
-  while (Date.now() < end) {
-    const picture = await shot(page);
-    const f = await canvasFrame(page);
-    const k = picture.width / (await page.evaluate(() => window.innerWidth)); // device pixels per CSS pixel
-    diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
-    if (diff < limit) return diff;
-    await sleep(100);
+// --- sessions -----------------------------------------------------------------------
+// One page in one engine. Before the first input (tap, key, click) a session
+// runs no script in the page: evaluate() refuses until then, unless the case
+// says why it may (allowScripts), so a case cannot unlock the sound by
+// accident. Everything reads the probe, the screenshots or the server.
+
+class Session {
+  constructor(engine, viewport) {
+    this.engine = engine;
+    this.viewport = viewport;
+    this.touched = false;
+    this.scriptsAllowed = "";
   }
-  throw new Error(`${what} did not show (mean difference ${diff.toFixed(1)})`);
-}
 
-// A tap by touch events at frame pixel (x, y) of a frame drawn for
-// FRAME_W x FRAME_H, wherever and however large the frame is now.
-async function tap(page, cdp, x, y) {
-  const f = await canvasFrame(page);
-  const p = { x: f.x + (x * f.w) / FRAME_W, y: f.y + (y * f.h) / FRAME_H, id: 1, radiusX: 2, radiusY: 2 };
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [p] });
-  await sleep(40);
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-}
+  // From here on the case may run scripts in the page before any input (it
+  // checks nothing that a gesture would change); what the page had until now
+  // is still checked at the end.
+  async allowScripts(why) {
+    if (!this.touched && !this.scriptsAllowed) this.earlyBeforeScripts = await this.run(() => window.__probe.early);
+    this.scriptsAllowed = why;
+  }
 
-// Sound: every block the game's mixer fills is measured as it goes to the
-// audio thread.
-function audioProbe() {
-  window.__audio = { peak: 0, frames: 0 };
-  const post = MessagePort.prototype.postMessage;
-  MessagePort.prototype.postMessage = function (data, ...rest) {
-    if (Array.isArray(data) && data[0] instanceof Float32Array) {
-      let peak = 0;
-      for (const d of data) for (let i = 0; i < d.length; i++) peak = Math.max(peak, Math.abs(d[i]));
-      window.__audio.peak = Math.max(window.__audio.peak, peak);
-      window.__audio.frames += data[0].length;
+  async evaluate(fn, ...args) {
+    if (!this.touched && !this.scriptsAllowed) {
+      throw new Error("a script in the page before the first input would give it user activation");
     }
-    return post.call(this, data, ...rest);
-  };
-  // The time of the first draw (the first frame) and of each frame's work.
-  window.__frames = { first: 0, work: [] };
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (...args) {
-    const ctx = getContext.apply(this, args);
-    if (ctx && !ctx.__probed && /webgl/.test(args[0])) {
-      ctx.__probed = true;
-      for (const name of ["drawArrays", "drawElements"]) {
-        const draw = ctx[name].bind(ctx);
-        ctx[name] = (...a) => {
-          if (!window.__frames.first) window.__frames.first = performance.now();
-          return draw(...a);
-        };
+    return this.run(fn, ...args);
+  }
+
+  // Waits until `fn` (run in the page) gives a true value.
+  async until(fn, what, timeoutMs = 5000, ...args) {
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      if (await this.evaluate(fn, ...args)) return;
+      await sleep(50);
+    }
+    throw new Error(`${this.engine}: timed out waiting for ${what}`);
+  }
+
+  // The frame where the page should have put it in this viewport.
+  frame() {
+    return frameIn(this.viewport.width, this.viewport.height);
+  }
+
+  // Waits until the frame shows the reference (mean difference under `limit`).
+  async waitForPicture(reference, points, what, timeoutMs = 15000, limit = 6) {
+    const end = Date.now() + timeoutMs;
+    let diff = Infinity;
+    while (Date.now() < end) {
+      const picture = await this.shot();
+      const k = picture.width / this.viewport.width; // device pixels per CSS pixel
+      const f = this.frame();
+      diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
+      if (diff < limit) return diff;
+      await sleep(100);
+    }
+    throw new Error(`${what} did not show in ${this.engine} (mean difference ${diff.toFixed(1)})`);
+  }
+
+  waitForTitle(what = "the title") {
+    return this.waitForPicture(titleRef(), titleMask(), what);
+  }
+
+  // A reference pair (name_a.png, name_b.png, or two names) shown in the frame.
+  waitForScene(a, b, what, timeoutMs = 5000, limit = 8) {
+    const first = ref(a);
+    return this.waitForPicture(first, stableMask(first, ref(b)), what, timeoutMs, limit);
+  }
+
+  // A tap at frame pixel (x, y) of a frame drawn for FRAME_W x FRAME_H.
+  async tap(x, y) {
+    const f = this.frame();
+    this.touched = true;
+    await this.tapAt(f.x + (x * f.w) / FRAME_W, f.y + (y * f.h) / FRAME_H);
+  }
+
+  // What the probe saw (console lines, errors, sound, downloads, requests).
+  async probe() {
+    return this.evaluate(() => {
+      const p = window.__probe;
+      return {
+        log: p.log.slice(), bad: p.bad.slice(), sound: p.sound(), firstInput: p.firstInput, early: p.early,
+        frames: { first: p.frames.first, work: p.frames.work.slice() }, requests: p.requests(),
+        downloads: p.downloads.map((d) => ({ name: d.name, bytes: d.bytes })), violations: p.violations.slice(),
+      };
+    });
+  }
+
+  // The photo files the page offered, as decoded or raw: the engine's own
+  // downloads where it saves them here, else the files behind the links.
+  async downloads(count, timeoutMs = 8000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const saved = this.savedFiles();
+      if (saved && saved.length >= count) return saved;
+      const offered = (await this.probe()).downloads.filter((d) => d.bytes);
+      if (!saved && offered.length >= count) {
+        return offered.map((d) => ({ name: d.name, bytes: Buffer.from(d.bytes, "base64") }));
+      }
+      if (Date.now() > end) return saved || offered.map((d) => ({ name: d.name, bytes: Buffer.from(d.bytes, "base64") }));
+      await sleep(150);
+    }
+  }
+
+  // Checks what holds for every session at its end: no user activation came
+  // before the first input.
+  async finish() {
+    let early = this.earlyBeforeScripts;
+    if (this.touched && early === undefined) early = await this.run(() => window.__probe && window.__probe.early).catch(() => false);
+    check(!early, `${this.engine}: the page had user activation before any input`);
+  }
+}
+
+// Chromium over CDP and Firefox over WebDriver BiDi, both through puppeteer-core.
+class PuppeteerSession extends Session {
+  static async open(browser, engine, viewport, downloadDir, cold) {
+    const context = cold ? await browser.createBrowserContext() : null; // no cache, no service worker
+    const page = await (context || browser).newPage();
+    const s = new PuppeteerSession(engine, viewport);
+    s.page = page;
+    s.context = context;
+    s.downloadDir = downloadDir;
+    s.lines = [];
+    s.bad = [];
+    page.on("console", (m) => {
+      s.lines.push(m.text());
+      const type = m.type();
+      if (type === "error" || type === "warn" || type === "warning") s.bad.push(`${type}: ${m.text()}`);
+    });
+    page.on("pageerror", (e) => s.bad.push(`page error: ${e.message}`));
+    await s.setViewport(viewport);
+    if (engine === "chromium") {
+      s.cdp = await page.createCDPSession();
+      if (downloadDir) {
+        s.browserCdp = await browser.target().createCDPSession();
+        await s.browserCdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloadDir });
       }
     }
-    return ctx;
-  };
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (cb) => raf((t) => {
-    const s = performance.now();
-    cb(t);
-    window.__frames.work.push(performance.now() - s);
-  });
+    return s;
+  }
+
+  async setViewport(viewport) {
+    this.viewport = { scale: 1, ...viewport };
+    await this.page.setViewport({
+      width: this.viewport.width, height: this.viewport.height, deviceScaleFactor: this.viewport.scale,
+      hasTouch: true, isMobile: !!this.viewport.mobile, isLandscape: this.viewport.width > this.viewport.height,
+    });
+  }
+
+  goto(url) { return this.page.goto(url); }
+  async url() { return this.page.url(); }
+  reload() { return this.page.reload(); }
+  run(fn, ...args) { return this.page.evaluate(fn, ...args); }
+
+  async shot() {
+    return decodePng(Buffer.from(await this.page.screenshot({ type: "png" })));
+  }
+
+  async tapAt(x, y) {
+    if (this.cdp) {
+      const p = { x, y, id: 1, radiusX: 2, radiusY: 2 };
+      await this.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [p] });
+      await sleep(40);
+      await this.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    } else {
+      await this.page.touchscreen.touchStart(x, y);
+      await sleep(40);
+      await this.page.touchscreen.touchEnd();
+    }
+  }
+
+  async key(name) {
+    this.touched = true;
+    await this.page.keyboard.press(name);
+  }
+
+  async click(selector) {
+    this.touched = true;
+    await this.page.click(selector);
+  }
+
+  async type(selector, text) {
+    this.touched = true;
+    await this.page.type(selector, text);
+  }
+
+  async back() {
+    await Promise.race([this.page.goBack().catch(() => null), sleep(1500)]);
+  }
+
+  // Puppeteer also hears the browser's own warnings, which the page cannot.
+  async probe() {
+    const p = await super.probe();
+    return { ...p, bad: this.bad.concat(p.bad) };
+  }
+
+  savedFiles() {
+    if (!this.downloadDir) return null;
+    return fs.readdirSync(this.downloadDir).filter((f) => f.endsWith(".png"))
+      .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(this.downloadDir, f)) }));
+  }
+
+  async close() {
+    await this.page.close().catch(() => {});
+    if (this.context) await this.context.close().catch(() => {});
+  }
 }
 
-// --- the browser and a watched page --------------------------------------------
+// WebKitGTK's MiniBrowser through WebKitWebDriver (classic WebDriver). Taps
+// arrive as mouse input (there is no touchscreen here); the window's
+// toolbar is measured once and added to the asked viewport.
+class WebKitSession extends Session {
+  async setViewport(viewport) {
+    this.viewport = { scale: 1, ...viewport };
+    const want = this.viewport;
+    for (let tries = 0; tries < 4; tries++) {
+      const [w, h] = await this.driver.executeScript("return [innerWidth, innerHeight]");
+      if (w === want.width && h === want.height) return;
+      const rect = await this.driver.manage().window().getRect();
+      await this.driver.manage().window().setRect({ width: rect.width + want.width - w, height: rect.height + want.height - h });
+      await sleep(150);
+    }
+    const [w, h] = await this.driver.executeScript("return [innerWidth, innerHeight]");
+    check(w === want.width && h === want.height, `webkit: the viewport is ${w}x${h}, not ${want.width}x${want.height}`);
+  }
 
-const userDataDirs = [];
+  async goto(url) { await this.driver.get(url); }
+  url() { return this.driver.getCurrentUrl(); }
+  async reload() { await this.driver.navigate().refresh(); }
+  run(fn, ...args) {
+    return this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
+  }
 
-async function launch() {
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "twirl-chromium-"));
-  userDataDirs.push(userDataDir);
+  async shot() {
+    return decodePng(Buffer.from(await this.driver.takeScreenshot(), "base64"));
+  }
+
+  async tapAt(x, y) {
+    const { Origin } = this.webdriver;
+    await this.driver.actions({ async: true }).move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
+      .press().pause(40).release().perform();
+  }
+
+  async key(name) {
+    this.touched = true;
+    const { Key } = this.webdriver;
+    const k = name === "Escape" ? Key.ESCAPE : name === "Enter" ? Key.ENTER : name;
+    await this.driver.actions({ async: true }).keyDown(k).keyUp(k).perform();
+  }
+
+  async click(selector) {
+    this.touched = true;
+    const { By } = this.webdriver;
+    await this.driver.findElement(By.css(selector)).click();
+  }
+
+  async type(selector, text) {
+    this.touched = true;
+    const { By } = this.webdriver;
+    await this.driver.findElement(By.css(selector)).sendKeys(text);
+  }
+
+  async back() {
+    await this.driver.navigate().back();
+  }
+
+  savedFiles() { return null; } // MiniBrowser keeps no downloads under automation
+
+  async close() {
+    await this.driver.quit().catch(() => {});
+  }
+}
+
+// --- engines ------------------------------------------------------------------------
+
+const tempDirs = [];
+function tempDir(what) {
+  const d = fs.mkdtempSync(path.join(os.tmpdir(), `twirl-${what}-`));
+  tempDirs.push(d);
+  return d;
+}
+
+function removeTempDirs() {
+  for (const d of tempDirs.splice(0)) fs.rmSync(d, { recursive: true, force: true });
+}
+
+const asRoot = process.getuid && process.getuid() === 0;
+
+async function launchChromium() {
+  const puppeteer = require("puppeteer-core");
   const args = [
     "--disable-background-networking", "--disable-component-update", "--disable-default-apps",
     "--disable-sync", "--no-first-run", "--no-default-browser-check", "--disable-extensions",
@@ -141,16 +402,246 @@ async function launch() {
     "--disable-features=Translate,MediaRouter,OptimizationHints", "--metrics-recording-only",
     "--password-store=basic",
   ];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox"); // root: chromium refuses its sandbox
+  if (asRoot) args.push("--no-sandbox"); // root: chromium refuses its sandbox
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    userDataDir,
-    args,
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
+    userDataDir: tempDir("chromium"), args,
   });
 }
 
-// A page whose console, errors and requests are all recorded.
+async function launchFirefox(downloadDir) {
+  const puppeteer = require("puppeteer-core");
+  return puppeteer.launch({
+    browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr", headless: true,
+    userDataDir: tempDir("firefox"),
+    extraPrefsFirefox: {
+      "dom.w3c_touch_events.enabled": 1, // desktop Firefox sends touch events only with this
+      // No calls home: updates, telemetry, safe browsing lists, captive portal checks.
+      "app.update.enabled": false, "app.update.auto": false, "browser.safebrowsing.malware.enabled": false,
+      "browser.safebrowsing.phishing.enabled": false, "browser.safebrowsing.downloads.enabled": false,
+      "datareporting.policy.dataSubmissionEnabled": false, "toolkit.telemetry.enabled": false,
+      "network.captive-portal-service.enabled": false, "network.connectivity-service.enabled": false,
+      "extensions.update.enabled": false, "browser.region.network.url": "", "browser.search.update": false,
+      "media.autoplay.default": 1, // sound waits for a touch, as on a phone
+      "browser.download.folderList": 2, "browser.download.dir": downloadDir, "browser.download.useDownloadDir": true,
+      "browser.download.always_ask_before_handling_new_types": false,
+      "browser.helperApps.neverAsk.saveToDisk": "image/png", "browser.download.manager.showWhenStarting": false,
+      "browser.download.start_downloads_in_tmp_dir": false,
+    },
+  });
+}
+
+// One WebKitWebDriver per device-pixel scale (GDK_SCALE is fixed per process).
+async function startWebKitDriver(scale) {
+  const home = tempDir("webkit");
+  const net = require("net");
+  const port = await new Promise((resolve) => {
+    const srv = net.createServer().listen(0, "127.0.0.1", () => { const p = srv.address().port; srv.close(() => resolve(p)); });
+  });
+  const child = spawn(process.env.WEBKIT_DRIVER || "/usr/bin/WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CACHE_HOME: `${home}/cache`,
+      XDG_CONFIG_HOME: `${home}/config`, GDK_SCALE: String(scale), GDK_BACKEND: "x11" },
+    stdio: "ignore",
+  });
+  const end = Date.now() + 10000;
+  for (;;) {
+    const up = await new Promise((resolve) => {
+      const sock = net.connect(port, "127.0.0.1", () => { sock.end(); resolve(true); }).on("error", () => resolve(false));
+    });
+    if (up) break;
+    if (Date.now() > end) throw new Error("WebKitWebDriver did not start");
+    await sleep(100);
+  }
+  return { child, url: `http://127.0.0.1:${port}` };
+}
+
+class Engine {
+  constructor(name) {
+    this.name = name;
+    this.sessions = [];
+    this.drivers = {};
+  }
+
+  async start() {
+    if (this.name === "chromium") {
+      this.browser = await launchChromium();
+    } else if (this.name === "firefox") {
+      this.downloadRoot = tempDir("firefox-downloads");
+      this.browser = await launchFirefox(this.downloadRoot);
+    } else if (this.name !== "webkit") {
+      throw new Error(`no engine called ${this.name} (${ENGINES.join(", ")})`);
+    }
+  }
+
+  // A new page: viewport {width, height, scale, mobile}; options.cold: with
+  // nothing kept from other pages (WebKit's sessions always are).
+  async open(viewport = { width: FRAME_W, height: FRAME_H }, options = {}) {
+    viewport = { scale: 1, ...viewport };
+    let s;
+    if (this.name === "chromium") {
+      s = await PuppeteerSession.open(this.browser, this.name, viewport, tempDir("downloads"), options.cold);
+    } else if (this.name === "firefox") {
+      // Firefox saves into one folder per browser: emptied for each page.
+      for (const f of fs.readdirSync(this.downloadRoot)) fs.rmSync(path.join(this.downloadRoot, f), { force: true });
+      s = await PuppeteerSession.open(this.browser, this.name, viewport, this.downloadRoot, options.cold);
+    } else {
+      const scale = Math.max(1, Math.round(viewport.scale));
+      if (!this.drivers[scale]) this.drivers[scale] = await startWebKitDriver(scale);
+      const webdriver = require("selenium-webdriver");
+      const driver = await new webdriver.Builder().usingServer(this.drivers[scale].url).withCapabilities({
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": {
+          binary: process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+          // Sound waits for a touch, as on an iPhone.
+          args: ["--automation", "--media-playback-requires-user-gesture=true"],
+        },
+      }).build();
+      s = new WebKitSession(this.name, viewport);
+      s.driver = driver;
+      s.webdriver = webdriver;
+      await driver.get("about:blank");
+      await s.setViewport({ ...viewport, scale });
+    }
+    s.end = () => this.closeSession(s);
+    this.sessions.push(s);
+    return s;
+  }
+
+  // Ends one session before the case does (WebKit's driver has one at a time).
+  async closeSession(s) {
+    this.sessions = this.sessions.filter((o) => o !== s);
+    try {
+      await s.finish();
+    } finally {
+      await s.close();
+    }
+  }
+
+  async closeSessions() {
+    const open = this.sessions.splice(0);
+    let error = null;
+    for (const s of open) {
+      try {
+        await s.finish();
+      } catch (e) {
+        error = error || e;
+      }
+      await s.close();
+    }
+    if (error) throw error;
+  }
+
+  async stop() {
+    await this.closeSessions().catch(() => {});
+    if (this.browser) await this.browser.close().catch(() => {});
+    for (const d of Object.values(this.drivers)) d.child.kill();
+  }
+}
+
+// --- cases ----------------------------------------------------------------------------
+
+const cases = [];
+const test = (name, fn) => cases.push({ name, fn });
+const figures = {};
+
+// Runs every case (or those whose names have `only`) in one engine.
+async function runCases(engineName, siteDir, only) {
+  const engine = new Engine(engineName);
+  await engine.start();
+  let failed = 0, ran = 0;
+  try {
+    for (const c of cases.filter((k) => !only || k.name.includes(only))) {
+      ran++;
+      const servers = [];
+      const notes = [];
+      const t = {
+        engine: engineName, site: siteDir,
+        open: (viewport, options) => engine.open(viewport, options),
+        serve: async (options) => { const s = await serveSite(siteDir, options); servers.push(s); return s; },
+        note: (text) => notes.push(text),
+        figure: (name, value) => { figures[`${name} (${engineName})`] = value; },
+      };
+      const start = Date.now();
+      let error = null;
+      try {
+        await c.fn(t);
+      } catch (e) {
+        error = e;
+      }
+      try {
+        await engine.closeSessions();
+      } catch (e) {
+        error = error || e;
+      }
+      for (const s of servers) s.close();
+      const time = `${((Date.now() - start) / 1000).toFixed(1)} s`;
+      if (error) {
+        failed++;
+        console.log(`FAIL  [${engineName}] ${c.name} (${time})\n      ${String(error.stack || error).split("\n").join("\n      ")}`);
+      } else {
+        console.log(`ok    [${engineName}] ${c.name} (${time})`);
+      }
+      for (const n of notes) console.log(`      note: ${n}`);
+    }
+  } finally {
+    await engine.stop();
+    removeTempDirs();
+  }
+  return { failed, ran };
+}
+
+// --- the display and the sound the engines need here ----------------------------
+// Firefox and WebKitGTK draw WebGL only on an X display, and play sound only
+// with a sound server: an Xvfb and a PulseAudio null sink, both private.
+
+async function startDisplay() {
+  const { spawn: sp } = require("child_process");
+  const child = sp("Xvfb", ["-displayfd", "3", "-screen", "0", "3840x3200x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdio[3].on("data", (d) => {
+      out += d;
+      if (out.includes("\n")) resolve(out.trim());
+    });
+    child.on("exit", (code) => reject(new Error(`Xvfb ended (${code})`)));
+    setTimeout(() => reject(new Error("Xvfb did not start")), 10000);
+  });
+  return { display: `:${number}`, stop: () => child.kill() };
+}
+
+async function startSound() {
+  const dir = tempDir("pulse");
+  const socket = path.join(dir, "native");
+  const config = path.join(dir, "default.pa");
+  fs.writeFileSync(config, [
+    "load-module module-null-sink sink_name=silent",
+    "set-default-sink silent",
+    `load-module module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+    "",
+  ].join("\n"));
+  const env = { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: dir };
+  const child = spawn("pulseaudio", ["-n", "-F", config, "--exit-idle-time=-1", "--daemonize=no",
+    "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"], { env, stdio: "ignore" });
+  const end = Date.now() + 10000;
+  while (!fs.existsSync(socket)) {
+    if (Date.now() > end || child.exitCode !== null) {
+      child.kill();
+      return null;
+    }
+    await sleep(50);
+  }
+  return { server: `unix:${socket}`, stop: () => child.kill() };
+}
+
+// --- a Chromium page driven straight through puppeteer ----------------------------
+// For suites that need Chromium's own controls (tabs brought to the front,
+// scripts before the page's): launch(), watchedPage(browser, url), then
+// waitForPicture(page, ...) and tap(page, cdp, x, y). The probe is there too.
+
+const launch = launchChromium;
+
 async function watchedPage(browser, origin, viewport = { width: FRAME_W, height: FRAME_H }) {
   const page = await browser.newPage();
   await page.setViewport({ ...viewport, hasTouch: true, deviceScaleFactor: 1 });
@@ -162,20 +653,36 @@ async function watchedPage(browser, origin, viewport = { width: FRAME_W, height:
   page.on("pageerror", (e) => log.bad.push(`page error: ${e.message}`));
   page.on("requestfailed", (r) => log.bad.push(`request failed: ${r.url()} ${r.failure() && r.failure().errorText}`));
   page.on("request", (r) => log.requests.push(r.url()));
-  await page.evaluateOnNewDocument(audioProbe);
+  await page.evaluateOnNewDocument(probeSource.toString());
   const cdp = await page.createCDPSession();
   return { page, cdp, log, origin };
 }
 
-function foreignRequests(log, origin) {
-  return log.requests.filter((u) => !u.startsWith(origin) && !u.startsWith("blob:") && !u.startsWith("data:"));
+const pageFrame = (page) => frameIn(page.viewport().width, page.viewport().height);
+
+async function waitForPicture(page, reference, points, what, timeoutMs = 15000, limit = 6) {
+  const end = Date.now() + timeoutMs;
+  let diff = Infinity;
+  while (Date.now() < end) {
+    const picture = decodePng(Buffer.from(await page.screenshot({ type: "png" })));
+    const k = picture.width / page.viewport().width, f = pageFrame(page);
+    diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
+    if (diff < limit) return diff;
+    await sleep(100);
+  }
+  throw new Error(`${what} did not show (mean difference ${diff.toFixed(1)})`);
 }
 
-function cleanUp() {
-  for (const d of userDataDirs) fs.rmSync(d, { recursive: true, force: true });
+async function tap(page, cdp, x, y) {
+  const f = pageFrame(page);
+  const p = { x: f.x + (x * f.w) / FRAME_W, y: f.y + (y * f.h) / FRAME_H, id: 1, radiusX: 2, radiusY: 2 };
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [p] });
+  await sleep(40);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
 module.exports = {
-  FRAME_W, FRAME_H, sleep, check, ref, setReferenceDir, stableMask, frameDifference, titleRef, titleMask, shot,
-  canvasFrame, waitForPicture, tap, audioProbe, launch, watchedPage, foreignRequests, cleanUp,
+  launch, watchedPage, waitForPicture, tap, cleanUp: removeTempDirs,
+  FRAME_W, FRAME_H, ENGINES, sleep, check, ref, setReferenceDir, stableMask, frameDifference, titleRef, titleMask,
+  frameIn, sameRect, canvasRect, serveSite, Engine, test, cases, figures, runCases, startDisplay, startSound, tempDir, removeTempDirs,
 };

@@ -65,7 +65,9 @@ test("a hidden tab is silent at once, a shown one plays on, and game time does n
     const steps = await page.evaluate((n) => window.__steps.slice(n), framesHidden);
     check(steps.length > 20, `frames run again once shown: ${steps.length}`);
     const longest = Math.max(...steps);
-    check(longest < 40, `the first frames back advance the game by a frame, not the time away: ${longest.toFixed(1)} ms`);
+    // A jump is the time away (seconds here), cut to the loop's longest step
+    // (250 ms); a busy machine's slow frame is well under that.
+    check(longest < 150, `the first frames back advance the game by a frame, not the time away: ${longest.toFixed(1)} ms`);
     check(log.bad.length === 0, "console not clean:\n" + log.bad.join("\n"));
     await other.close();
     await page.close();

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the site and runs the browser tests in Debian's headless chromium:
-# the reference pictures come from the desktop launcher (build/bin/dressup,
-# made by ./test before this), puppeteer-core from npm into a cache folder
-# outside the tree. With --bench: the browser figures for ./benchmark instead.
+# Builds the site and runs the browser tests in Chromium, Firefox ESR and
+# WebKitGTK side by side (DRESSUP_WEB_ENGINES picks some): the reference
+# pictures come from the desktop launcher (build/bin/dressup, made by ./test
+# before this), puppeteer-core and selenium-webdriver from npm into a cache
+# folder outside the tree. With --bench: the browser figures for ./benchmark.
 set -eu
 cd "$(dirname "$0")/../../.."
 root="$(pwd)"

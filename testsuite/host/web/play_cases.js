@@ -1,0 +1,314 @@
+// Playing the browser version: loading, a whole playthrough by touch, the
+// photo, sharing, Back and the grown-up question, resizing, phones, bad
+// resources and offline play, in every engine.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+const { decodePng } = require("./png.js");
+const { FRAME_W, FRAME_H, sleep, check, ref, stableMask, frameDifference, sameRect, canvasRect, test } = require("./harness.js");
+
+const repo = path.resolve(__dirname, "../../..");
+
+const foreign = (requests, url) => requests.filter((u) => !u.startsWith(url) && !/^(blob|data):/.test(u));
+
+test("the site is within its budgets and has every file the page names", async (t) => {
+  const siteDir = t.site;
+  const files = fs.readdirSync(siteDir);
+  for (const f of ["index.html", "host.js", "host.css", "dressup.js", "dressup.wasm", "dressup.data",
+    "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]) {
+    check(files.includes(f), `the site has no ${f}`);
+  }
+  const size = (f) => fs.statSync(path.join(siteDir, f)).size;
+  const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(siteDir, f)), { level: 9 }).length;
+  const total = files.reduce((s, f) => s + size(f), 0);
+  t.figure("wasm gzip KB", gz("dressup.wasm") / 1024);
+  t.figure("site KB", total / 1024);
+  check(gz("dressup.wasm") <= 600 * 1024, `wasm is ${(gz("dressup.wasm") / 1024).toFixed(0)} KB gzip, over 600 KB`);
+  check(total <= 6 * 1024 * 1024, `the site is ${(total / 1048576).toFixed(2)} MB, over 6 MB`);
+
+  const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, "manifest.webmanifest"), "utf8"));
+  check(manifest.name === "Twirl & Twinkle" && manifest.display === "standalone" && manifest.orientation === "portrait",
+    "the manifest names the game, standalone, portrait");
+  for (const icon of manifest.icons) {
+    const png = decodePng(fs.readFileSync(path.join(siteDir, icon.src)));
+    check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
+  }
+  // The service worker keeps every file of the site.
+  const sw = fs.readFileSync(path.join(siteDir, "sw.js"), "utf8");
+  for (const f of files.filter((f) => f !== "sw.js")) check(sw.includes(JSON.stringify(f)), `sw.js does not keep ${f}`);
+});
+
+test("the page loads with a clean console and the first frame is the title", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  const t0 = Date.now();
+  await s.goto(site.url);
+  const diff = await s.waitForTitle();
+  await s.allowScripts("nothing here waits for a touch");
+  await sleep(500);
+  const p = await s.probe();
+  t.figure("page load to first title frame ms", p.frames.first);
+  t.figure("title mean difference", diff);
+  check(p.frames.first > 0 && Date.now() - t0 < 15000, "a first frame was drawn");
+  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+  check(foreign(p.requests, site.url).length === 0, "requests elsewhere: " + foreign(p.requests, site.url));
+  // Nothing the page says about missing files or failures at start.
+  const complaints = p.log.filter((l) => /cannot|failed|not found|error/i.test(l));
+  check(complaints.length === 0, "the start logged trouble:\n" + complaints.join("\n"));
+});
+
+// The studio walk of the desktop's play scripts, as touches in real time.
+function scriptSteps(file) {
+  return fs.readFileSync(path.join(repo, file), "utf8").split("\n").map((l) => l.trim())
+    .filter((l) => l && !l.startsWith("#")).map((l) => l.split(/\s+/));
+}
+
+test("a whole playthrough by touch: the photo arrives as a file, music plays after the first touch", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  if (t.engine === "webkit") t.note("no touchscreen in desktop WebKit: the taps are mouse clicks");
+  if (!s.savedFiles()) t.note("this engine keeps no downloads under automation: the photo is the file behind the page's link");
+  await s.goto(site.url);
+  await s.waitForTitle();
+
+  const frameWork = [];
+  let inStudio = false, first = true;
+  for (const [what, a, b] of scriptSteps("play-scripts/studio.script")) {
+    if (what === "tap") {
+      await s.tap(Number(a), Number(b));
+      await sleep(30);
+      if (first) {
+        first = false;
+        // Silent until touched: at most the few blocks queued ahead were filled.
+        const before = (await s.probe()).firstInput;
+        check(before && before.state !== "running" && before.frames <= 4096,
+          `sound before the first touch: ${JSON.stringify(before)}`);
+      }
+    } else if (what === "wait") {
+      await sleep(Number(a) * 1000 + 20);
+    } else if (what === "key") {
+      await s.key("Escape");
+    } else if (what === "shot" && a === "studio_01_start.png") {
+      inStudio = true;
+      await s.evaluate(() => { window.__probe.frames.work = []; });
+    } else if (what === "shot" && a === "studio_16_look.png" && inStudio) {
+      frameWork.push(...(await s.probe()).frames.work);
+      inStudio = false;
+    }
+    if (what === "shot" && a === "studio_17_finished.png") {
+      const sound = (await s.probe()).sound;
+      check(sound.state === "running", `the audio context is ${sound.state} after touches`);
+      check(sound.frames > 44100 && sound.peak > 0.01, `music is not playing: ${JSON.stringify(sound)}`);
+    }
+  }
+  frameWork.sort((x, y) => x - y);
+  t.figure("studio frame work ms (median)", frameWork[Math.floor(frameWork.length / 2)]);
+
+  // The photo and the share both came down as files named like the desktop's copies.
+  const files = await s.downloads(2);
+  check(files.length >= 1, "no photo was downloaded");
+  for (const f of files) check(/^TwirlAndTwinkle-\d{8}-\d{6}( ?\(\d+\))?\.png$/.test(f.name), `download named ${f.name}`);
+  const photo = decodePng(files[0].bytes);
+  check(photo.width === 768 && photo.height === 1024, `photo is ${photo.width}x${photo.height}`);
+  check(photo.colorType === 2, `photo colour type ${photo.colorType}, not RGB`);
+  // The character and no controls: what the desktop's photo of the same walk shows.
+  const desk = ref("photo.png");
+  const d = frameDifference(photo, { x: 0, y: 0, w: 768, h: 1024 }, desk, stableMask(desk, desk, 8));
+  t.figure("photo mean difference to the desktop's", d);
+  check(d < 8, `the photo differs from the desktop's by ${d.toFixed(1)}`);
+  const p = await s.probe();
+  const hosted = p.log.filter((l) => /host: photo offered as the download/.test(l));
+  // WebKit's driver clicks with a mouse; in its second round one tap near the
+  // finish offers the photo a third time (not seen with touches or a real mouse).
+  const offers = t.engine === "webkit" ? [2, 3] : [2];
+  if (t.engine === "webkit" && hosted.length === 3) t.note("WebKit's mouse clicks offered the photo a third time");
+  check(offers.includes(hosted.length), `save and share each offered the photo once, not ${hosted.length} times:\n` +
+    p.log.filter((l) => /^host:/.test(l)).join("\n"));
+  check(p.log.some((l) => /interstitial ad was asked/.test(l)), "the interstitial call reached the page");
+  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+  check(foreign(p.requests, site.url).length === 0, "requests elsewhere: " + foreign(p.requests, site.url));
+});
+
+test("share uses the system share sheet with the photo file where the browser has one", async (t) => {
+  const site = await t.serve({
+    prelude: `window.__shared = [];
+      navigator.canShare = function (d) { return !!(d && d.files && d.files.length); };
+      navigator.share = function (d) {
+        var f = d.files[0];
+        return f.arrayBuffer().then(function (b) {
+          window.__shared.push({ name: f.name, type: f.type, bytes: Array.from(new Uint8Array(b)) });
+        });
+      };`,
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1000], [68, 964, 600], [700, 344, 800]]) {
+    await s.tap(x, y); // play, pick, finish, share
+    await sleep(wait);
+  }
+  const shared = await s.evaluate(() => window.__shared);
+  check(shared.length === 1, `one share, got ${shared.length}`);
+  check(/^TwirlAndTwinkle-\d{8}-\d{6}\.png$/.test(shared[0].name) && shared[0].type === "image/png", "shared file name and type");
+  const png = decodePng(Buffer.from(shared[0].bytes));
+  check(png.width === 768 && png.height === 1024 && png.colorType === 2, "the shared file is the 768x1024 RGB photo");
+  check((await s.probe()).log.some((l) => /photo shared through the share sheet/.test(l)), "the page logged the share");
+});
+
+const withSettings = (settings) => ({
+  override: (p, bytes) => p === "/index.html"
+    ? Buffer.from(bytes.toString().replace(/<script id="settings"[^<]*<\/script>/,
+      `<script id="settings" type="application/json">${JSON.stringify(settings)}</script>`)) : null,
+});
+
+test("Back: Escape and the back gesture ask to leave at the title; the grown-up question guards the way out", async (t) => {
+  const site = await t.serve(withSettings({ moreGamesUrl: "/more-games-here", rateUrl: "" }));
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  const hidden = (id) => s.evaluate((i) => document.getElementById(i).hidden, id);
+  for (const how of ["Escape", "back gesture"]) {
+    if (how === "Escape") await s.key("Escape");
+    else await s.back();
+    await sleep(400);
+    check(!(await hidden("leave")), `${how} at the title asks to leave`);
+    await s.click("#leave-no");
+    check(await hidden("leave"), "No closes the question");
+  }
+  // Rate has no address: nothing but a line.
+  await s.tap(700, 954);
+  await sleep(400);
+  check(await hidden("gate"), "rate without an address asks nothing");
+  check((await s.probe()).log.some((l) => /rate: no address is set/.test(l)), "rate without an address logs");
+  // More games: the question first; a wrong answer stays (a new sum after a
+  // pause), the right one opens the address.
+  const opened = () => site.requests.filter((p) => p === "/more-games-here").length;
+  for (const right of [false, true]) {
+    if (await hidden("gate")) {
+      await s.tap(70, 954);
+      await sleep(400);
+    }
+    check(!(await hidden("gate")), "more games asks the grown-up question");
+    await s.until(() => !document.getElementById("gate-ok").disabled, "the question to take an answer", 6000);
+    const q = await s.evaluate(() => document.getElementById("gate-question").textContent);
+    const [, a, b] = q.match(/(\d+) \+ (\d+)/);
+    await s.type("#gate-answer", String(Number(a) + Number(b) + (right ? 0 : 1)));
+    await s.click("#gate-ok");
+    await sleep(800);
+    check((await hidden("gate")) === right, right ? "the right answer closes the question" : "a wrong one keeps it");
+    check(opened() === (right ? 1 : 0), `${right ? "right" : "wrong"} answer: the address was asked for ${opened()} times`);
+  }
+});
+
+test("a resize from portrait to landscape and back keeps touches on the buttons", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.setViewport({ width: 1024, height: 768 });
+  await sleep(300);
+  const side = await s.shot();
+  const k = side.width / 1024;
+  check(side.rgb(100 * k, 384 * k).every((v) => v === 0) && side.rgb(924 * k, 384 * k).every((v) => v === 0),
+    "the backdrop colour beside the frame");
+  await s.waitForTitle("the title, re-fitted");
+  await s.tap(527, 797); // play
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel after play", 4000);
+  const f = await s.evaluate(canvasRect);
+  check(sameRect(f, { x: 224, y: 0, w: 576, h: 768 }), `landscape frame ${JSON.stringify(f)}`);
+  await s.setViewport({ width: FRAME_W, height: FRAME_H });
+  await sleep(300);
+  await s.tap(690, 729); // next
+  await s.waitForScene("carousel_second.png", "carousel_second_b.png", "the second character after next", 4000);
+  const p = await s.probe();
+  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+});
+
+test("on phones of other shapes and pixel densities the 3:4 frame fits, is drawn sharp and takes touches", async (t) => {
+  // viewport (CSS pixels) and device pixels per CSS pixel
+  let phones = [
+    { name: "9:19.5 phone", width: 390, height: 844, scale: 3 },
+    { name: "3:4 tablet", width: 768, height: 1024, scale: 2 },
+    { name: "wide phone on its side", width: 844, height: 390, scale: 2 },
+  ];
+  if (t.engine === "webkit") {
+    t.note("a WebKitGTK window is at least 447 CSS pixels wide: the narrow phone is 450 wide here");
+    phones = phones.map((p) => (p.width < 447 ? { ...p, width: 450, height: 975 } : p));
+  }
+  const site = await t.serve();
+  for (const phone of phones) {
+    const s = await t.open({ width: phone.width, height: phone.height, scale: phone.scale, mobile: true });
+    await s.goto(site.url);
+    await s.waitForTitle(`${phone.name}: the title`);
+    await s.tap(527, 797); // play
+    await s.waitForScene("carousel_a.png", "carousel_b.png", `${phone.name}: the carousel`, 4000, 10);
+    const f = await s.evaluate(canvasRect), pixels = f.pixels;
+    const want = s.frame();
+    check(sameRect(f, want), `${phone.name}: frame ${JSON.stringify(f)}, not ${JSON.stringify(want)}`);
+    check(pixels[0] === Math.round(want.w * phone.scale) && pixels[1] === Math.round(want.h * phone.scale),
+      `${phone.name}: the canvas has ${pixels} pixels, not the frame's device pixels`);
+    await s.end();
+  }
+});
+
+// Byte ranges of the preloaded files, from the package's list in the script.
+function packageFiles(script) {
+  const out = {};
+  const re = /"filename":\s*"([^"]+)",\s*"start":\s*(\d+),\s*"end":\s*(\d+)/g;
+  let m;
+  while ((m = re.exec(script))) out[m[1]] = { start: Number(m[2]), end: Number(m[3]) };
+  return out;
+}
+
+test("a broken picture and a missing sound each give one line and the game goes on", async (t) => {
+  const script = fs.readFileSync(path.join(t.site, "dressup.js"), "utf8");
+  const files = packageFiles(script);
+  const picture = "/resources/mainscreen_charector.png", sound = "/resources/Button.mp3";
+  check(files[picture] && files[sound], "the package lists the title's character and the play sound");
+  const site = await t.serve({
+    override: (p, bytes) => {
+      if (p === "/dressup.data") {
+        const copy = Buffer.from(bytes);
+        copy.fill(0x5a, files[picture].start + 16, files[picture].end); // a header and then nonsense
+        return copy;
+      }
+      if (p === "/dressup.js") return Buffer.from(bytes.toString().replace(`"${sound}"`, `"${sound}.gone"`));
+      return null;
+    },
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await sleep(1500);
+  await s.tap(527, 797); // play: the missing sound, then the carousel
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 5000);
+  const p = await s.probe();
+  const aboutPicture = p.log.filter((l) => l.includes("mainscreen_charector.png"));
+  const aboutSound = p.log.filter((l) => l.includes("Button.mp3"));
+  check(aboutPicture.length === 1, `one line for the broken picture, not ${aboutPicture.length}; the page said:\n` +
+    p.log.join("\n"));
+  check(aboutSound.length === 1, "one line for the missing sound:\n" + aboutSound.join("\n"));
+  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+});
+
+test("after one visit the game plays offline", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.allowScripts("only the offline copy is checked here");
+  const state = await s.evaluate(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    for (let i = 0; i < 100 && !(navigator.serviceWorker.controller && reg.active.state === "activated"); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return navigator.serviceWorker.controller ? reg.active.state : "not in control";
+  });
+  check(state === "activated", `the offline copy is ${state}`);
+  site.close();
+  await sleep(200);
+  await s.reload();
+  await s.waitForTitle("the title, offline");
+  await s.tap(527, 797);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, offline", 4000);
+});
