@@ -6,6 +6,7 @@
 // node, particle system and texture it made is gone again afterwards.
 #include "support/game_session.hpp"
 #include "support/jvm_support.hpp"
+#include "robustness/hostile_files.hpp"
 #include "robustness/robust_kit.hpp"
 
 #include <functional>
@@ -110,6 +111,13 @@ std::vector<Broken> cases() {
          "no_such_star.png");
     text("TextureOutsideTheFolder", star,
          plistWith(star, "<key>textureFileName</key><string>../resources/particle_star.png</string>"));
+    // Files that cost far more than their size, each said in one line.
+    text("HairPictureGoingOnPastItsImage", "dressup_hair_02.png", pngGoingOn(96, 64, 64));
+    text("HairDescriptionEmbeddingAPictureGoingOn", hair,
+         plistWith(hair, "<key>textureFileName</key><string>absent.png</string><key>textureImageData</key><string>" +
+                             base64(pngGoingOn(96, 64, 64)) + "</string>"));
+    text("ButtonSoundWavLyingAboutItsByteRate", "Button.mp3", wav(3900, 1000, 100000000));
+    text("MusicMidi", "BG.mp3", midiFile());
     return out;
 }
 

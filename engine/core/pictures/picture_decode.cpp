@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace eng {
 namespace {
@@ -364,8 +366,20 @@ std::string pngFailure(const PngSource& src) {
     }
     return text;
 }
+// The pictures whose warnings have been said, since the engine began.
+std::mutex g_warnedLock;
+std::set<std::string> g_warned;
+
+// Once per picture name: a picture that is let go and decoded again (or
+// decoded ahead on a worker and then again) does not say it twice.
 void logPngWarnings(const PngSource& src) {
     if (src.warnings > 0) {
+        {
+            const std::lock_guard<std::mutex> hold(g_warnedLock);
+            if (!g_warned.insert(src.name).second) {
+                return;
+            }
+        }
         log("picture '%s': libpng: %s%s", src.name, src.warning,
             src.warnings > 1 ? (" (and " + std::to_string(src.warnings - 1) + " more warnings)").c_str() : "");
     }
@@ -440,6 +454,11 @@ std::optional<PictureHeader> checkPictureHeader(const unsigned char* d, std::siz
     header.width = static_cast<int>(w);
     header.height = static_cast<int>(h);
     return header;
+}
+
+void forgetPictureWarnings() {
+    const std::lock_guard<std::mutex> hold(g_warnedLock);
+    g_warned.clear();
 }
 
 std::optional<std::vector<unsigned char>> readPictureFile(const std::string& path, std::string* why) {

@@ -17,6 +17,10 @@ namespace eng {
 // is a regular file no larger than the limit. nullopt with `why` otherwise.
 std::optional<std::vector<unsigned char>> readPictureFile(const std::string& path, std::string* why);
 
+// A picture that decodes with libpng's warnings says them in one line, once
+// per picture name; a new engine forgets which were said.
+void forgetPictureWarnings();
+
 // Decodes picture bytes to a surface (ARGB8888, or RGB888 when opaque).
 // Thread-safe. Null with `why` (not a picture, over the limits, out of memory,
 // the decoder's own message). `name` goes into libpng's warnings.

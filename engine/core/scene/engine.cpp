@@ -4,6 +4,7 @@
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
+#include "core/pictures/picture_decode.hpp"
 
 #include <SDL.h>
 
@@ -63,6 +64,7 @@ Engine::Engine()
       overlay_(Scene::create()) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
+    forgetPictureWarnings(); // a new game says each picture's warnings again
     context_.files = &files_;
     context_.audio = audio_.get();
     context_.particles = particles_.get();
