@@ -1,7 +1,8 @@
 // Calls into the host app (ads, saving and sharing the picture, the
 // more-games and rating pages, Back on the title screen). Each call looks the
 // host's static method up afresh; a host without the method makes it a no-op.
-// In a browser build the host is the page's script instead.
+// Each host's build supplies the other side (bridge/host_side.hpp): the
+// Java host over JNI, the page's script in a browser, the native desktop host.
 #pragma once
 
 class AdCall_Jni {

@@ -2,8 +2,8 @@
 // emoji, a byte that is no text, or a non-ASCII name under the C locale
 // reaches the game and comes back to the host unchanged, so the photo lands
 // in Pictures; and user-dirs.dirs is read as xdg-user-dirs writes it.
-#include "support/jvm_support.hpp"
 #include "robustness/robust_kit.hpp"
+#include "support/jvm_support.hpp"
 
 #include <sys/wait.h>
 

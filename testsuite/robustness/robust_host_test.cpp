@@ -2,9 +2,9 @@
 // whose methods all throw. The whole game is played through with each:
 // every button does what it does in the game, and the JVM's -Xcheck:jni has
 // nothing to say about how the game called it.
+#include "robustness/robust_kit.hpp"
 #include "support/game_session.hpp"
 #include "support/jvm_support.hpp"
-#include "robustness/robust_kit.hpp"
 
 namespace robust {
 namespace {

@@ -2,9 +2,9 @@
 // thousand wardrobe taps. Once the sparkles are over the live nodes,
 // particle systems and textures are what they were after the first round,
 // and resident memory stays flat.
+#include "robustness/robust_kit.hpp"
 #include "support/game_session.hpp"
 #include "support/jvm_support.hpp"
-#include "robustness/robust_kit.hpp"
 
 #include <cstdio>
 #include <functional>

@@ -4,9 +4,9 @@
 // events the game's invariants must hold. The random player is seeded and
 // the seed is printed, so any run can be played again:
 //   DRESSUP_MONKEY_SEED=N DRESSUP_MONKEY_EVENTS=M build/bin/game_tests --gtest_filter='Monkey.*'
+#include "robustness/robust_kit.hpp"
 #include "support/game_session.hpp"
 #include "support/jvm_support.hpp"
-#include "robustness/robust_kit.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,10 +4,10 @@
 // XML, bad values or absurd numbers. The whole game is played through with
 // each: it reaches its end, names the broken file in one log line, and every
 // node, particle system and texture it made is gone again afterwards.
-#include "support/game_session.hpp"
-#include "support/jvm_support.hpp"
 #include "robustness/hostile_files.hpp"
 #include "robustness/robust_kit.hpp"
+#include "support/game_session.hpp"
+#include "support/jvm_support.hpp"
 
 #include <functional>
 

@@ -3,9 +3,9 @@
 // Each failure is one log line naming the picture, the host is not called,
 // an earlier picture stays as it was, and the game goes on; once storage
 // works again so does the photo.
+#include "robustness/robust_kit.hpp"
 #include "support/game_session.hpp"
 #include "support/jvm_support.hpp"
-#include "robustness/robust_kit.hpp"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

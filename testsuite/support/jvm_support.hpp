@@ -12,7 +12,7 @@
 #include "app/globals.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/engine.hpp"
-#include "engine/jni.hpp"
+#include "jni/jni.hpp"
 
 #include <dlfcn.h>
 #include <jni.h>

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #ifdef DRESSUP_HAVE_MPG123
-#include <dlfcn.h>
 #include <mpg123.h>
 #endif
 
@@ -218,25 +217,3 @@ std::optional<std::vector<unsigned char>> boundedEffect(const std::vector<unsign
 }
 
 } // namespace eng
-
-// A static link (the browser build) has no next symbol to hand on to.
-#if defined(DRESSUP_HAVE_MPG123) && !defined(__EMSCRIPTEN__)
-// SDL_mixer's own MP3 handles (music, and anything it decodes) come from
-// here too: libmpg123 prints its notes straight to standard error, so every
-// handle is made quiet; what matters reaches the log as the decoder's error.
-extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error) {
-    using New = mpg123_handle* (*)(const char*, int*);
-    static const New real = reinterpret_cast<New>(dlsym(RTLD_NEXT, "mpg123_new"));
-    if (real == nullptr) {
-        if (error != nullptr) {
-            *error = MPG123_ERR;
-        }
-        return nullptr;
-    }
-    mpg123_handle* h = real(decoder, error);
-    if (h != nullptr) {
-        mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    }
-    return h;
-}
-#endif

@@ -1,5 +1,6 @@
 #include "engine/capture.hpp"
 
+#include "core/platform_seam.hpp"
 #include "engine/log.hpp"
 
 #include <dirent.h>
@@ -7,9 +8,6 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/random.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -95,11 +93,7 @@ const char* specialKind(mode_t mode) {
 // A name for the temporary file nobody can guess ahead of the save.
 std::string unguessableSuffix() {
     unsigned char raw[9] = {};
-    bool got = false;
-#ifdef __linux__
-    got = getrandom(raw, sizeof raw, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof raw);
-#endif
-    if (!got) {
+    if (!platform::randomBytes(raw, sizeof raw)) {
         std::random_device device;
         for (auto& b : raw) {
             b = static_cast<unsigned char>(device());

@@ -5,10 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#ifdef __ANDROID__
-#include <android/log.h>
-#endif
-
 namespace eng {
 namespace {
 
@@ -23,17 +19,6 @@ LogSink& currentSink() {
 }
 
 } // namespace
-
-void platformLog(int priority, const char* tag, const char* text) {
-#ifdef __ANDROID__
-    __android_log_print(priority, tag, "%s", text);
-#else
-    // Same shape as a logcat line, so desktop and phone logs read alike.
-    static const char kLetters[] = "??VDIWEF";
-    const char letter = (priority >= 0 && priority < 8) ? kLetters[priority] : '?';
-    std::fprintf(stderr, "%c/%s: %s\n", letter, tag, text);
-#endif
-}
 
 void log(const char* format, ...) {
     va_list args;

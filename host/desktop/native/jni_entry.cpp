@@ -3,14 +3,14 @@
 // the one way the game runs, whoever started it (desktop_entry.hpp).
 #include "app/GameApp.hpp"
 #include "app/app_init.hpp"
-#include "desktop_entry.hpp"
 #include "bridge/AdCall_Jni.hpp"
+#include "desktop_entry.hpp"
 #include "engine/application.hpp"
 #include "engine/engine.hpp"
 #include "engine/files.hpp"
-#include "engine/jni.hpp"
 #include "engine/log.hpp"
 #include "engine/platform.hpp"
+#include "jni/jni.hpp"
 
 #include <fcntl.h>
 #include <jni.h>

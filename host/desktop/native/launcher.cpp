@@ -7,8 +7,8 @@
 // The script that execs this (bin/dressup, or the installed one) has set the
 // process's environment and names the host's jar in DRESSUP_HOST_JAR.
 #include "desktop_entry.hpp"
-#include "engine/jni.hpp"
 #include "engine/log.hpp"
+#include "jni/jni.hpp"
 
 #include <dlfcn.h>
 #include <jni.h>

@@ -1,7 +1,7 @@
 // The host bridge against a real JVM with -Xcheck:jni and the test hosts.
 #include "bridge/AdCall_Jni.hpp"
-#include "engine/jni.hpp"
 #include "engine/log.hpp"
+#include "jni/jni.hpp"
 #include "support/jvm_support.hpp"
 
 #include <gtest/gtest.h>

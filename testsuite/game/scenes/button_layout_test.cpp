@@ -8,13 +8,13 @@
 #include "engine/engine.hpp"
 #include "engine/menu.hpp"
 #include "engine/sprite.hpp"
-#include "support/game_session.hpp"
-#include "support/jvm_support.hpp"
-#include "support/scene_probe.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
 #include "scenes/title/HelloWorld.hpp"
+#include "support/game_session.hpp"
 #include "support/headless.hpp"
+#include "support/jvm_support.hpp"
+#include "support/scene_probe.hpp"
 
 #include <gtest/gtest.h>
 

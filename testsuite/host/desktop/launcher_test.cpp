@@ -663,7 +663,7 @@ TEST(JavaHostProgram, RunsTheGameAsTheLauncherDoes) {
 // the host's questions are answered with the keyboard as a parent would.
 TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
     Scratch dir;
-    const std::string drive = std::string(DRESSUP_TEST_DATA) + "/../host/desktop/window_drive.sh"; // testsuite/host/desktop
+    const std::string drive = std::string(DRESSUP_TEST_DATA) + "/../host/desktop/window_drive.sh";
     const std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' '" + drive + "' '" + kLauncher + "' '" +
                             dir.path().string() + "' > '" + dir.file("drive.log").string() + "' 2>&1";
     const int raw = std::system(cmd.c_str());

@@ -17,7 +17,8 @@ using LogSink = std::function<void(const std::string& line)>;
 LogSink setLogSink(LogSink sink);
 
 // Writes a line to the platform log under a tag with a priority
-// (3 is debug, as on Android). On desktop it goes to standard error.
+// (3 is debug, as on Android). Each platform defines it; on the desktop and
+// in a browser it goes to standard error.
 void platformLog(int priority, const char* tag, const char* text);
 
 } // namespace eng

@@ -5,12 +5,12 @@
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/action.hpp"
 #include "engine/engine.hpp"
-#include "support/game_session.hpp"
-#include "support/jvm_support.hpp"
 #include "scenes/dressup/DressUpScene.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
 #include "scenes/title/HelloWorld.hpp"
+#include "support/game_session.hpp"
 #include "support/headless.hpp"
+#include "support/jvm_support.hpp"
 
 #include "support/scene_probe.hpp"
 

@@ -4,11 +4,11 @@
 #include "app/globals.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "engine/engine.hpp"
-#include "support/game_session.hpp"
-#include "support/jvm_support.hpp"
 #include "scenes/selection/SelectCharacter.hpp"
 #include "scenes/title/HelloWorld.hpp"
+#include "support/game_session.hpp"
 #include "support/headless.hpp"
+#include "support/jvm_support.hpp"
 
 #include "support/scene_probe.hpp"
 

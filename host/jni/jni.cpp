@@ -1,4 +1,4 @@
-#include "engine/jni.hpp"
+#include "jni/jni.hpp"
 
 #include "engine/log.hpp"
 

@@ -1,5 +1,8 @@
-// The browser's frame loop and the few calls the page makes into the engine.
-#include "platform_web.hpp"
+// The browser's real-time loop and the few calls the page makes into the
+// engine: the browser's animation frames drive the game, paced to its frame
+// interval, and the page tells it when its tab is hidden or shown.
+#include "platform/shared/platform_side.hpp"
+#include "platform/shared/realtime_loop.hpp"
 
 #include "engine/frame_pacer.hpp"
 #include "engine/log.hpp"
@@ -8,16 +11,11 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <utility>
 
 namespace eng {
-
 namespace {
 
-PageLoop& page() {
-    static PageLoop loop;
-    return loop;
-}
+RealTimeLoop* pageLoop = nullptr; // set once, before the first frame
 
 FramePacer& pacer() {
     static FramePacer p;
@@ -25,10 +23,10 @@ FramePacer& pacer() {
 }
 
 void frame() {
-    if (!pacer().due(emscripten_get_now(), page().interval() * 1000.0)) {
+    if (!pacer().due(emscripten_get_now(), pageLoop->frameInterval() * 1000.0)) {
         return;
     }
-    if (!page().tick()) {
+    if (!pageLoop->tick()) {
         emscripten_cancel_main_loop();
         log("the game has ended");
     }
@@ -45,16 +43,21 @@ void pushKey(Uint32 type, SDL_Scancode code) {
 
 } // namespace
 
-void runInPage(PageLoop loop) {
-    page() = std::move(loop);
+namespace platform {
+
+// Does not return: the page keeps the program running after main, so the
+// caller's locals (the loop, the engine) stay alive.
+int runRealTime(RealTimeLoop& loop) {
+    pageLoop = &loop;
     if (EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0) {
-        page().setHidden(true); // started in a tab that is not shown
+        loop.setHidden(true); // started in a tab that is not shown
     }
     // 0: the browser's animation frames drive the loop (paced above); 1: leave main here.
     emscripten_set_main_loop(frame, 0, 1);
     std::abort(); // not reached
 }
 
+} // namespace platform
 } // namespace eng
 
 extern "C" {
@@ -70,15 +73,15 @@ EMSCRIPTEN_KEEPALIVE void dressup_web_back() {
 // so the game hears it here, at once (music and effects pause now, not on a
 // frame that never comes).
 EMSCRIPTEN_KEEPALIVE void dressup_web_visibility(int hidden) {
-    if (eng::page().setHidden) {
-        eng::page().setHidden(hidden != 0);
+    if (eng::pageLoop != nullptr) {
+        eng::pageLoop->setHidden(hidden != 0);
         eng::pacer().restart();
     }
 }
 
 // The game time the last frame advanced, in milliseconds.
 EMSCRIPTEN_KEEPALIVE double dressup_web_last_step() {
-    return eng::page().lastStep ? eng::page().lastStep() * 1000.0 : 0.0;
+    return eng::pageLoop != nullptr ? eng::pageLoop->lastStep() * 1000.0 : 0.0;
 }
 
 // The page has fitted the canvas anew (resize, rotation): the window takes

@@ -1,0 +1,30 @@
+// Whether the desktop has a display for the window.
+#include "engine/log.hpp"
+#include "engine/platform.hpp"
+
+#include <cstdlib>
+
+namespace eng {
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+// A window needs a display server to show on. SDL would otherwise pick a
+// driver that draws where nobody sees it and play on silently; a driver the
+// caller chose (SDL_VIDEODRIVER) is the caller's business.
+bool reportMissingDisplay(const RunOptions& options) {
+    if (options.headless || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER")) {
+        return false;
+    }
+    log("%s: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "--headless plays without one",
+        options.game.command.c_str());
+    return true;
+}
+
+} // namespace eng
