@@ -18,7 +18,8 @@ const TYPES = {
 };
 
 // options.override(urlPath, bytes) may return other bytes for a file (the
-// tests' broken resources); options.onRequest(urlPath) sees every request.
+// tests' broken resources); options.status(urlPath) another status (a file
+// that answers 404 or 500); options.onRequest(urlPath) sees every request.
 function serve(root, options = {}) {
   const rootDir = path.resolve(root);
   const server = http.createServer((req, res) => {
@@ -31,6 +32,11 @@ function serve(root, options = {}) {
     }
     if (options.onRequest) options.onRequest(urlPath);
     if (urlPath.endsWith("/")) urlPath += "index.html";
+    const status = options.status ? options.status(urlPath) : 0;
+    if (status) {
+      res.writeHead(status, { "Content-Type": "text/plain", "Cache-Control": "no-cache" }).end(`status ${status}`);
+      return;
+    }
     const file = path.resolve(rootDir, "." + urlPath);
     if (!file.startsWith(rootDir + path.sep) || (req.method !== "GET" && req.method !== "HEAD")) {
       res.writeHead(404).end();

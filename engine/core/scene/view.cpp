@@ -204,6 +204,18 @@ void View::setDesignResolution(float width, float height, FitPolicy policy) {
     updateScale();
 }
 
+namespace {
+
+// The side that follows the frame's shape, in whole design points. Less than a
+// point from the asked size is the asked size: a frame of the design's shape
+// comes out a device pixel off when a browser rounds CSS pixels times a
+// fractional pixel ratio (412 x 549 at 2.625 is 1081 x 1441, not 3:4).
+float freeSide(float fitted, float asked) {
+    return std::fabs(fitted - asked) < 1.f ? asked : std::ceil(fitted);
+}
+
+} // namespace
+
 void View::updateScale() {
     if (frame_.width <= 0.f || frame_.height <= 0.f) {
         return;
@@ -216,11 +228,11 @@ void View::updateScale() {
             break;
         case FitPolicy::FixedHeight:
             scaleX_ = scaleY_ = frame_.height / design_.height;
-            design_.width = std::ceil(frame_.width / scaleX_);
+            design_.width = freeSide(frame_.width / scaleX_, requested_.width);
             break;
         case FitPolicy::FixedWidth:
             scaleX_ = scaleY_ = frame_.width / design_.width;
-            design_.height = std::ceil(frame_.height / scaleY_);
+            design_.height = freeSide(frame_.height / scaleY_, requested_.height);
             break;
     }
     viewport_ = Vec2((frame_.width - design_.width * scaleX_) / 2.f, (frame_.height - design_.height * scaleY_) / 2.f);

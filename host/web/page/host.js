@@ -287,10 +287,32 @@
     newSum();
     holdForPause();
   });
+  // Tab stays inside an open question: what is behind it cannot be reached.
+  function keepFocusIn(dialog, e) {
+    if (e.key !== "Tab") {
+      return;
+    }
+    var all = Array.prototype.filter.call(dialog.querySelectorAll("button, input"), function (el) {
+      return !el.disabled && !el.hidden;
+    });
+    if (!all.length) {
+      return;
+    }
+    var at = all.indexOf(document.activeElement);
+    var next = e.shiftKey ? (at <= 0 ? all.length - 1 : at - 1) : (at + 1) % all.length;
+    all[next].focus();
+    e.preventDefault();
+  }
   // Typing in the page's questions is not playing: the keys stay out of the game.
-  [gate, document.getElementById("leave")].forEach(function (dialog) {
+  [gate, document.getElementById("leave"), document.getElementById("ended"),
+    document.getElementById("trouble")].forEach(function (dialog) {
     ["keydown", "keypress", "keyup"].forEach(function (name) {
-      dialog.addEventListener(name, function (e) { e.stopPropagation(); });
+      dialog.addEventListener(name, function (e) {
+        e.stopPropagation();
+        if (name === "keydown") {
+          keepFocusIn(dialog, e);
+        }
+      });
     });
   });
   gateAnswer.addEventListener("keydown", function (e) {

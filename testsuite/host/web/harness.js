@@ -254,6 +254,13 @@ class PuppeteerSession extends Session {
     });
   }
 
+  // Turns the page's scripts off, where the driver can: true when it did.
+  async disableScripts() {
+    if (this.engine !== "chromium") return false;
+    await this.page.setJavaScriptEnabled(false);
+    return true;
+  }
+
   goto(url) { return this.page.goto(url); }
   async url() { return this.page.url(); }
   reload() { return this.page.reload(); }
@@ -351,7 +358,7 @@ class WebKitSession extends Session {
   async key(name) {
     this.touched = true;
     const { Key } = this.webdriver;
-    const k = name === "Escape" ? Key.ESCAPE : name === "Enter" ? Key.ENTER : name;
+    const k = { Escape: Key.ESCAPE, Enter: Key.ENTER, Tab: Key.TAB }[name] || name;
     await this.driver.actions({ async: true }).keyDown(k).keyUp(k).perform();
   }
 
@@ -372,6 +379,8 @@ class WebKitSession extends Session {
   }
 
   savedFiles() { return null; } // MiniBrowser keeps no downloads under automation
+
+  async disableScripts() { return false; }
 
   async close() {
     await this.driver.quit().catch(() => {});

@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(Frames, FixedHeightFit,
                          ::testing::Values(FitCase{1080, 1920, 576, 1024, 1.875f}, // 9:16 phone
                                            FitCase{768, 1024, 768, 1024, 1.f},     // 3:4 tablet
                                            FitCase{1536, 2048, 768, 1024, 2.f}, FitCase{1000, 1024, 1000, 1024, 1.f},
-                                           FitCase{1023, 2048, 512, 1024, 2.f})); // 511.5 rounds up
+                                           FitCase{1023, 2048, 512, 1024, 2.f},   // 511.5 rounds up
+                                           // A 3:4 frame rounded to device pixels (412 x 549 CSS
+                                           // pixels at 2.625 and at 2) is still the design's width.
+                                           FitCase{1081, 1441, 768, 1024, 1441.f / 1024.f},
+                                           FitCase{824, 1098, 768, 1024, 1098.f / 1024.f},
+                                           FitCase{770, 1024, 770, 1024, 1.f})); // a whole point wider is wider
 
 TEST(ViewConversion, ViewPixelsToDesignPointsAndBack) {
     auto view = eng::View::createHeadless(1080, 1920);

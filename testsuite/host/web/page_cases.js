@@ -1,0 +1,270 @@
+// The page around the game, in every engine: leaving, the photo's size at
+// any pixel density, a program that cannot start, what a screen reader and a
+// keyboard find, and sound that comes back after the system took it.
+"use strict";
+const { decodePng } = require("./png.js");
+const { sleep, check, test } = require("./harness.js");
+
+const shown = (id) => !document.getElementById(id).hidden;
+
+// Play, pick, finish, photo: the studio's photo as the page offers it.
+async function takePhoto(s) {
+  for (const [x, y, wait] of [[527, 797, 1200], [384, 606, 1200], [68, 964, 700], [700, 224, 900]]) {
+    await s.tap(x, y);
+    await sleep(wait);
+  }
+  const files = await s.downloads(1);
+  check(files.length >= 1, "no photo was offered");
+  return decodePng(files[0].bytes);
+}
+
+test("the photo is 768x1024 at every pixel density", async (t) => {
+  // viewport in CSS pixels and device pixels per CSS pixel; a frame of
+  // 412 x 549 is a device pixel off 3:4 at 2.625 and at 2.
+  let screens = [
+    { width: 412, height: 915, scale: 2.625 },
+    { width: 412, height: 915, scale: 2 },
+    { width: 768, height: 1024, scale: 1 },
+  ];
+  if (t.engine === "webkit") {
+    t.note("WebKitGTK has whole pixel ratios and windows at least 447 wide: 448 x 975 at 2 and 3 is off 3:4 here");
+    screens = [{ width: 448, height: 975, scale: 2 }, { width: 448, height: 975, scale: 3 }];
+  }
+  const site = await t.serve();
+  for (const screen of screens) {
+    const s = await t.open({ ...screen, mobile: true });
+    await s.goto(site.url);
+    await s.waitForTitle(`the title at ${screen.width}x${screen.height}, ${screen.scale}`);
+    const photo = await takePhoto(s);
+    check(photo.width === 768 && photo.height === 1024,
+      `at ${screen.width}x${screen.height} and ${screen.scale} the photo is ${photo.width}x${photo.height}`);
+    await s.end();
+  }
+});
+
+test("Yes or Back again leaves: back past the game when a page came before, else an end view", async (t) => {
+  const ways = [
+    // a page before the game, how the player leaves
+    { before: false, how: "yes" },
+    { before: true, how: "yes" },
+    { before: false, how: "Escape twice" },
+    { before: true, how: "back twice" },
+  ];
+  for (const way of ways) {
+    const site = await t.serve(); // a first visit each time: no offline copy yet
+    const s = await t.open();
+    const what = `${way.before ? "after a page" : "first page"}, ${way.how}`;
+    if (way.before) await s.goto(`${site.url}before.html`);
+    await s.goto(site.url);
+    await s.waitForTitle(`${what}: the title`);
+    await s.tap(384, 120); // the sky above the title: a first touch that does nothing
+    await sleep(200);
+    // Reloads add no history of their own.
+    const entries = await s.evaluate(() => history.length);
+    for (let i = 0; i < 2; i++) {
+      await s.reload();
+      await s.waitForTitle(`${what}: the title after a reload`);
+    }
+    const after = await s.evaluate(() => history.length);
+    check(after === entries, `${what}: two reloads made ${entries} history entries ${after}`);
+    const pageBefore = entries > 2;
+    if (t.engine === "firefox") check(pageBefore === way.before, `${what}: ${entries} history entries`);
+    else if (!way.before && pageBefore) t.note("a new page here starts on a blank page, so a page always came before");
+
+    if (way.how === "yes") {
+      await s.key("Escape");
+      await sleep(400);
+      check(await s.evaluate(shown, "leave"), `${what}: Escape asks to leave`);
+      await s.click("#leave-yes");
+    } else if (way.how === "Escape twice") {
+      await s.key("Escape");
+      await sleep(400);
+      await s.key("Escape");
+    } else {
+      await s.back();
+      await sleep(400);
+      check(await s.evaluate(shown, "leave"), `${what}: Back asks to leave`);
+      await s.back();
+    }
+    await sleep(1000);
+    if (pageBefore) {
+      const end = Date.now() + 4000;
+      while (!/before\.html$|about:blank$/.test(await s.url()) && Date.now() < end) await sleep(100);
+      const url = await s.url();
+      check(/before\.html$|about:blank$/.test(url), `${what}: the page before is shown, not ${url}`);
+    } else {
+      const p = await s.probe();
+      check(await s.evaluate(shown, "ended"), `${what}: the end view is shown`);
+      check(await s.evaluate(() => document.getElementById("canvas").hidden), `${what}: the frame is gone`);
+      check(p.log.filter((l) => l === "host: the game has ended").length === 1, `${what}: one line says the game ended`);
+      // Play again starts over.
+      await s.click("#ended-again");
+      await s.waitForTitle(`${what}: the title after Play again`);
+    }
+    await s.end();
+  }
+});
+
+test("when the program cannot start the page says so, and trying again starts it", async (t) => {
+  const broken = [
+    // what fails, how, and whether it mends for the try again
+    { file: "/dressup.wasm", status: 404 },
+    { file: "/dressup.wasm", status: 500 },
+    { file: "/dressup.data", status: 404 },
+    { file: "/dressup.data", status: 500 },
+    { file: "/dressup.js", status: 404 },
+    { file: "WebAssembly", prelude: "window.WebAssembly = undefined;", mends: false },
+  ];
+  for (const b of broken) {
+    let failing = true;
+    const site = await t.serve({
+      status: (p) => (failing && p === b.file ? b.status : 0),
+      prelude: b.prelude,
+    });
+    const s = await t.open();
+    await s.goto(site.url);
+    const what = b.status ? `${b.file} answering ${b.status}` : `no ${b.file}`;
+    // The words are on the screen, in the game's colours, not on black.
+    const end = Date.now() + 8000;
+    let pink = false;
+    while (!pink && Date.now() < end) {
+      const picture = await s.shot();
+      const [r, g] = picture.rgb(Math.floor(picture.width / 2), 4);
+      pink = r > 150 && g < 140;
+      if (!pink) await sleep(200);
+    }
+    check(pink, `${what}: the page is not showing the trouble view`);
+    await s.allowScripts("the program did not start; there is no sound to keep");
+    const view = await s.evaluate(() => ({
+      shown: !document.getElementById("trouble").hidden, words: document.getElementById("trouble").textContent,
+      focused: document.activeElement && document.activeElement.id,
+    }));
+    check(view.shown && /could not start/.test(view.words) && /Try again/.test(view.words), `${what}: ${JSON.stringify(view)}`);
+    check(view.focused === "trouble-again", `${what}: Try again has the focus, not ${view.focused}`);
+    const lines = (await s.probe()).log.filter((l) => /host: the game could not start/.test(l));
+    check(lines.length === 1, `${what}: one line in the console, not ${lines.length}`);
+    if (b.mends !== false) {
+      failing = false;
+      await s.click("#trouble-again");
+      await s.waitForTitle(`${what}: the title after trying again`);
+    }
+    await s.end();
+    site.close();
+  }
+});
+
+test("without scripts the page says the game needs them; without WebGL the whole frame is drawn", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  if (await s.disableScripts()) {
+    await s.goto(site.url);
+    await sleep(500);
+    const picture = await s.shot();
+    const [r, g] = picture.rgb(Math.floor(picture.width / 2), 4);
+    check(r > 150 && g < 140, `no scripts: the page is not showing its words (${r}, ${g})`);
+  } else {
+    t.note("this driver cannot turn scripts off: the words the page has for that are checked as served");
+    const html = await (await fetch(site.url)).text();
+    check(/<noscript>[\s\S]*needs JavaScript[\s\S]*Try again[\s\S]*<\/noscript>/.test(html), "the page has words for no scripts");
+  }
+  await s.end();
+
+  const noGl = await t.serve({
+    prelude: `(function () {
+      var get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind) {
+        return /webgl/.test(kind) ? null : get.apply(this, arguments);
+      };
+    })();`,
+  });
+  const w = await t.open();
+  await w.goto(noGl.url);
+  await w.waitForTitle("the title without WebGL");
+  await w.tap(527, 797);
+  await w.waitForScene("carousel_a.png", "carousel_b.png", "the carousel without WebGL", 5000);
+});
+
+test("a screen reader finds the game's name, the questions are labelled dialogs, and a keyboard reaches them", async (t) => {
+  const site = await t.serve({
+    override: (p, bytes) => p === "/index.html"
+      ? Buffer.from(bytes.toString().replace(/<script id="settings"[^<]*<\/script>/,
+        '<script id="settings" type="application/json">{"moreGamesUrl": "/more-games-here", "rateUrl": ""}</script>'))
+      : null,
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.key("Escape"); // Back at the title asks, and the question has the keyboard
+  await sleep(400);
+  const found = await s.evaluate(() => {
+    const text = (id) => (document.getElementById(id) || {}).textContent || "";
+    const canvas = document.getElementById("canvas");
+    const dialogs = ["gate", "leave", "ended", "trouble"].map((id) => {
+      const d = document.getElementById(id);
+      return { id, role: d.getAttribute("role"), modal: d.getAttribute("aria-modal"),
+        name: text(d.getAttribute("aria-labelledby")) };
+    });
+    const inputs = Array.from(document.querySelectorAll("input")).map((i) => ({
+      id: i.id, label: Array.from(i.labels || []).map((l) => l.textContent.trim()).join(" ") }));
+    const buttons = Array.from(document.querySelectorAll("button")).map((b) => b.textContent.trim());
+    return { name: canvas.getAttribute("aria-label"), role: canvas.getAttribute("role"), title: document.title,
+      lang: document.documentElement.lang, dialogs, inputs, buttons, focused: document.activeElement.id };
+  });
+  check(/Twirl & Twinkle/.test(found.name || "") && found.role, `the game's canvas is named: ${JSON.stringify(found)}`);
+  check(found.title === "Twirl & Twinkle" && found.lang === "en", "the page's title and language");
+  for (const d of found.dialogs) {
+    check(/dialog/.test(d.role) && d.modal === "true" && d.name.trim(), `the question ${d.id}: ${JSON.stringify(d)}`);
+  }
+  for (const i of found.inputs) check(i.label, `the field ${i.id} has no label`);
+  check(found.buttons.every(Boolean), "every button has words");
+  check(found.focused === "leave-no", `the leave question has the keyboard on No, not ${found.focused}`);
+  // Tab goes round the question's own buttons; Enter on No stays in the game.
+  const ring = [];
+  for (let i = 0; i < 3; i++) {
+    await s.key("Tab");
+    ring.push(await s.evaluate(() => document.activeElement.id));
+  }
+  check(ring.join(",") === "leave-yes,leave-no,leave-yes", `Tab in the question goes to ${ring}`);
+  await s.key("Tab");
+  await s.key("Enter");
+  await sleep(300);
+  check(!(await s.evaluate(shown, "leave")), "Enter on No closes the question");
+
+  // The grown-up question: the keyboard is in its labelled field; Escape closes it.
+  await s.tap(70, 954);
+  await sleep(400);
+  check(await s.evaluate(shown, "gate"), "more games asks the grown-up question");
+  check((await s.evaluate(() => document.activeElement.id)) === "gate-answer", "the answer field has the keyboard");
+  await s.key("Escape");
+  await sleep(200);
+  check(!(await s.evaluate(shown, "gate")), "Escape closes the grown-up question");
+});
+
+test("sound the system interrupted comes back at the next touch", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.tap(384, 120); // a first touch: the music starts
+  await sleep(1500);
+  check((await s.probe()).sound.state === "running", "the music runs after the first touch");
+  // What iOS does on a call or a lock: the context stops and says "interrupted".
+  await s.evaluate(async () => {
+    const ctx = window.__probe.audio.contexts[window.__probe.audio.contexts.length - 1];
+    await ctx.suspend();
+    Object.defineProperty(ctx, "state", { configurable: true, get: () => "interrupted" });
+    const resume = ctx.resume;
+    ctx.resume = function () {
+      delete ctx.state;
+      delete ctx.resume;
+      return resume.apply(ctx, arguments);
+    };
+  });
+  await sleep(300);
+  const before = (await s.probe()).sound;
+  await s.tap(384, 120);
+  await sleep(1500);
+  const after = (await s.probe()).sound;
+  check(before.state === "interrupted" && after.state === "running", `the sound after the touch: ${JSON.stringify(after)}`);
+  check(after.frames - before.frames > 22050, `the mixer plays again: ${after.frames - before.frames} frames`);
+});
