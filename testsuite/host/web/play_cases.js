@@ -16,7 +16,7 @@ test("the site is within its budgets and has every file the page names", async (
   const siteDir = t.site;
   const files = fs.readdirSync(siteDir);
   for (const f of ["index.html", "host.js", "host.css", "dressup.js", "dressup.wasm", "dressup.data",
-    "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]) {
+    "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]) {
     check(files.includes(f), `the site has no ${f}`);
   }
   const size = (f) => fs.statSync(path.join(siteDir, f)).size;
@@ -34,6 +34,20 @@ test("the site is within its budgets and has every file the page names", async (
     const png = decodePng(fs.readFileSync(path.join(siteDir, icon.src)));
     check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
   }
+  // The icons are the game's own (the desktop's, the title girl's head); the
+  // ones a home screen masks or iOS shows are opaque to their corners.
+  const desktop = decodePng(fs.readFileSync(path.join(repo, "assets/icon/twirl-and-twinkle-512.png")));
+  const web = decodePng(fs.readFileSync(path.join(siteDir, "icon-512.png")));
+  const d = frameDifference(web, { x: 0, y: 0, w: 512, h: 512 }, desktop, stableMask(desktop, desktop, 4));
+  check(d < 3, `the web icon differs from the desktop's by ${d.toFixed(1)}`);
+  for (const [name, size] of [["apple-touch-icon.png", 180], ["icon-maskable-512.png", 512]]) {
+    const png = decodePng(fs.readFileSync(path.join(siteDir, name)));
+    check(png.width === size && png.height === size, `${name} is ${png.width}x${png.height}`);
+    const corners = [[0, 0], [size - 1, 0], [0, size - 1], [size - 1, size - 1]];
+    check(png.colorType === 2 || corners.every(([x, y]) => png.alpha(x, y) === 255), `${name} has see-through corners`);
+  }
+  check(/<link rel="apple-touch-icon" href="apple-touch-icon.png">/.test(fs.readFileSync(path.join(siteDir, "index.html"), "utf8")),
+    "the page names its iOS icon");
   // The service worker keeps every file of the site.
   const sw = fs.readFileSync(path.join(siteDir, "sw.js"), "utf8");
   for (const f of files.filter((f) => f !== "sw.js")) check(sw.includes(JSON.stringify(f)), `sw.js does not keep ${f}`);
