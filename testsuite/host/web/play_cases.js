@@ -244,7 +244,7 @@ test("on phones of other shapes and pixel densities the 3:4 frame fits, is drawn
   let phones = [
     { name: "9:19.5 phone", width: 390, height: 844, scale: 3 },
     { name: "3:4 tablet", width: 768, height: 1024, scale: 2 },
-    { name: "wide phone on its side", width: 844, height: 390, scale: 2 },
+    { name: "tablet on its side", width: 1024, height: 768, scale: 2 },
   ];
   if (t.engine === "webkit") {
     t.note("a WebKitGTK window is at least 447 CSS pixels wide: the narrow phone is 450 wide here");
@@ -325,4 +325,29 @@ test("after one visit the game plays offline", async (t) => {
   await s.waitForTitle("the title, offline");
   await s.tap(527, 797);
   await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, offline", 4000);
+});
+
+test("a phone on its side is asked to turn upright, and upright it plays", async (t) => {
+  const site = await t.serve();
+  const s = await t.open({ width: 844, height: 390, scale: 2, mobile: true });
+  await s.goto(site.url);
+  await sleep(1500);
+  await s.allowScripts("only the layout is checked while the phone is on its side");
+  const coarse = await s.evaluate(() => matchMedia("(pointer: coarse)").matches);
+  const asked = await s.evaluate(() => !document.getElementById("turn").hidden);
+  if (!coarse) {
+    t.note("this engine has no touch screen here (a fine pointer): a window on its side shows the frame, as on a desktop");
+    check(!asked, "a desktop window on its side is not asked to turn");
+    return;
+  }
+  check(asked, "a phone on its side asks to be turned upright");
+  const picture = await s.shot();
+  const [r, g] = picture.rgb(Math.floor(picture.width / 2), 4);
+  check(r > 150 && g < 140, `the question is in the game's colours, not (${r}, ${g})`);
+  await s.setViewport({ width: 390, height: 844, scale: 2, mobile: true });
+  await sleep(400);
+  check(!(await s.evaluate(() => !document.getElementById("turn").hidden)), "upright, the question goes");
+  await s.waitForTitle("the title, upright");
+  await s.tap(527, 797);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, upright", 4000, 10);
 });
