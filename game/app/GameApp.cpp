@@ -9,8 +9,10 @@ eng::GameIdentity GameApp::identity() {
     id.title = "Twirl & Twinkle";
     id.command = "twirl-and-twinkle";
     id.version = DRESSUP_VERSION;
-    id.organisation = "twirltwinkle";
-    id.application = "TwirlAndTwinkle";
+    // The data folder is .../twirl-and-twinkle (earlier versions used
+    // twirltwinkle/TwirlAndTwinkle; the desktop host moves that one once).
+    id.organisation = "";
+    id.application = "twirl-and-twinkle";
     id.frameWidth = 768; // the design size, one pixel a point
     id.frameHeight = 1024;
     id.windowAspectWidth = 3; // the frame the game is drawn for

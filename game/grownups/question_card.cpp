@@ -47,6 +47,10 @@ void QuestionCard::build(const char* cardPicture) {
     auto touch = std::make_unique<eng::TouchListener>();
     touch->swallowTouches = true;
     touch->onTouchBegan = [this](eng::Touch& t) {
+        if (touchId_ >= 0) {
+            return true; // one finger at a time answers; the others are held and ignored
+        }
+        touchId_ = t.id();
         const eng::Vec2 p = eng::Engine::get()->convertToGL(t.locationInView());
         pressed_ = buttonAt(p);
         press(pressed_, true);
@@ -54,11 +58,15 @@ void QuestionCard::build(const char* cardPicture) {
         return true;
     };
     touch->onTouchMoved = [this](eng::Touch& t) {
-        if (pressed_ != nullptr) {
+        if (t.id() == touchId_ && pressed_ != nullptr) {
             press(pressed_, buttonAt(eng::Engine::get()->convertToGL(t.locationInView())) == pressed_);
         }
     };
     touch->onTouchEnded = [this](eng::Touch& t) {
+        if (t.id() != touchId_) {
+            return;
+        }
+        touchId_ = -1;
         eng::Sprite* down = std::exchange(pressed_, nullptr);
         press(down, false);
         const eng::Vec2 p = eng::Engine::get()->convertToGL(t.locationInView());
@@ -68,7 +76,11 @@ void QuestionCard::build(const char* cardPicture) {
             tappedOutside();
         }
     };
-    touch->onTouchCancelled = [this](eng::Touch&) {
+    touch->onTouchCancelled = [this](eng::Touch& t) {
+        if (t.id() != touchId_) {
+            return;
+        }
+        touchId_ = -1;
         press(std::exchange(pressed_, nullptr), false);
         touchOutside_ = false;
     };

@@ -58,7 +58,8 @@ private:
     eng::Sprite* picture_ = nullptr; // the card itself
     eng::Node* shade_ = nullptr;
     std::vector<eng::Sprite*> buttons_;
-    eng::Sprite* pressed_ = nullptr; // the button a touch went down on
+    int touchId_ = -1;               // the finger that answers, while it is down
+    eng::Sprite* pressed_ = nullptr; // the button it went down on
     bool touchOutside_ = false;      // the touch went down beside the card
     float scaleX_ = 1.f;
     float scaleY_ = 1.f;

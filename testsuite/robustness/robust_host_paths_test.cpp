@@ -1,9 +1,10 @@
-// Paths on their way through the desktop host: a writable folder with an
-// emoji, a byte that is no text, or a non-ASCII name under the C locale
-// reaches the game and comes back to the host unchanged, so the photo lands
-// in Pictures; and user-dirs.dirs is read as xdg-user-dirs writes it.
-#include "robustness/robust_kit.hpp"
+// Paths on their way through the desktop host: a writable folder or a home
+// with an emoji, a byte that is no text, or a non-ASCII name under the C
+// locale reaches the game and the host unchanged, so the photo lands in
+// Pictures; and user-dirs.dirs is read as xdg-user-dirs writes it (by the
+// Java host, the JNI path's, here; the native host's own in desktop_host_test).
 #include "support/jvm_support.hpp"
+#include "robustness/robust_kit.hpp"
 
 #include <sys/wait.h>
 
@@ -69,31 +70,70 @@ INSTANTIATE_TEST_SUITE_P(Names, OddWritableFolder,
 
 // --- user-dirs.dirs ---------------------------------------------------------------------
 
-// A home folder the JVM cannot name under the C locale: the copy into
-// Pictures cannot be made, which the host says in one line; the photo stays
-// where the game wrote it and the game goes on to the share and the end.
-TEST(UnnamableHome, ThePhotoStaysInTheGamesFolderAndTheHostSaysWhy) {
-    testkit::TempDir dir;
-    const std::string home = dir.path() + "/home-\xc3\xa9";
-    fs::create_directories(home);
-    const std::string data = dir.path() + "/data";
-    std::ofstream(dir.path() + "/photo.txt") << "wait 1\ntap 527 797\nwait 1.5\n"
-                                                "tap 384 606\nwait 1.5\n"
-                                                "tap 68 964\nwait 1\n"
-                                                "tap 700 224\nwait 0.5\n"
-                                                "tap 700 344\nwait 0.5\n";
-    const std::string out = dir.path() + "/out.txt";
-    const std::string cmd = "cd '" + dir.path() + "' && env -u XDG_CONFIG_HOME -u LANG -u LANGUAGE LC_ALL=C HOME='" +
-                            home + "' PATH=/usr/bin:/bin '" + kLauncher + "' --headless --writable-dir '" + data +
-                            "' --script photo.txt > '" + out + "' 2>&1";
-    const int raw = std::system(cmd.c_str());
-    const std::string said = readFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << said;
-    EXPECT_TRUE(fs::exists(data + "/Image_Save.png")) << said;
-    EXPECT_FALSE(fs::exists(home + "/Pictures")) << said;
-    EXPECT_NE(said.find("cannot save the picture: the pictures folder has no name here"), std::string::npos) << said;
-    EXPECT_EQ(said.find("threw"), std::string::npos) << said;
-    EXPECT_NE(said.find("picture to share is at"), std::string::npos) << said;
+// A home folder whose name the locale cannot decode (a byte that is no
+// UTF-8 under a UTF-8 locale, any accent under the C locale) is used as the
+// bytes it is: the copy lands in that home's Pictures, and no sibling folder
+// with another spelling appears beside it. A home that cannot hold Pictures
+// (a regular file) is said to be so, and the copy is kept beside the game's
+// picture, in a folder the line names.
+TEST(OddHome, ThePhotoIsKeptWhereTheHomeSaysOrBesideTheGamesPicture) {
+    struct Case {
+        const char* name;
+        std::string home; // its last part, raw bytes
+        const char* locale;
+        bool isFile; // HOME names a regular file
+    };
+    const Case cases[] = {
+        {"a byte that is no UTF-8", "home-\xff\xfe", "C.UTF-8", false},
+        {"an accent under the C locale", "home-\xc3\xa9", "C", false},
+        {"a home that is a file", "home-file", "C.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDir dir;
+        const std::string parent = dir.path() + "/homes";
+        const std::string home = parent + "/" + c.home;
+        fs::create_directories(parent);
+        if (c.isFile) {
+            std::ofstream(home) << "not a folder";
+        } else {
+            fs::create_directories(home);
+        }
+        const std::string data = dir.path() + "/data";
+        std::ofstream(dir.path() + "/photo.txt") << "wait 1\ntap 527 797\nwait 1.5\n"
+                                                    "tap 384 606\nwait 1.5\n"
+                                                    "tap 68 964\nwait 1\n"
+                                                    "tap 700 224\nwait 0.5\n"
+                                                    "tap 700 344\nwait 0.5\n";
+        const std::string out = dir.path() + "/out.txt";
+        const std::string cmd = "cd '" + dir.path() +
+                                "' && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u LANG -u LANGUAGE LC_ALL=" + c.locale +
+                                " HOME='" + home + "' PATH=/usr/bin:/bin '" + kLauncher +
+                                "' --headless --writable-dir '" + data + "' --script photo.txt > '" + out + "' 2>&1";
+        const int raw = std::system(cmd.c_str());
+        const std::string said = readFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << said;
+        ASSERT_TRUE(fs::exists(data + "/Image_Save.png")) << said;
+        const std::string kept = c.isFile ? data + "/photos" : home + "/Pictures";
+        std::vector<fs::path> saved;
+        if (fs::is_directory(kept)) {
+            for (const auto& e : fs::directory_iterator(kept)) {
+                saved.push_back(e.path());
+            }
+        }
+        ASSERT_EQ(saved.size(), 1u) << said;
+        EXPECT_EQ(readFile(saved[0]), readFile(data + "/Image_Save.png"));
+        EXPECT_NE(said.find("picture to share is at " + saved[0].string()), std::string::npos) << said;
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator(parent)) {
+            beside.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(beside, std::vector<std::string>{c.home}) << "a folder of another spelling appeared";
+        if (c.isFile) {
+            EXPECT_NE(said.find("cannot save the picture to " + home + "/Pictures"), std::string::npos) << said;
+            EXPECT_NE(said.find("keeping it in " + data + "/photos instead"), std::string::npos) << said;
+        }
+    }
 }
 
 struct UserDirsCase {

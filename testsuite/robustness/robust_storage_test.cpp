@@ -177,5 +177,36 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenStorage,
                              return std::string(param.param.name);
                          });
 
+// The game's own writable folder, deleted while the game runs (someone tidied
+// up), is made again for the next photo, with one line; the photo reaches
+// the host.
+class DeletedFolder : public gametest::GameSession {};
+
+TEST_F(DeletedFolder, TheGamesOwnWritableFolderIsMadeAgainForTheNextPhoto) {
+    testkit::TempDir dir;
+    testkit::HeadlessEngine h;
+    Player p{h};
+    const std::string own = dir.path() + "/data/deeper";
+    h->files().setWritableDir(own);
+    ASSERT_TRUE(h->files().makeWritableDir());
+    h->runWithScene(DressUpScene::createScene());
+    p.frames(1);
+    DressUpScene* studio = layerOf<DressUpScene>(h.engine());
+    ASSERT_NE(studio, nullptr);
+    p.tap(studio->doneButton);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the folder as made" : "after it was deleted");
+        jvmtest::reset();
+        h.clearRecords();
+        if (round == 1) {
+            fs::remove_all(dir.path() + "/data");
+        }
+        p.tap(studio->cameraButton);
+        EXPECT_EQ(jvmtest::calls(), std::vector<std::string>{"SaveImageAndroidJNI true"});
+        EXPECT_TRUE(fs::is_regular_file(own + "/Image_Save.png"));
+        EXPECT_EQ(linesNaming(h.logs, "went away"), round) << "one line when it was made again";
+    }
+}
+
 } // namespace
 } // namespace robust

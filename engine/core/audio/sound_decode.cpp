@@ -90,7 +90,7 @@ std::optional<std::vector<unsigned char>> checkedWav(const std::vector<unsigned 
                 return std::nullopt;
             }
             const std::size_t held = std::min<std::size_t>(size, f.size() - at - 8);
-            const double seconds = static_cast<double>(held) / (static_cast<double>(rate) * channels * (bits / 8));
+            const double seconds = static_cast<double>(held) / (static_cast<double>(rate) * channels * bits / 8.0);
             if (seconds > kMaxEffectSeconds) {
                 setWhy(why, "lasts " + secondsText(seconds) + "; an effect may last " + secondsText(kMaxEffectSeconds));
                 return std::nullopt;

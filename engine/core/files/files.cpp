@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace eng {
@@ -173,6 +174,30 @@ std::string Files::writableDir() const {
         dir.pop_back();
     }
     return dir.empty() ? homelessDataFolder(prefOrganisation_, prefApplication_) : dir;
+}
+
+bool Files::makeWritableDir() {
+    const std::string dir = writableDir();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec) {
+            log("writable dir %s cannot be made: %s", dir.c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    madeWritableDir_ = dir;
+    return true;
+}
+
+void Files::remakeWritableDir() {
+    const std::string dir = writableDir();
+    std::error_code ec;
+    if (dir != madeWritableDir_ || std::filesystem::is_directory(dir, ec)) {
+        return;
+    }
+    log("writable dir %s went away; making it again", dir.c_str());
+    makeWritableDir();
 }
 
 } // namespace eng

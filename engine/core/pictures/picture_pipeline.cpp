@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace eng {
 
@@ -53,33 +54,44 @@ std::size_t pictureBytes(int width, int height) {
     return static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
 }
 
+bool readPictureForDecoding(const std::string& name, const std::string& path, PictureNeed need, PictureBudget& budget,
+                            PictureFile* file, DecodedPicture* out) {
+    *out = DecodedPicture{};
+    out->name = name;
+    out->need = need;
+    auto bytes = readPictureFile(path, &out->why);
+    if (!bytes) {
+        return false;
+    }
+    const auto header = checkPictureHeader(bytes->data(), bytes->size(), &out->why);
+    if (!header) {
+        return false;
+    }
+    out->bytes = pictureBytes(header->width, header->height);
+    if (!budget.reserve(out->bytes)) {
+        out->noRoom = true;
+        out->why = "no room in the budget for pictures";
+        return false;
+    }
+    file->bytes = std::move(*bytes);
+    file->width = header->width;
+    file->height = header->height;
+    return true;
+}
+
 DecodedPicture decodePictureFile(const std::string& name, const std::string& path, PictureNeed need,
                                  PictureBudget& budget) {
     DecodedPicture out;
-    out.name = name;
-    out.need = need;
-    const auto bytes = readPictureFile(path, &out.why);
-    if (!bytes) {
+    PictureFile file;
+    if (!readPictureForDecoding(name, path, need, budget, &file, &out)) {
         return out;
     }
-    const auto header = checkPictureHeader(bytes->data(), bytes->size(), &out.why);
-    if (!header) {
-        return out;
-    }
-    const std::size_t size = pictureBytes(header->width, header->height);
-    if (!budget.reserve(size)) {
-        out.noRoom = true;
-        out.bytes = size;
-        out.why = "no room in the budget for pictures";
-        return out;
-    }
-    out.surface = decodePicture(bytes->data(), bytes->size(), name, &out.why);
+    out.surface = decodePicture(file.bytes.data(), file.bytes.size(), name, &out.why);
     if (out.surface == nullptr) {
-        budget.release(size);
-        return out;
+        budget.release(out.bytes);
+        out.bytes = 0;
     }
-    out.bytes = size; // held until the taker lets the picture go
-    return out;
+    return out; // held until the taker lets the picture go
 }
 
 } // namespace eng

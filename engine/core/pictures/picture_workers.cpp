@@ -48,7 +48,7 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        work_.notify_all();
         for (std::thread& t : workers_) {
             t.join();
         }
@@ -98,7 +98,7 @@ public:
             }
             queues_[rank(need)].push_back({name, path});
         }
-        changed_.notify_all();
+        work_.notify_one();
     }
 
     bool take(const std::string& name, DecodedPicture* out) override {
@@ -111,7 +111,7 @@ public:
             }
         }
         if (findBusy(name) != busy_.end()) {
-            changed_.wait(lock, [&] { return findBusy(name) == busy_.end(); });
+            landed_.wait(lock, [&] { return findBusy(name) == busy_.end(); });
         }
         auto d = findDone(name);
         if (d == done_.end()) {
@@ -121,7 +121,7 @@ public:
         unlist(*out);
         done_.erase(d);
         lock.unlock();
-        changed_.notify_all();
+        work_.notify_one();
         return true;
     }
 
@@ -136,7 +136,7 @@ public:
         unlist(*out);
         done_.erase(best);
         lock.unlock();
-        changed_.notify_all();
+        work_.notify_one();
         return true;
     }
 
@@ -148,7 +148,7 @@ public:
         auto readyNow = [&] {
             return std::find_if(done_.begin(), done_.end(), [](const DecodedPicture& p) { return !ahead(p.need); });
         };
-        changed_.wait(lock, [&] { return readyNow() != done_.end() || !nowLeft(); });
+        landed_.wait(lock, [&] { return readyNow() != done_.end() || !nowLeft(); });
         auto d = readyNow();
         if (d == done_.end()) {
             return false;
@@ -157,7 +157,7 @@ public:
         unlist(*out);
         done_.erase(d);
         lock.unlock();
-        changed_.notify_all();
+        work_.notify_one();
         return true;
     }
 
@@ -265,7 +265,7 @@ private:
         for (;;) {
             Job job;
             PictureNeed need = PictureNeed::Now;
-            changed_.wait(lock, [&] { return stop_ || pick(&job, &need); });
+            work_.wait(lock, [&] { return stop_ || pick(&job, &need); });
             if (stop_) {
                 break;
             }
@@ -285,7 +285,7 @@ private:
                 done_.push_back(std::move(p));
             }
             busy_.erase(b);
-            changed_.notify_all();
+            landed_.notify_all();
         }
         lock.unlock();
         SDL_TLSCleanup(); // the error buffer of a picture that failed
@@ -310,7 +310,7 @@ private:
         for (Busy& b : busy_) {
             b.drop = b.drop || which(b.need);
         }
-        changed_.notify_all();
+        work_.notify_all();
     }
 
     bool nowLeft() const {
@@ -354,7 +354,10 @@ private:
     std::atomic<std::size_t> decodes_{0};
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Workers wait for work; the game thread waits for pictures to land. Apart,
+    // so a landing does not wake every idle worker.
+    std::condition_variable work_;
+    std::condition_variable landed_;
     std::array<std::deque<Job>, kNeeds> queues_;
     std::deque<DecodedPicture> done_;
     std::vector<Busy> busy_;

@@ -109,17 +109,6 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string* 
     }
 }
 
-void ensureDirectory(const std::string& dir) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) {
-        return;
-    }
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        log("writable dir %s cannot be made: %s", dir.c_str(), ec.message().c_str());
-    }
-}
-
 } // namespace
 
 int runApplication(Application& app, const RunOptions& options) {
@@ -178,7 +167,7 @@ int runApplication(Application& app, const RunOptions& options) {
         if (!options.writableDir.empty()) {
             engine.files().setWritableDir(options.writableDir);
         }
-        ensureDirectory(engine.files().writableDir());
+        engine.files().makeWritableDir();
         // Decoded while the window and its renderer are being made.
         engine.requestPictures(options.game.firstPictures, PictureNeed::Now);
         engine.audio().open();

@@ -53,6 +53,7 @@ bool DressUpScene::savePicture() {
     const eng::Size win = context.winSize();
     const int width = static_cast<int>(win.width);
     const int height = static_cast<int>(win.height);
+    context.files->remakeWritableDir();
     const std::string path = context.files->writableDir() + "/Image_Save.png";
 
     bool saved = false;

@@ -1,17 +1,12 @@
-// Running the game on the desktop, for either host: the Java one that loads
-// the library (GameHost.main, through JNI_OnLoad and runGame) and the native
-// launcher that links it and makes the JVM beside the game.
+// Running the game on the desktop, for every launcher: the shipped one with
+// its native host, the Java host's launcher that makes the JVM beside the
+// game, and GameHost.main loading the library (JNI_OnLoad and runGame).
 #pragma once
 
-#include <jni.h>
-
 #include <optional>
+#include <string>
 
 namespace desktop {
-
-// What the library's load hook does for the game, the VM aside: makes the
-// one GameApp and names the game thread for the VM.
-void makeGame();
 
 // Reads the command line (argv[0] is the program) with the game's one
 // parser. Nothing when the game is to run; else the process's exit status:
@@ -24,9 +19,12 @@ std::optional<int> readCommandLine(int argc, const char* const* argv);
 // ends; the process exit status.
 int runGame();
 
-// Binds the host class's native methods to this library, for a VM that did
-// not load it (the native launcher). False with the exception cleared when
-// the class lacks them.
-bool bindHostNatives(JNIEnv* env, jclass host);
+// What the command line said, for a host in the game's process: no
+// display, and the folder the game writes its picture into (the running
+// game's, else the one it would use; without --writable-dir it is the
+// per-user data folder).
+bool runsHeadless();
+std::string writableDir();
+bool writableDirGiven();
 
 } // namespace desktop

@@ -1,10 +1,11 @@
-// The native side of the desktop host: the library's load hook, the host's
-// native methods (run the game, ask it to quit, where it writes files), and
-// the one way the game runs, whoever started it (desktop_entry.hpp).
+// The JNI side of the desktop game: the library's load hook and the Java
+// host's native methods (run the game, ask it to quit, where it writes
+// files), over the one way the game runs (desktop_entry.cpp).
 #include "app/GameApp.hpp"
 #include "app/app_init.hpp"
 #include "bridge/AdCall_Jni.hpp"
 #include "desktop_entry.hpp"
+#include "jni_entry.hpp"
 #include "engine/application.hpp"
 #include "engine/engine.hpp"
 #include "engine/files.hpp"
@@ -48,29 +49,6 @@ std::vector<std::string> toStrings(JNIEnv* env, jobjectArray args) {
     return out;
 }
 
-// The command line as the one parser read it (the host hands it over raw and
-// asks what it needs to know back).
-eng::RunOptions& runOptions() {
-    static eng::RunOptions options = [] {
-        eng::RunOptions o;
-        o.game = GameApp::identity();
-        return o;
-    }();
-    return options;
-}
-
-std::string writableDirNow() {
-    if (eng::Engine::get() != nullptr) {
-        return eng::Engine::get()->files().writableDir();
-    }
-    eng::Files files;
-    files.setPreferenceFolder(runOptions().game.organisation, runOptions().game.application);
-    if (!runOptions().writableDir.empty()) {
-        files.setWritableDir(runOptions().writableDir);
-    }
-    return files.writableDir();
-}
-
 } // namespace
 
 extern "C" {
@@ -110,7 +88,7 @@ JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_runGame(JNIEnv* env, 
 
 // Whether the command line asked for no display.
 JNIEXPORT jboolean JNICALL Java_org_twirltwinkle_game_GameHost_runsHeadless(JNIEnv* /*env*/, jclass /*cls*/) {
-    return runOptions().headless ? JNI_TRUE : JNI_FALSE;
+    return desktop::runsHeadless() ? JNI_TRUE : JNI_FALSE;
 }
 
 // Back on the title screen: end the frame loop so runGame returns normally.
@@ -123,7 +101,7 @@ JNIEXPORT void JNICALL Java_org_twirltwinkle_game_GameHost_requestQuit(JNIEnv* /
 // The folder the game writes its picture into, as the file system's bytes
 // (a Java string would carry them in the JVM's modified UTF-8 and lose some).
 JNIEXPORT jbyteArray JNICALL Java_org_twirltwinkle_game_GameHost_writableDirBytes(JNIEnv* env, jclass /*cls*/) {
-    const std::string dir = writableDirNow();
+    const std::string dir = desktop::writableDir();
     jbyteArray out = env->NewByteArray(static_cast<jsize>(dir.size()));
     if (out != nullptr) {
         env->SetByteArrayRegion(out, 0, static_cast<jsize>(dir.size()), reinterpret_cast<const jbyte*>(dir.data()));
@@ -135,7 +113,7 @@ JNIEXPORT jbyteArray JNICALL Java_org_twirltwinkle_game_GameHost_writableDirByte
 // it: "/proc/self/fd/N" then reaches it whatever its bytes. -1 when it cannot
 // be opened.
 JNIEXPORT jint JNICALL Java_org_twirltwinkle_game_GameHost_openWritableDir(JNIEnv* /*env*/, jclass /*cls*/) {
-    return open(writableDirNow().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return open(desktop::writableDir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 } // extern "C"
@@ -145,35 +123,6 @@ namespace desktop {
 void makeGame() {
     eng::jni::setThreadName(GameApp::identity().threadName);
     dressup_app_init(nullptr); // the hook does not use the VM
-}
-
-std::optional<int> readCommandLine(int argc, const char* const* argv) {
-    eng::RunOptions& options = runOptions();
-    std::string error;
-    if (!eng::parseRunOptions(argc, argv, options, &error)) {
-        eng::log("%s: %s", options.game.command.c_str(), error.c_str());
-        eng::log("%s", eng::usageLine(options.game).c_str());
-        return 2;
-    }
-    if (options.showHelp || options.showVersion) {
-        const std::string text = options.showHelp ? eng::helpText(options.game) : eng::versionLine(options.game);
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout); // a Java host ends the process its own way
-        return 0;
-    }
-    if (eng::reportMissingDisplay(options)) {
-        return 1; // before anything is made for a window nobody would see
-    }
-    return std::nullopt;
-}
-
-int runGame() {
-    eng::Application* app = eng::Application::instance();
-    if (app == nullptr) {
-        eng::log("dressup: no application was made when the library loaded");
-        return 1;
-    }
-    return eng::runApplication(*app, runOptions());
 }
 
 bool bindHostNatives(JNIEnv* env, jclass host) {

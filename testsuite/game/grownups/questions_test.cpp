@@ -206,6 +206,25 @@ INSTANTIATE_TEST_SUITE_P(
                     LeaveCase{"SlidOffYesThenBack", {{S::SlideOffYes}, {S::Key, "", eng::KeyCode::Back}}, true}),
     [](const testing::TestParamInfo<LeaveCase>& p) { return std::string(p.param.name); });
 
+TEST_F(QuestionsTest, OneFingerAtATimeAnswers) {
+    askSum();
+    ASSERT_FALSE(HasFatalFailure());
+    grownups::SumCard& c = *card<grownups::SumCard>();
+    const eng::Vec2 eight = game.toView(c.centreOf(c.digitKey(8)));
+    const eng::Vec2 five = game.toView(c.centreOf(c.digitKey(5)));
+    game.down(eight, 0);
+    game.frames(1);
+    game.down(five, 1); // a second finger while the first is down: ignored
+    game.frames(1);
+    game.up(five, 1);
+    game.frames(1);
+    game.up(eight, 0);
+    game.frames(1);
+    EXPECT_EQ(c.answer(), "8");
+    game.tap(five, 1); // alone, it counts
+    EXPECT_EQ(c.answer(), "85");
+}
+
 TEST_F(QuestionsTest, TheKeyboardFocusIsDrawnOnTheChoiceItWouldTake) {
     askLeave();
     ASSERT_FALSE(HasFatalFailure());
@@ -246,8 +265,11 @@ TEST_P(SumAnswers, OnlyTheRightSumOpens) {
     EXPECT_EQ(answer.count, 0);
     perform(tc.steps.back());
     EXPECT_EQ(answer.value, tc.answered);
-    EXPECT_EQ(c.sayingNotQuite(), tc.saysNotQuite);
-    if (tc.saysNotQuite) {
+    // An answered card is gone by now: only one still up may be asked.
+    grownups::SumCard* up = card<grownups::SumCard>();
+    EXPECT_EQ(up != nullptr, !tc.answered.has_value());
+    EXPECT_EQ(up != nullptr && up->sayingNotQuite(), tc.saysNotQuite);
+    if (tc.saysNotQuite && up != nullptr) {
         // It says so for a while; taps and keys meanwhile change nothing.
         game.seconds(grownups::SumCard::kNotQuiteSeconds - 0.3);
         tapOn(&c, c.okKey());

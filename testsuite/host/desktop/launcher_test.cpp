@@ -7,6 +7,8 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -21,13 +23,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The launcher the game ships with (its host native, no JVM), and the Java
+// host's, the JNI path.
 const std::string kLauncher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup";
+const std::string kJvmLauncher = std::string(DRESSUP_BINARY_DIR) + "/bin/dressup-jvm";
 
 class Scratch {
 public:
@@ -56,12 +62,13 @@ struct LaunchResult {
     std::string output;
 };
 
-// Runs the launcher in `dir` (relative shot files land there); `env` is put
+// Runs a launcher in `dir` (relative shot files land there); `env` is put
 // before it on the command line ("HOME=/x").
-LaunchResult launch(const Scratch& dir, const std::string& args, const std::string& env = "") {
+LaunchResult launch(const Scratch& dir, const std::string& args, const std::string& env = "",
+                    const std::string& launcher = kLauncher) {
     const fs::path out = dir.file("launcher.out");
-    const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" + kLauncher + "' " + args + " > '" +
-                            out.string() + "' 2>&1";
+    const std::string cmd =
+        "cd '" + dir.path().string() + "' && " + env + " '" + launcher + "' " + args + " > '" + out.string() + "' 2>&1";
     LaunchResult run;
     const int raw = std::system(cmd.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -70,6 +77,11 @@ LaunchResult launch(const Scratch& dir, const std::string& args, const std::stri
     text << in.rdbuf();
     run.output = text.str();
     return run;
+}
+
+// Where a line first shows in the output, or npos.
+std::size_t at(const LaunchResult& run, const std::string& text) {
+    return run.output.find(text);
 }
 
 std::string headless(const Scratch& dir, const std::string& script, const std::string& extra = "") {
@@ -363,8 +375,8 @@ TEST(Launcher, ParentalGateAndLeaveQuestionDecideThroughTheHost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch dir;
-        fs::create_directories(dir.file("conf/twirltwinkle"));
-        dir.write("conf/twirltwinkle/host.properties",
+        fs::create_directories(dir.file("conf/twirl-and-twinkle"));
+        dir.write("conf/twirl-and-twinkle/host.properties",
                   "moreGamesUrl=https://games.test/more\nrateUrl=https://games.test/rate\n");
         dir.write("play.txt", "wait 1\n" + c.script + "shot after.png\n");
         const LaunchResult run = launch(dir, headless(dir, "play.txt"),
@@ -447,23 +459,49 @@ TEST(Launcher, PhotoIsCopiedIntoThePicturesFolderByTheHost) {
     EXPECT_NE(notified.find("Saved to Pictures\n" + saved[0].filename().string() + "\n"), std::string::npos)
         << notified;
     EXPECT_NE(notified.find("--icon=twirl-and-twinkle"), std::string::npos) << notified;
-    // Headless, sharing only says where the picture is.
-    EXPECT_NE(run.output.find(picture.string()), std::string::npos) << run.output;
+    // Headless, sharing only says where the picture is: the copy kept in
+    // Pictures (the same picture, so no second copy), not the working file.
+    EXPECT_NE(run.output.find("picture to share is at " + saved[0].string()), std::string::npos) << run.output;
+}
+
+// A session bus that accepts and never answers (SDL and notify-send would
+// wait on it for ever) does not hold the game: one line, and the photo is
+// still copied.
+TEST(Launcher, ASessionBusThatNeverAnswersHoldsNothingUp) {
+    Scratch dir;
+    const fs::path home = dir.file("home");
+    fs::create_directories(home);
+    const std::string bus = dir.file("bus").string();
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", bus.c_str());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(server, 16), 0); // the kernel accepts; nobody ever answers
+    dir.write("photo.txt", kToThePhoto);
+    for (const std::string& launcher : {kLauncher, kJvmLauncher}) {
+        SCOPED_TRACE(launcher);
+        fs::remove_all(home / "Pictures");
+        const LaunchResult run = launch(dir, headless(dir, "photo.txt"),
+                                        "timeout 60 env -u XDG_CONFIG_HOME HOME='" + home.string() +
+                                            "' DBUS_SESSION_BUS_ADDRESS='unix:path=" + bus + "'",
+                                        launcher);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(at(run, "the session bus (unix:path=" + bus + ") does not answer"), std::string::npos) << run.output;
+        EXPECT_EQ(filesIn(home / "Pictures").size(), 1u) << run.output;
+    }
+    close(server);
 }
 
 // --- the native launcher and its VM -------------------------------------------------
-
-// Where a line first shows in the output, or npos.
-std::size_t at(const LaunchResult& run, const std::string& text) {
-    return run.output.find(text);
-}
 
 // The launcher runs the game at once and makes the VM beside it. With the
 // VM held back at start-up (a Java agent that sleeps) far past the game's
 // first host call, that call comes while the VM is still starting: it waits
 // for it and then reaches the host, and the game goes on. A run that ends
 // first waits for the VM and ends cleanly.
-TEST(NativeLauncher, HostCallsBeforeTheVmIsReadyWaitForIt) {
+TEST(JvmLauncher, HostCallsBeforeTheVmIsReadyWaitForIt) {
     struct Case {
         const char* name;
         std::string script;
@@ -487,7 +525,8 @@ TEST(NativeLauncher, HostCallsBeforeTheVmIsReadyWaitForIt) {
         const LaunchResult run = launch(dir, headless(dir, "early.txt"),
                                         "env -u XDG_CONFIG_HOME HOME='" + home.string() +
                                             "' TWIRL_TWINKLE_HOST_ANSWERS=yes "
-                                            "JAVA_TOOL_OPTIONS='-javaagent:" DRESSUP_SLOW_START_JAR "=3000'");
+                                            "JAVA_TOOL_OPTIONS='-javaagent:" DRESSUP_SLOW_START_JAR "=3000'",
+                                        kJvmLauncher);
         EXPECT_EQ(run.status, 0) << run.output;
         const std::size_t ready = at(run, "the VM went on after 3000 ms");
         ASSERT_NE(ready, std::string::npos) << "the VM never came up:\n" << run.output;
@@ -516,30 +555,40 @@ fs::path libraryOf(void* symbol) {
 }
 
 // No Java runtime to be had (JAVA_HOME names one whose libjvm is broken,
-// and that one is not passed over): one line says so, and the game plays on
-// without its host. Back does nothing, the photo stays in the game's folder.
-TEST(NativeLauncher, WithoutAJavaRuntimeTheGamePlaysOn) {
+// and that one is not passed over), or one that fails while it starts (the
+// caller's collector beside ours, a heap too small): one line says so, and
+// the game plays on without its host. Back does nothing, the photo stays in
+// the game's folder.
+TEST(JvmLauncher, WithoutAJavaRuntimeTheGamePlaysOn) {
     struct Case {
         const char* name;
-        std::string libjvm; // what JAVA_HOME/lib/server/libjvm.so is: a file's contents
+        std::string libjvm; // what JAVA_HOME/lib/server/libjvm.so is: a file's contents; empty: the real one
+        std::string env;    // more of the environment
         std::string why;    // what the line says of it
     };
     const std::vector<Case> cases = {
-        {"not a library", "not an ELF file\n", "libjvm.so"},
-        {"a library that is no JVM", contents(libraryOf(reinterpret_cast<void*>(&zlibVersion))),
+        {"not a library", "not an ELF file\n", "", "libjvm.so"},
+        {"a library that is no JVM", contents(libraryOf(reinterpret_cast<void*>(&zlibVersion))), "",
          "has no JNI_CreateJavaVM"},
+        {"another collector asked for", "", "JAVA_TOOL_OPTIONS=-XX:+UseG1GC", "the Java VM failed to start"},
+        {"a heap too small", "", "_JAVA_OPTIONS=-Xmx2m", "the Java VM failed to start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch dir;
         const fs::path home = dir.file("home");
         fs::create_directories(home);
-        fs::create_directories(dir.file("jdk/lib/server"));
-        dir.write("jdk/lib/server/libjvm.so", c.libjvm);
+        std::string javaHome;
+        if (!c.libjvm.empty()) {
+            fs::create_directories(dir.file("jdk/lib/server"));
+            dir.write("jdk/lib/server/libjvm.so", c.libjvm);
+            javaHome = " JAVA_HOME='" + dir.file("jdk").string() + "'";
+        }
         dir.write("play.txt", "wait 0.5\nkey back\nwait 0.5\n" + kToThePhoto + "shot after.png\n");
         const LaunchResult run = launch(dir, headless(dir, "play.txt"),
-                                        "env -u XDG_CONFIG_HOME HOME='" + home.string() + "' JAVA_HOME='" +
-                                            dir.file("jdk").string() + "' TWIRL_TWINKLE_HOST_ANSWERS=yes");
+                                        "env -u XDG_CONFIG_HOME HOME='" + home.string() + "'" + javaHome + " " + c.env +
+                                            " TWIRL_TWINKLE_HOST_ANSWERS=yes",
+                                        kJvmLauncher);
         EXPECT_EQ(run.status, 0) << run.output;
         const std::size_t line = at(run, "no Java runtime: ");
         ASSERT_NE(line, std::string::npos) << run.output;
@@ -571,11 +620,21 @@ LaunchResult shell(const std::string& command) {
 // A signal ends the game at once, whether the VM is up yet or not: neither
 // the VM nor SDL takes it over (the VM's handler ran exit() on its own thread
 // while the game thread was still drawing; SDL's made a quit event that a
-// script never reads).
-TEST(NativeLauncher, TermAndInterruptEndTheProcessAtOnce) {
-    for (const int sig : {SIGTERM, SIGINT}) {
-        for (const bool early : {true, false}) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + (early ? ", before the first frame" : ", after it"));
+// script never reads). The same for the shipped launcher.
+TEST(Launchers, TermAndInterruptEndTheProcessAtOnce) {
+    for (const auto& [launcher, sig, early] : [] {
+             std::vector<std::tuple<std::string, int, bool>> all;
+             for (const std::string& l : {kLauncher, kJvmLauncher}) {
+                 for (const int s : {SIGTERM, SIGINT}) {
+                     for (const bool e : {true, false}) {
+                         all.emplace_back(l, s, e);
+                     }
+                 }
+             }
+             return all;
+         }()) {
+        {
+            SCOPED_TRACE(launcher + ": " + strsignal(sig) + (early ? ", before the first frame" : ", after it"));
             Scratch dir;
             const std::string frames = dir.file("frames.txt").string();
             const std::string data = dir.file("data").string();
@@ -589,13 +648,13 @@ TEST(NativeLauncher, TermAndInterruptEndTheProcessAtOnce) {
                 envp.push_back(e.data());
             }
             envp.push_back(nullptr);
-            const char* argv[] = {kLauncher.c_str(), "--headless", "--writable-dir", data.c_str(), nullptr};
+            const char* argv[] = {launcher.c_str(), "--headless", "--writable-dir", data.c_str(), nullptr};
             const pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
                 signal(SIGINT, SIG_DFL); // a test runner may run us with it ignored
                 if (chdir(dir.path().c_str()) == 0) {
-                    execve(kLauncher.c_str(), const_cast<char* const*>(argv), envp.data());
+                    execve(launcher.c_str(), const_cast<char* const*>(argv), envp.data());
                 }
                 _exit(127);
             }
@@ -751,23 +810,25 @@ TEST(DesktopWindow, ResizedAndFullScreenKeepsTheFrameAndTheTapsLand) {
             taps.emplace_back(x, y);
         }
     }
-    // The more-games click after the shapes lands on the title, not the play button.
-    ASSERT_EQ(taps.size(), std::size(shapes) + 1) << game;
+    // The more-games click after the shapes opens the sum, which takes that
+    // touch over: the title never hears its end.
+    ASSERT_EQ(taps.size(), std::size(shapes)) << game;
     for (std::size_t i = 0; i < std::size(shapes); ++i) {
         EXPECT_NEAR(taps[i].first, 527.f, 4.f);
         EXPECT_NEAR(taps[i].second, 227.f, 4.f);
     }
 
-    // The host's own dialogs on the desktop: the gate's default (Enter) is
-    // Cancel and nothing opens; on Back, Enter (No) stays and Back again leaves.
+    // The grown-ups' questions drawn in the game, answered with the keyboard:
+    // Escape cancels the sum and nothing opens; on Back, Enter (No) stays and
+    // Back again leaves.
     std::size_t from = 0;
-    for (const char* step : {"parental gate cancelled", "the page stays closed", "Back on the title screen: staying",
+    for (const char* step : {"parental gate not passed", "the page stays closed", "Back on the title screen: staying",
                              "Back on the title screen: quitting"}) {
         const auto at = game.find(step, from);
         ASSERT_NE(at, std::string::npos) << step << "\n" << game;
         from = at;
     }
-    EXPECT_EQ(game.find("cannot ask"), std::string::npos) << game;
+    EXPECT_EQ(game.find("nobody to ask"), std::string::npos) << game;
     EXPECT_EQ(contents(dir.file("xdg-open.txt")), "");
     EXPECT_EQ(contents(dir.file("exit.txt")), "0\n") << "the game did not end by itself after Back";
 }

@@ -6,7 +6,7 @@
 #   <shape>.png, <shape>-tapped.png   the window's own pixels
 #   <shape>.txt                       the window's size and the click: W H X Y
 #   window.txt                        the window's name, class and icon
-#   gate.png, leave.png               the screen with the host's questions up
+#   gate.png, leave.png               the screen with the grown-ups' questions up
 #   xdg-open.txt                        what reached xdg-open (nothing should)
 #   exit.txt                          the game's exit status, once Back left
 #   game.log                          the game's output
@@ -23,8 +23,8 @@ sleep 1
 # SDL's real X11 driver, whatever the test run around us asked for.
 # A page address is set, so only the parental gate stands before it; a
 # stand-in xdg-open writes down anything that gets past.
-mkdir -p conf/twirltwinkle bin
-echo "moreGamesUrl=https://games.test/more" > conf/twirltwinkle/host.properties
+mkdir -p conf/twirl-and-twinkle bin
+echo "moreGamesUrl=https://games.test/more" > conf/twirl-and-twinkle/host.properties
 printf '#!/bin/sh\necho "$@" >> "%s/xdg-open.txt"\n' "$out" > bin/xdg-open
 chmod +x bin/xdg-open
 : > xdg-open.txt
@@ -95,24 +95,25 @@ shape fullscreen
 xdotool windowactivate --sync "$win" key alt+Return
 shape windowed
 
-# The more-games button (design point 70, 954 from the top): the gate comes
-# up; Enter takes its default, Cancel.
+# The more-games button (design point 70, 954 from the top): the sum comes
+# up over the game; Escape cancels it.
 sleep 1.5
 geometry
 xdotool mousemove --window "$win" $((70 * WIDTH / 768)) $((954 * HEIGHT / 1024)) click 1
 sleep 3
 import -window root gate.png
-xdotool key Return
+xdotool windowactivate --sync "$win" key Escape
 sleep 1.5
-# Escape on the title asks; Enter (No, the default) stays; Escape again leaves.
+# Escape on the title asks; Enter (No, where the focus starts) stays;
+# Escape again leaves.
 xdotool windowactivate --sync "$win" key Escape
 sleep 3
 import -window root leave.png
-xdotool key Return
+xdotool windowactivate --sync "$win" key Return
 sleep 1.5
 xdotool windowactivate --sync "$win" key Escape
 sleep 3
-xdotool key Escape
+xdotool windowactivate --sync "$win" key Escape
 for _ in $(seq 1 20); do
     kill -0 "$game" 2>/dev/null || break
     sleep 0.5

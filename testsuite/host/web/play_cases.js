@@ -215,6 +215,31 @@ test("Back: Escape and the back gesture ask to leave at the title; the grown-up 
   }
 });
 
+// The bridge's two ways a page host can fail: a method it lacks and a method
+// that throws. Each is one line, and the game plays on.
+test("a host without a method or with one that throws costs a line each and the game goes on", async (t) => {
+  const site = await t.serve(withSettings({ moreGamesUrl: "/more-games-here", rateUrl: "/rate-here" }));
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.allowScripts("the host is changed before anything that a touch would change is checked");
+  await s.evaluate(() => {
+    delete Module.host.OpenMoreGame;
+    Module.host.openRateGame = () => { throw new Error("the host broke"); };
+  });
+  await s.tap(70, 954); // more games
+  await s.tap(700, 954); // rate
+  await sleep(600);
+  const p = await s.probe();
+  const lines = (re) => p.log.filter((l) => re.test(l)).length;
+  check(lines(/host: the page has no OpenMoreGame; nothing done/) === 1, "a missing method is one line:\n" + p.log.join("\n"));
+  check(lines(/host: openRateGame failed: .*the host broke/) === 1, "a throwing method is one line:\n" + p.log.join("\n"));
+  check(await s.evaluate(() => document.getElementById("gate").hidden), "neither asked the grown-up question");
+  check(site.requests.filter((r) => r === "/more-games-here" || r === "/rate-here").length === 0, "no page was opened");
+  await s.tap(527, 797); // play
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel after play", 4000);
+});
+
 test("a resize from portrait to landscape and back keeps touches on the buttons", async (t) => {
   const site = await t.serve();
   const s = await t.open();

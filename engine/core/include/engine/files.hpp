@@ -37,6 +37,14 @@ public:
     void setWritableDir(std::string dir);
     std::string writableDir() const;
 
+    // Makes the writable directory (and its parents) when it is missing, and
+    // remembers it as the game's own; false (with a line) when it cannot be
+    // made. remakeWritableDir makes the game's own folder again when it went
+    // away while the game ran (someone tidied it up); a folder set later and
+    // never made here is left as it is.
+    bool makeWritableDir();
+    void remakeWritableDir();
+
     // True when a file name is a bare name (no '/', '\\', no "..", not empty).
     static bool isPlainFileName(const std::string& name);
 
@@ -45,6 +53,7 @@ private:
     std::string writableDir_;
     std::string prefOrganisation_;
     std::string prefApplication_;
+    std::string madeWritableDir_;
 };
 
 } // namespace eng

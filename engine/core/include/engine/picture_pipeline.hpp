@@ -23,10 +23,10 @@ namespace eng {
 // header before any pixel is decoded). Thread-safe.
 class PictureBudget {
 public:
-    // The studio holds about 80 MiB of pictures at its height (both scenes of
-    // a fade, the kept and the decoded-ahead ones): room to spare, and a
-    // game of hostile pictures stays far below a gigabyte.
-    static constexpr std::size_t kDefaultBytes = std::size_t{192} << 20;
+    // A whole playthrough holds under 30 MiB of pictures at once
+    // (both scenes of a fade, those kept and those decoded ahead): more than
+    // four times that, and two of the largest pictures the limits allow.
+    static constexpr std::size_t kDefaultBytes = std::size_t{128} << 20;
 
     explicit PictureBudget(std::size_t limit = kDefaultBytes) : limit_(limit) {}
 
@@ -68,6 +68,21 @@ struct DecodedPicture {
     std::string why;
     bool noRoom = false;
 };
+
+// A picture file read and checked, its decoded size held in the budget.
+struct PictureFile {
+    std::vector<unsigned char> bytes;
+    int width = 0;
+    int height = 0;
+};
+
+// The first half of a decode, for a decoder that decodes the bytes its own
+// way (a browser's): reads the file within the picture limits and holds its
+// decoded size in `budget`. False with `out` saying why (out->noRoom when it
+// does not fit); true with `out` named and its bytes set, for the surface
+// to come (any SDL pixel format will do).
+bool readPictureForDecoding(const std::string& name, const std::string& path, PictureNeed need, PictureBudget& budget,
+                            PictureFile* file, DecodedPicture* out);
 
 // Reads a picture file and decodes it within the picture limits, holding its
 // bytes in `budget` from its header on. Safe on any thread; what every

@@ -140,7 +140,7 @@ TEST_F(PicturePipelineTest, ThePoolServesPicturesNeededNowFirstAndGoesOnlyAFewMe
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(d->decodeCount(), 3u);
     EXPECT_EQ(d->pending(), 2u);
-    ASSERT_TRUE(d->takeReady(&p));
+    ASSERT_TRUE(d->take("large.png", &p)); // waits for it, were it still being decoded
     EXPECT_EQ(p.name, "large.png");
     release(p, *shared);
     bool came = false;
@@ -164,7 +164,9 @@ TEST_F(PicturePipelineTest, ARefusedThreadIsOneLineAndPicturesStillArrive) {
     };
     for (const Case c : {Case{"none started", 0}, Case{"two started", 2}}) {
         SCOPED_TRACE(c.name);
-        testkit::HeadlessEngine e(768, 1024, true, dir.path());
+        testkit::HeadlessEngine& e = h;
+        e.logs.clear();
+        e->textures().clear();
         e->setPictureDecoder(eng::makeWorkerPictureDecoder(
             e->pictureBudget(), 4, [n = 0, limit = c.startedBeforeRefusal](std::function<void()> body) mutable {
                 if (n++ >= limit) {

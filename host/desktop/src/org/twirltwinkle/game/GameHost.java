@@ -496,7 +496,7 @@ public final class GameHost {
     private static Path settingsFile() {
         String configHome = System.getenv("XDG_CONFIG_HOME");
         Path config = configHome != null && !configHome.isEmpty() ? Paths.get(configHome) : home().resolve(".config");
-        return config.resolve("twirltwinkle").resolve("host.properties");
+        return config.resolve("twirl-and-twinkle").resolve("host.properties");
     }
 
     private static Grownups grownups() {
