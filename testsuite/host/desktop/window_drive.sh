@@ -62,6 +62,23 @@ find_window
     xprop -id "$win" _NET_WM_ICON 2>&1 | grep -o "Icon ([0-9]* x [0-9]*)" | head -1
 } > window.txt
 
+# click_until_heard X Y: clicks there and waits until the game logs the
+# touch's end. A busy machine can take a while to hear it, or lose a click
+# made while the window manager still settles the window; a second click,
+# once, covers that.
+taps_heard() { grep -c "x==>" game.log 2>/dev/null || true; }
+click_until_heard() {
+    before=$(taps_heard)
+    for attempt in 1 2; do
+        xdotool mousemove --window "$win" "$1" "$2" click 1
+        for _ in $(seq 1 40); do
+            [ "$(taps_heard)" -gt "$before" ] && return 0
+            sleep 0.25
+        done
+        echo "click at $1 $2 not heard (attempt $attempt)" >&2
+    done
+}
+
 # shape NAME: photographs the window, clicks play where the title shows it
 # (design point 527, 797 from the top of the 768 x 1024 frame, fitted 3:4
 # into the window), photographs again, then Escape goes back to the title.
@@ -74,8 +91,8 @@ shape() {
     cx=$(( (WIDTH - fw) / 2 + 527 * fw / 768 ))
     cy=$(( (HEIGHT - fh) / 2 + 797 * fh / 1024 ))
     echo "$WIDTH $HEIGHT $cx $cy" > "$1.txt"
-    xdotool mousemove --window "$win" "$cx" "$cy" click 1
-    sleep 2.5
+    click_until_heard "$cx" "$cy"
+    sleep 2
     import -window "$win" "$1-tapped.png"
     xdotool windowactivate --sync "$win" key Escape
     sleep 2
@@ -99,8 +116,8 @@ shape windowed
 # up over the game; Escape cancels it.
 sleep 1.5
 geometry
-xdotool mousemove --window "$win" $((70 * WIDTH / 768)) $((954 * HEIGHT / 1024)) click 1
-sleep 3
+click_until_heard $((70 * WIDTH / 768)) $((954 * HEIGHT / 1024))
+sleep 2
 import -window root gate.png
 xdotool windowactivate --sync "$win" key Escape
 sleep 1.5
