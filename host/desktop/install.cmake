@@ -2,43 +2,37 @@
 # package built from the same rules: debian/package.cmake):
 #   bin/twirl-and-twinkle                      the launcher's script (games/
 #                                              in the package)
-#   lib/twirl-and-twinkle/dressup-launcher     the native launcher
-#   lib/twirl-and-twinkle/jni/libdressup.so    the game's native library
-#   share/twirl-and-twinkle/                   the host's jar and resources/
+#   lib/twirl-and-twinkle/dressup-launcher     the launcher: the game and its
+#                                              native host in one program
+#   share/twirl-and-twinkle/resources/         what the game loads
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man6
 #   share/doc/twirl-and-twinkle/               the licence (the package's
 #                                              copyright file and changelog)
 include(GNUInstallDirs)
 set(DRESSUP_APP twirl-and-twinkle)
 set(DRESSUP_APP_ID org.twirltwinkle.TwirlAndTwinkle)
-# The library is the launcher's alone (it finds it through its run path), or
-# a Java host's that loads it from its own folder: kept out of the linker's
-# folders (lib/ or one below it), so nothing runs ldconfig for it.
+# The launcher is started by the script, not from the PATH: in the game's
+# own folder under lib/.
 set(DRESSUP_INSTALL_LIBEXEC ${CMAKE_INSTALL_LIBDIR}/${DRESSUP_APP})
-set(DRESSUP_INSTALL_LIB ${DRESSUP_INSTALL_LIBEXEC}/jni)
 set(DRESSUP_INSTALL_SHARE ${CMAKE_INSTALL_DATADIR}/${DRESSUP_APP})
 set(DRESSUP_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/${DRESSUP_APP})
 
-# The installed script finds everything relative to itself; the native
-# launcher finds the game's library through its run path.
+# The installed script finds everything relative to itself.
 file(RELATIVE_PATH DRESSUP_BIN_TO_LIBEXEC /${CMAKE_INSTALL_BINDIR} /${DRESSUP_INSTALL_LIBEXEC})
 file(RELATIVE_PATH DRESSUP_BIN_TO_SHARE /${CMAKE_INSTALL_BINDIR} /${DRESSUP_INSTALL_SHARE})
-file(RELATIVE_PATH DRESSUP_LIBEXEC_TO_LIB /${DRESSUP_INSTALL_LIBEXEC} /${DRESSUP_INSTALL_LIB})
 set(DRESSUP_LAUNCHER_ENV "")
+# The shipped launcher's host is native: no Java host's jar beside it.
 set(DRESSUP_LAUNCHER_PATHS
 "launcher=\"\$here/${DRESSUP_BIN_TO_LIBEXEC}/dressup-launcher\"
-jar=\"\$here/${DRESSUP_BIN_TO_SHARE}/${DRESSUP_APP}.jar\"
+jar=\"\"
 resources=\"\$here/${DRESSUP_BIN_TO_SHARE}/resources\"")
 configure_file(dressup.sh.in ${CMAKE_CURRENT_BINARY_DIR}/${DRESSUP_APP} @ONLY)
 
 set(DRESSUP_DESKTOP_DIR ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/${DRESSUP_APP} DESTINATION ${CMAKE_INSTALL_BINDIR})
-set_target_properties(dressup_launcher PROPERTIES INSTALL_RPATH "$ORIGIN/${DRESSUP_LIBEXEC_TO_LIB}")
+# The game's library (libdressup.so) is the Java host's, for the JNI path:
+# not installed, the launcher has the game in itself.
 install(TARGETS dressup_launcher RUNTIME DESTINATION ${DRESSUP_INSTALL_LIBEXEC})
-if(TARGET dressup)
-  install(TARGETS dressup LIBRARY DESTINATION ${DRESSUP_INSTALL_LIB})
-endif()
-install(FILES ${DRESSUP_HOST_JAR} DESTINATION ${DRESSUP_INSTALL_SHARE} RENAME ${DRESSUP_APP}.jar)
 install(DIRECTORY ${DRESSUP_RESOURCES}/ DESTINATION ${DRESSUP_INSTALL_SHARE}/resources)
 # The desktop file is named by the game's ID, as the metainfo's launchable.
 install(FILES ${DRESSUP_DESKTOP_DIR}/${DRESSUP_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -80,7 +74,7 @@ add_custom_command(
           -DSHOTS=${dressup_shots_arg} -DFOLDER=${CMAKE_BINARY_DIR}/screenshots
           -P ${CMAKE_CURRENT_SOURCE_DIR}/screenshots.cmake
   DEPENDS ${DRESSUP_DESKTOP_DIR}/screenshots.script ${CMAKE_CURRENT_SOURCE_DIR}/screenshots.cmake
-          dressup_launcher dressup $<TARGET_FILE:dressup_launcher> $<TARGET_FILE:dressup>
+          dressup_launcher $<TARGET_FILE:dressup_launcher>
   COMMENT "Making the screenshots with the game's headless mode"
   VERBATIM)
 if(DRESSUP_PACKAGE)

@@ -63,7 +63,7 @@ install(FILES ${DRESSUP_DEBIAN_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTAL
 # Beside the symbols (cpack strips those), what Debian's own packaging takes
 # out of its programs: the compilers' notes in .comment.
 install(CODE "
-  foreach(file [[${DRESSUP_INSTALL_LIBEXEC}/dressup-launcher]] [[${DRESSUP_INSTALL_LIB}/libdressup.so]])
+  foreach(file [[${DRESSUP_INSTALL_LIBEXEC}/dressup-launcher]])
     execute_process(COMMAND [[${CMAKE_OBJCOPY}]] --remove-section=.comment \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endforeach()")
@@ -88,11 +88,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the SDL2 libraries, from the native library
-# The parental gate and the leave question are Swing dialogs: a full (not
-# headless) Java runtime. The native launcher loads its libjvm (JAVA_HOME,
-# the build's JDK, or the one of java on the PATH).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "default-jre (>= 2:1.17) | java17-runtime")
+# What it runs on comes from its programs' libraries (SDL2 and its image and
+# mixer libraries, libpng, ...): the host is native, no Java runtime. Opening
+# a page or a picture and the notification are xdg-open's and notify-send's.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify-bin")
 set(CPACK_STRIP_FILES ON)
 # Files and folders as a package's are: root's, read-only for others.

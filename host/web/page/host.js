@@ -25,9 +25,21 @@
     return { w: Math.max(1, w), h: Math.max(1, h) };
   }
 
+  // A phone (a touch screen, not tall enough on its side for a tablet's
+  // frame) held sideways is asked to turn upright.
+  var turn = document.getElementById("turn");
+  var touchScreen = window.matchMedia ? window.matchMedia("(pointer: coarse)") : null;
+  function askToTurn(vw, vh) {
+    var sideways = !!(touchScreen && touchScreen.matches) && vw > vh && vh < 600;
+    if (turn.hidden === sideways) {
+      turn.hidden = !sideways;
+    }
+  }
+
   function fit() {
     var vw = document.documentElement.clientWidth || window.innerWidth;
     var vh = document.documentElement.clientHeight || window.innerHeight;
+    askToTurn(vw, vh);
     var f = frameFor(vw, vh);
     canvas.style.width = f.w + "px";
     canvas.style.height = f.h + "px";

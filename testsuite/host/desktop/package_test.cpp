@@ -154,9 +154,10 @@ TEST_F(Package, IsLintianCleanAndSaysWhatItIs) {
     for (const char* need : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-mixer-2.0-0"}) {
         EXPECT_NE(field["Depends"].find(need), std::string::npos) << need << "\n" << field["Depends"];
     }
-    // The questions are the Java host's Swing dialogs: a full Java runtime.
-    EXPECT_NE(field["Depends"].find("java17-runtime"), std::string::npos) << field["Depends"];
-    EXPECT_EQ(field["Depends"].find("headless"), std::string::npos) << field["Depends"];
+    // The host is native: nothing of Java.
+    for (const char* java : {"java", "jre", "jdk"}) {
+        EXPECT_EQ(field["Depends"].find(java), std::string::npos) << java << "\n" << field["Depends"];
+    }
 }
 
 // The build the package is made from has Debian's hardening: read-only
@@ -164,8 +165,7 @@ TEST_F(Package, IsLintianCleanAndSaysWhatItIs) {
 TEST_F(Package, ProgramsAreHardened) {
     testkit::TempDir root;
     ASSERT_EQ(run("dpkg-deb -x '" + deb() + "' '" + root.path() + "'").status, 0);
-    for (const char* program :
-         {"usr/lib/twirl-and-twinkle/dressup-launcher", "usr/lib/twirl-and-twinkle/jni/libdressup.so"}) {
+    for (const char* program : {"usr/lib/twirl-and-twinkle/dressup-launcher"}) {
         SCOPED_TRACE(program);
         const std::string file = root.path() + "/" + program;
         const Ran dynamic = run("readelf -d -W '" + file + "'");
@@ -280,8 +280,6 @@ TEST_F(Package, InstallsRunsAndPurgesCleanly) {
     std::vector<std::string> files = {
         "usr/games/twirl-and-twinkle",
         "usr/lib/twirl-and-twinkle/dressup-launcher",
-        "usr/lib/twirl-and-twinkle/jni/libdressup.so",
-        "usr/share/twirl-and-twinkle/twirl-and-twinkle.jar",
         "usr/share/twirl-and-twinkle/resources/mainscreen_bg.png",
         "usr/share/applications/org.twirltwinkle.TwirlAndTwinkle.desktop",
         "usr/share/metainfo/org.twirltwinkle.TwirlAndTwinkle.metainfo.xml",
@@ -299,6 +297,9 @@ TEST_F(Package, InstallsRunsAndPurgesCleanly) {
         EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
     }
     EXPECT_FALSE(fs::exists(root / "usr/bin")) << "a games package keeps its program in /usr/games";
+    for (const char* java : {"usr/share/twirl-and-twinkle/twirl-and-twinkle.jar", "usr/lib/twirl-and-twinkle/jni"}) {
+        EXPECT_FALSE(fs::exists(root / java)) << java << ": the Java host's, not the game's";
+    }
     for (int size : {16, 128, 512}) {
         const std::string side = std::to_string(size);
         const auto icon =

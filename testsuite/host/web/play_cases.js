@@ -18,7 +18,7 @@ test("the site is within its budgets and has every file the page names", async (
   const files = fs.readdirSync(siteDir);
   const packs = sitePacks(siteDir);
   for (const f of ["index.html", "host.js", "host.css", "dressup.js", "dressup.wasm", packs.title, packs.rest,
-    "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png"]) {
+    "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]) {
     check(files.includes(f), `the site has no ${f}`);
   }
   const size = (f) => fs.statSync(path.join(siteDir, f)).size;
@@ -36,6 +36,20 @@ test("the site is within its budgets and has every file the page names", async (
     const png = decodePng(fs.readFileSync(path.join(siteDir, icon.src)));
     check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
   }
+  // The icons are the game's own (the desktop's, the title girl's head); the
+  // ones a home screen masks or iOS shows are opaque to their corners.
+  const desktop = decodePng(fs.readFileSync(path.join(repo, "assets/icon/twirl-and-twinkle-512.png")));
+  const web = decodePng(fs.readFileSync(path.join(siteDir, "icon-512.png")));
+  const d = frameDifference(web, { x: 0, y: 0, w: 512, h: 512 }, desktop, stableMask(desktop, desktop, 4));
+  check(d < 3, `the web icon differs from the desktop's by ${d.toFixed(1)}`);
+  for (const [name, size] of [["apple-touch-icon.png", 180], ["icon-maskable-512.png", 512]]) {
+    const png = decodePng(fs.readFileSync(path.join(siteDir, name)));
+    check(png.width === size && png.height === size, `${name} is ${png.width}x${png.height}`);
+    const corners = [[0, 0], [size - 1, 0], [0, size - 1], [size - 1, size - 1]];
+    check(png.colorType === 2 || corners.every(([x, y]) => png.alpha(x, y) === 255), `${name} has see-through corners`);
+  }
+  check(/<link rel="apple-touch-icon" href="apple-touch-icon.png">/.test(fs.readFileSync(path.join(siteDir, "index.html"), "utf8")),
+    "the page names its iOS icon");
   // The service worker keeps every file of the site.
   const sw = fs.readFileSync(path.join(siteDir, "sw.js"), "utf8");
   for (const f of files.filter((f) => f !== "sw.js")) check(sw.includes(JSON.stringify(f)), `sw.js does not keep ${f}`);
@@ -257,7 +271,7 @@ test("on phones of other shapes and pixel densities the 3:4 frame fits, is drawn
   let phones = [
     { name: "9:19.5 phone", width: 390, height: 844, scale: 3 },
     { name: "3:4 tablet", width: 768, height: 1024, scale: 2 },
-    { name: "wide phone on its side", width: 844, height: 390, scale: 2 },
+    { name: "tablet on its side", width: 1024, height: 768, scale: 2 },
   ];
   if (t.engine === "webkit") {
     t.note("a WebKitGTK window is at least 447 CSS pixels wide: the narrow phone is 450 wide here");
@@ -327,4 +341,29 @@ test("after one visit the game plays offline", async (t) => {
   await s.waitForTitle("the title, offline");
   await s.tap(527, 797);
   await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, offline", 4000);
+});
+
+test("a phone on its side is asked to turn upright, and upright it plays", async (t) => {
+  const site = await t.serve();
+  const s = await t.open({ width: 844, height: 390, scale: 2, mobile: true });
+  await s.goto(site.url);
+  await sleep(1500);
+  await s.allowScripts("only the layout is checked while the phone is on its side");
+  const coarse = await s.evaluate(() => matchMedia("(pointer: coarse)").matches);
+  const asked = await s.evaluate(() => !document.getElementById("turn").hidden);
+  if (!coarse) {
+    t.note("this engine has no touch screen here (a fine pointer): a window on its side shows the frame, as on a desktop");
+    check(!asked, "a desktop window on its side is not asked to turn");
+    return;
+  }
+  check(asked, "a phone on its side asks to be turned upright");
+  const picture = await s.shot();
+  const [r, g] = picture.rgb(Math.floor(picture.width / 2), 4);
+  check(r > 150 && g < 140, `the question is in the game's colours, not (${r}, ${g})`);
+  await s.setViewport({ width: 390, height: 844, scale: 2, mobile: true });
+  await sleep(400);
+  check(!(await s.evaluate(() => !document.getElementById("turn").hidden)), "upright, the question goes");
+  await s.waitForTitle("the title, upright");
+  await s.tap(527, 797);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, upright", 4000, 10);
 });

@@ -1,5 +1,5 @@
 // Reads a PNG (8 bits a channel, grey, RGB or RGBA, not interlaced) into
-// { width, height, channels, colorType, rgb(x, y) }, for checking pixels.
+// { width, height, channels, colorType, rgb(x, y), alpha(x, y) }, for checking pixels.
 "use strict";
 const zlib = require("zlib");
 
@@ -55,6 +55,10 @@ function decodePng(buf) {
     rgb(x, y) {
       const i = (y * width + x) * channels;
       return channels >= 3 ? [px[i], px[i + 1], px[i + 2]] : [px[i], px[i], px[i]];
+    },
+    alpha(x, y) {
+      const i = (y * width + x) * channels;
+      return channels === 4 ? px[i + 3] : channels === 2 ? px[i + 1] : 255;
     },
   };
 }
