@@ -168,7 +168,7 @@ Figures windowFigures() {
     return figuresFrom("xvfb-run -a -s '-screen 0 1080x1920x24' '" + self + "' --window", "the window figures");
 }
 
-// Resident memory of the real launcher (JVM included), headless, over a
+// Resident memory of the real launcher (the whole process), headless, over a
 // script of `photos` photos and `changes` scene changes: sampled as it runs,
 // once the studio is reached (its first photo), half-way through the photos
 // (the allocator has met the game's working set by then) and at the end.
@@ -325,7 +325,7 @@ void windowRows(const Figures& w) {
     row("window: frame with ten sparkles", ms("sparkle_ours_ms"), ms("sparkle_floor_ms") + " bare SDL2+present",
         at(w, "sparkle_ratio"), "<= 1.20", at(w, "sparkle_ratio") <= 1.20 && sameFrame);
     const double studioIdle = at(w, "idle_studio_ours_pct");
-    row("window: idle CPU, studio (launcher, JVM)", pct("idle_studio_ours_pct"),
+    row("window: idle CPU, studio (launcher)", pct("idle_studio_ours_pct"),
         pct("idle_studio_floor_pct") + " bare SDL2 at 60 fps", studioIdle / at(w, "idle_studio_floor_pct"),
         "< 10% of a core", studioIdle < 10.0);
     const double titleRatio = at(w, "idle_title_ours_pct") / at(w, "idle_title_floor_pct");
@@ -348,7 +348,7 @@ void launcherMemoryRows(const Figures& m, int photos, int changes) {
     const double half = at(m, "half_mib"), end = at(m, "end_mib");
     row(what, fmt(end, " MiB"), fmt(half, " MiB half-way"), end / half, "flat: +<4 MiB 2nd half",
         at(m, "exit") == 0 && at(m, "photos") >= photos && end - half < 4.0);
-    row("  peak, whole process (JVM incl.)", fmt(at(m, "peak_mib"), " MiB"),
+    row("  peak, whole process", fmt(at(m, "peak_mib"), " MiB"),
         fmt(at(m, "first_mib"), " MiB first photo"), at(m, "peak_mib") / at(m, "first_mib"), "(reported)", true, false);
 }
 
