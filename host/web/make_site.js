@@ -1,6 +1,6 @@
 // Assembles the site: copies the page's files and the icons next to the
 // program, packs the resources (packs.js), tells the page what it will fetch,
-// and writes the service worker with the list of every file and a
+// writes the page's copy for older browsers (legacy.html), and writes the service worker with the list of every file and a
 // version made from their contents.
 // usage: node make_site.js PAGE_DIR SITE_DIR RESOURCE_DIR FILE...
 "use strict";
@@ -35,7 +35,18 @@ const site = {
   rest: { ...writeNamed("rest", rest), files: rest },
 };
 const page = path.join(siteDir, "index.html");
-fs.writeFileSync(page, fs.readFileSync(page, "utf8").replace("@SITE@", () => JSON.stringify(site)));
+const html = fs.readFileSync(page, "utf8").replace("@SITE@", () => JSON.stringify(site));
+fs.writeFileSync(page, html);
+
+// The same page for browsers that do not know 'wasm-unsafe-eval' (Safari
+// before 16), which host.js moves to when the program's compile is refused:
+// 'unsafe-eval' in its place, everything else of the policy as it is.
+const wasmWord = "'wasm-unsafe-eval'";
+if (html.split(wasmWord).length !== 2 || !html.includes('<html lang="en">')) {
+  throw new Error("index.html: expected one policy with 'wasm-unsafe-eval' and <html lang=\"en\">");
+}
+fs.writeFileSync(path.join(siteDir, "legacy.html"), html.replace(wasmWord, "'unsafe-eval'")
+  .replace('<html lang="en">', '<html lang="en" data-policy="legacy">'));
 
 // --- icons: the game's own, as assets/icon/build.py draws them ----------------------
 

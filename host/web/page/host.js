@@ -740,17 +740,47 @@
     }
   };
   window.Module = Module;
+  // The page's policy lets scripts compile WebAssembly through
+  // 'wasm-unsafe-eval', a word Safari before 16 does not know: there the
+  // program's compile is refused. Compiling an empty module (8 bytes, which
+  // cannot fail for any other reason; validate() is not checked by the
+  // policy) finds out first; if it is refused, the same page under a policy
+  // with 'unsafe-eval' in its place (legacy.html, made by make_site.js) plays
+  // instead. It still runs only the site's own script files and no inline
+  // script, and the program's script has no eval of its own, so what
+  // 'unsafe-eval' adds is the compile. The legacy page never moves on.
+  var legacy = document.documentElement.getAttribute("data-policy") === "legacy";
+  function compiles() {
+    return new Promise(function (resolve) {
+      resolve(WebAssembly.compile(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
+    }).then(function () { return true; }, function (e) {
+      console.log("host: the page's policy refuses to compile the program: " + e);
+      return false;
+    });
+  }
+
+  function start() {
+    fetchTitle();
+    showProgress();
+    // (A script that does not load is reported by the error handler above.)
+    var script = document.createElement("script");
+    script.src = "dressup.js";
+    script.onload = function () { got.script = site.program.script; showProgress(); };
+    document.body.appendChild(script);
+  }
+
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     cannotStart("This browser cannot run the game: it has no WebAssembly. A newer browser can.", "no WebAssembly");
+  } else {
+    showProgress();
+    compiles().then(function (ok) {
+      if (ok || legacy) {
+        start();
+      } else {
+        location.replace("legacy.html" + location.search + location.hash);
+      }
+    });
   }
-  fetchTitle();
-  showProgress();
-
-  // (A script that does not load is reported by the error handler above.)
-  var script = document.createElement("script");
-  script.src = "dressup.js";
-  script.onload = function () { got.script = site.program.script; showProgress(); };
-  document.body.appendChild(script);
 
   // --- offline: the service worker keeps every file of the site -----------------
 

@@ -1,6 +1,7 @@
 // The page around the game, in every engine: leaving, the photo's size at
 // any pixel density, a program that cannot start, what a screen reader and a
-// keyboard find, and sound that comes back after the system took it.
+// keyboard find, sound that comes back after the system took it, and a policy
+// that refuses the program's compile (older Safari).
 "use strict";
 const { decodePng } = require("./png.js");
 const { sleep, check, test } = require("./harness.js");
@@ -268,4 +269,47 @@ test("sound the system interrupted comes back at the next touch", async (t) => {
   const after = (await s.probe()).sound;
   check(before.state === "interrupted" && after.state === "running", `the sound after the touch: ${JSON.stringify(after)}`);
   check(after.frames - before.frames > 22050, `the mixer plays again: ${after.frames - before.frames} frames`);
+});
+
+test("where the page's policy refuses the program's compile the game plays from the older browsers' page, and only there", async (t) => {
+  // The policy as a Safari before 16 enforces it: it does not know
+  // 'wasm-unsafe-eval', so no word lets the program compile.
+  const refused = (from) => (bytes) => Buffer.from(String(bytes).replace(from, ""));
+  const ways = [
+    { what: "a browser that knows 'wasm-unsafe-eval'", plays: "/" },
+    { what: "a browser without 'wasm-unsafe-eval'", index: refused(" 'wasm-unsafe-eval'"), plays: "/legacy.html" },
+    // Should the older page's policy refuse too, it says so and stays.
+    { what: "a browser refusing both", index: refused(" 'wasm-unsafe-eval'"), legacy: refused(" 'unsafe-eval'") },
+  ];
+  for (const w of ways) {
+    const site = await t.serve({
+      override: (p, bytes) => (p === "/index.html" && w.index ? w.index(bytes) : p === "/legacy.html" && w.legacy ? w.legacy(bytes) : null),
+    });
+    const s = await t.open();
+    await s.goto(site.url);
+    if (w.plays) {
+      await s.waitForTitle(`${w.what}: the title`);
+    } else {
+      await sleep(3000); // room for a page that would move on again
+    }
+    await s.allowScripts("the title is up (or the trouble view); nothing here depends on a touch");
+    const page = await s.evaluate(() => ({
+      path: location.pathname, trouble: !document.getElementById("trouble").hidden,
+      policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+    }));
+    const p = await s.probe();
+    const count = (f) => site.requests.filter((r) => r === f).length;
+    if (w.plays) {
+      check(page.path === w.plays && !page.trouble, `${w.what}: plays at ${page.path}, trouble view ${page.trouble}`);
+      check(count("/legacy.html") === (w.plays === "/" ? 0 : 1), `${w.what}: legacy.html asked ${count("/legacy.html")} times`);
+      // What plays is clean: no refusal on the page the game is on.
+      check(p.bad.length === 0, `${w.what}: ${p.bad.join("; ")}`);
+      check(/script-src 'self' '(wasm-)?unsafe-eval';/.test(page.policy), `${w.what}: policy ${page.policy}`);
+    } else {
+      check(page.path === "/legacy.html" && page.trouble, `${w.what}: at ${page.path}, trouble view ${page.trouble}`);
+      check(count("/legacy.html") === 1 && count("/index.html") + count("/") === 1, `${w.what}: asked ${site.requests.join(" ")}`);
+    }
+    await s.end();
+    site.close();
+  }
 });

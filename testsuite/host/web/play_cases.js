@@ -17,7 +17,7 @@ test("the site is within its budgets and has every file the page names", async (
   const siteDir = t.site;
   const files = fs.readdirSync(siteDir);
   const packs = sitePacks(siteDir);
-  for (const f of ["index.html", "host.js", "host.css", "dressup.js", "dressup.wasm", packs.title, packs.rest,
+  for (const f of ["index.html", "legacy.html", "host.js", "host.css", "dressup.js", "dressup.wasm", packs.title, packs.rest,
     "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]) {
     check(files.includes(f), `the site has no ${f}`);
   }
@@ -50,6 +50,19 @@ test("the site is within its budgets and has every file the page names", async (
   }
   check(/<link rel="apple-touch-icon" href="apple-touch-icon.png">/.test(fs.readFileSync(path.join(siteDir, "index.html"), "utf8")),
     "the page names its iOS icon");
+  // The older browsers' page differs only in its policy's word for the
+  // program's compile, and nothing of the site's scripts evaluates strings,
+  // so 'unsafe-eval' there lets in nothing else.
+  const html = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  const legacy = fs.readFileSync(path.join(siteDir, "legacy.html"), "utf8");
+  check(legacy === html.replace("'wasm-unsafe-eval'", "'unsafe-eval'").replace('<html lang="en">', '<html lang="en" data-policy="legacy">'),
+    "legacy.html is index.html with 'unsafe-eval' in its policy");
+  check(/script-src 'self' 'unsafe-eval';/.test(legacy) && !/<script>|<script (?!id="(settings|site)" type="application\/json"|src="host\.js")/.test(legacy),
+    "legacy.html's policy and scripts");
+  for (const f of files.filter((f) => f.endsWith(".js"))) {
+    const evals = fs.readFileSync(path.join(siteDir, f), "utf8").match(/\beval\s*\(|\bnew\s+Function\b|\bFunction\s*\(|set(Timeout|Interval)\s*\(\s*["'`]/g);
+    check(!evals, `${f} evaluates strings: ${evals}`);
+  }
   // The service worker keeps every file of the site.
   const sw = fs.readFileSync(path.join(siteDir, "sw.js"), "utf8");
   for (const f of files.filter((f) => f !== "sw.js")) check(sw.includes(JSON.stringify(f)), `sw.js does not keep ${f}`);
