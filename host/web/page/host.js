@@ -742,9 +742,10 @@
   window.Module = Module;
   // The page's policy lets scripts compile WebAssembly through
   // 'wasm-unsafe-eval', a word Safari before 16 does not know: there the
-  // program's compile is refused. Compiling an empty module (8 bytes, which
+  // program's compile is refused. Making an empty module (8 bytes, which
   // cannot fail for any other reason; validate() is not checked by the
-  // policy) finds out first; if it is refused, the same page under a policy
+  // policy, and WebKit refuses at the instance, not the compile) finds out
+  // first; if it is refused, the same page under a policy
   // with 'unsafe-eval' in its place (legacy.html, made by make_site.js) plays
   // instead. It still runs only the site's own script files and no inline
   // script, and the program's script has no eval of its own, so what
@@ -752,7 +753,7 @@
   var legacy = document.documentElement.getAttribute("data-policy") === "legacy";
   function compiles() {
     return new Promise(function (resolve) {
-      resolve(WebAssembly.compile(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
+      resolve(WebAssembly.instantiate(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0])));
     }).then(function () { return true; }, function (e) {
       console.log("host: the page's policy refuses to compile the program: " + e);
       return false;

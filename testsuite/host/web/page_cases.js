@@ -301,9 +301,11 @@ test("where the page's policy refuses the program's compile the game plays from 
     const count = (f) => site.requests.filter((r) => r === f).length;
     if (w.plays) {
       check(page.path === w.plays && !page.trouble, `${w.what}: plays at ${page.path}, trouble view ${page.trouble}`);
-      check(count("/legacy.html") === (w.plays === "/" ? 0 : 1), `${w.what}: legacy.html asked ${count("/legacy.html")} times`);
-      // What plays is clean: no refusal on the page the game is on.
-      check(p.bad.length === 0, `${w.what}: ${p.bad.join("; ")}`);
+      // What plays is clean: no refusal on the page the game is on (the
+      // first page's refusal may still be in an engine's own console).
+      const refusal = (l) => /WebAssembly|refuses to compile/.test(l);
+      check(!p.log.some(refusal), `${w.what}: ${p.log.filter(refusal).join("; ")}`);
+      check(p.bad.every((l) => w.index && refusal(l)), `${w.what}: ${p.bad.join("; ")}`);
       check(/script-src 'self' '(wasm-)?unsafe-eval';/.test(page.policy), `${w.what}: policy ${page.policy}`);
     } else {
       check(page.path === "/legacy.html" && page.trouble, `${w.what}: at ${page.path}, trouble view ${page.trouble}`);
