@@ -117,12 +117,7 @@ public:
         if (d == done_.end()) {
             return false;
         }
-        *out = std::move(*d);
-        unlist(*out);
-        done_.erase(d);
-        lock.unlock();
-        work_.notify_one();
-        return true;
+        return handOver(d, lock, out);
     }
 
     bool takeReady(DecodedPicture* out) override {
@@ -132,12 +127,7 @@ public:
         }
         auto best = std::min_element(done_.begin(), done_.end(),
                                      [](const DecodedPicture& a, const DecodedPicture& b) { return a.need < b.need; });
-        *out = std::move(*best);
-        unlist(*out);
-        done_.erase(best);
-        lock.unlock();
-        work_.notify_one();
-        return true;
+        return handOver(best, lock, out);
     }
 
     bool takeNow(DecodedPicture* out) override {
@@ -153,12 +143,7 @@ public:
         if (d == done_.end()) {
             return false;
         }
-        *out = std::move(*d);
-        unlist(*out);
-        done_.erase(d);
-        lock.unlock();
-        work_.notify_one();
-        return true;
+        return handOver(d, lock, out);
     }
 
     void pump() override {
@@ -338,6 +323,16 @@ private:
         }
     }
 
+    // Gives a decoded picture to the cache and wakes a worker: the room it
+    // held ahead is free again.
+    bool handOver(std::deque<DecodedPicture>::iterator d, std::unique_lock<std::mutex>& lock, DecodedPicture* out) {
+        *out = std::move(*d);
+        unlist(*out);
+        done_.erase(d);
+        lock.unlock();
+        work_.notify_one();
+        return true;
+    }
     std::deque<DecodedPicture>::iterator findDone(const std::string& name) {
         return std::find_if(done_.begin(), done_.end(), [&](const DecodedPicture& p) { return p.name == name; });
     }

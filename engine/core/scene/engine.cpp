@@ -515,36 +515,32 @@ void Engine::touchMoved(int id, Vec2 viewPoint) {
 }
 
 void Engine::touchEnded(int id, Vec2 viewPoint) {
-    auto it = claimed_.find(id);
-    if (it == claimed_.end()) {
-        return;
+    if (releaseTouch(id, viewPoint, &TouchListener::onTouchEnded, true)) {
+        askAheadOfTap(); // what the touch showed decides what the next one would
     }
-    const auto claimers = std::move(it->second.listeners);
-    claimed_.erase(it);
-    Touch touch(id, viewPoint);
-    for (ListenerHandle h : claimers) {
-        auto* tl = live<TouchListener>(h);
-        if (tl != nullptr && hears(*tl) && tl->onTouchEnded) {
-            tl->onTouchEnded(touch);
-        }
-    }
-    askAheadOfTap(); // what the touch showed decides what the next one would
 }
 
+// A cancel reaches every claimer, heard or not: each must let the touch go.
 void Engine::touchCancelled(int id, Vec2 viewPoint) {
+    releaseTouch(id, viewPoint, &TouchListener::onTouchCancelled, false);
+}
+
+bool Engine::releaseTouch(int id, Vec2 viewPoint, std::function<void(Touch&)> TouchListener::*callback,
+                          bool onlyHearing) {
     auto it = claimed_.find(id);
     if (it == claimed_.end()) {
-        return;
+        return false;
     }
     const auto claimers = std::move(it->second.listeners);
     claimed_.erase(it);
     Touch touch(id, viewPoint);
     for (ListenerHandle h : claimers) {
         auto* tl = live<TouchListener>(h);
-        if (tl != nullptr && tl->onTouchCancelled) {
-            tl->onTouchCancelled(touch);
+        if (tl != nullptr && (!onlyHearing || hears(*tl)) && tl->*callback) {
+            (tl->*callback)(touch);
         }
     }
+    return true;
 }
 
 void Engine::keyPressed(int keyCode) {

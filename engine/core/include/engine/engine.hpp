@@ -220,6 +220,9 @@ private:
     bool inputBlocked() const;
     bool inOverlay(const Node* node) const;
     bool hears(const EventListener& listener) const; // may it be offered input now
+    // Ends a claimed touch for its claimers (only those that hear input now,
+    // when asked); false when no listener held it.
+    bool releaseTouch(int id, Vec2 viewPoint, std::function<void(Touch&)> TouchListener::*callback, bool onlyHearing);
     void cancelSceneClaims(int id, std::vector<ListenerHandle>& claimers, Vec2 point);
     void dropSceneClaims();
     bool wantsDrawing(); // for onlyWhenMoving frames
