@@ -249,6 +249,7 @@ test("sound the system interrupted comes back at the next touch", async (t) => {
   await s.waitForTitle();
   await s.tap(384, 120); // a first touch: the music starts
   await sleep(1500);
+  for (let i = 0; i < 20 && (await s.probe()).sound.state !== "running"; i++) await sleep(250);
   check((await s.probe()).sound.state === "running", "the music runs after the first touch");
   // What iOS does on a call or a lock: the context stops and says "interrupted".
   await s.evaluate(async () => {
@@ -266,7 +267,12 @@ test("sound the system interrupted comes back at the next touch", async (t) => {
   const before = (await s.probe()).sound;
   await s.tap(384, 120);
   await sleep(1500);
-  const after = (await s.probe()).sound;
+  // A browser may report the resumed state a little after the sound is back.
+  let after = (await s.probe()).sound;
+  for (let i = 0; i < 20 && (after.state !== "running" || after.frames - before.frames <= 22050); i++) {
+    await sleep(250);
+    after = (await s.probe()).sound;
+  }
   check(before.state === "interrupted" && after.state === "running", `the sound after the touch: ${JSON.stringify(after)}`);
   check(after.frames - before.frames > 22050, `the mixer plays again: ${after.frames - before.frames} frames`);
 });
