@@ -36,14 +36,23 @@ bool touchQueued() {
 }
 
 // Touches wait while pictures the next scene or tap may show are still on
-// their way: the frames go on, and the touch is heard once they are here.
+// their way or being decoded: the frames go on, and the touch is heard once
+// they are here (a decode takes a frame or a few: said once a page).
 bool holdInput() {
     static bool told = false;
+    static bool toldDecoding = false;
     std::string first;
     const std::size_t waiting = picturesOnTheirWay(&first);
     if (waiting == 0) {
         told = false;
-        return false;
+        if (picturesBeingDecoded() == 0) {
+            return false;
+        }
+        if (!toldDecoding && touchQueued()) {
+            toldDecoding = true;
+            log("a touch waits for %zu pictures the browser is decoding (said once)", picturesBeingDecoded());
+        }
+        return true;
     }
     if (!told && touchQueued()) {
         told = true;
