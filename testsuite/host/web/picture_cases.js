@@ -61,3 +61,35 @@ test("pictures are decoded by the browser off the game thread, and the studio is
   const complaints = p.log.filter((l) => /texture:|cannot|failed/i.test(l));
   check(complaints.length === 0, "the pictures logged trouble:\n" + complaints.join("\n"));
 });
+
+test("a picture the browser cannot decode is one line, and the game plays on", async (t) => {
+  const restPack = sitePacks(t.site).rest;
+  const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
+  const picture = "table.png"; // the carousel's, decoded ahead while the title shows
+  check(files[picture], "the rest of the game holds the carousel's table");
+  const site = await t.serve({
+    override: (p, bytes) => {
+      if (p !== `/${restPack}`) return null;
+      const copy = Buffer.from(bytes);
+      copy.fill(0x5a, files[picture].start + 40, files[picture].end); // its header, then nonsense
+      return copy;
+    },
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await sleep(1500); // the rest arrives and the carousel's pictures are decoded ahead
+  await s.tap(527, 797); // play
+  await sleep(1500);
+  await s.tap(690, 729); // the second character
+  await sleep(1200);
+  await s.tap(384, 606); // into the studio
+  const start = ref("studio/studio_01_start.png");
+  await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
+  const p = await s.probe();
+  const about = p.log.filter((l) => l.includes(picture));
+  check(about.length === 1 && /browser cannot decode/.test(about[0]),
+    `one line for the broken picture, from the browser's decoder, not:\n${about.join("\n")}`);
+  check(!(await decodes(s)).inPage, "the browser decoded it");
+  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+});
