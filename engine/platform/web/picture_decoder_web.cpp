@@ -476,16 +476,18 @@ std::size_t picturesBeingDecoded() {
 
 extern "C" {
 
-// What the browser's decoder did, for the page's tests: "browser N game M"
-// (decoded by the browser; decoded on the game thread), and "in page" when
-// the browser cannot decode off the game thread.
+// What the browser's decoder did, for the page's tests: "browser N game M
+// busy K" (decoded by the browser; decoded on the game thread; asked for and
+// not decoded yet), and "in page" when the browser cannot decode off the
+// game thread.
 EMSCRIPTEN_KEEPALIVE const char* dressup_web_picture_decodes() {
-    static char line[96];
+    static char line[128];
     if (eng::liveDecoder == nullptr) {
         return "";
     }
-    std::snprintf(line, sizeof line, "browser %zu game %zu%s", eng::liveDecoder->browserDecodes(),
-                  eng::liveDecoder->gameThreadDecodes(), eng::liveDecoder->inPage() ? " in page" : "");
+    std::snprintf(line, sizeof line, "browser %zu game %zu busy %zu%s", eng::liveDecoder->browserDecodes(),
+                  eng::liveDecoder->gameThreadDecodes(), eng::liveDecoder->beingDecoded(),
+                  eng::liveDecoder->inPage() ? " in page" : "");
     return line;
 }
 

@@ -73,21 +73,86 @@ function pixelsOf(bitmap) {
   return pixels;
 }
 
-var why = "";
-try {
-  why = startGl();
-} catch (e) {
-  why = "WebGL in a worker failed: " + e;
+// The image decoder of WebCodecs, where there is one and it keeps straight
+// pixels when asked to, hands them over itself: no canvas at all.
+function typeOf(bytes) {
+  var b = new Uint8Array(bytes, 0, Math.min(12, bytes.byteLength));
+  if (b[0] === 0x89 && b[1] === 0x50) return "image/png";
+  if (b[0] === 0x52 && b[1] === 0x49 && b[8] === 0x57 && b[9] === 0x45) return "image/webp";
+  return "";
 }
-postMessage(why ? { ready: false, why: why } : { ready: true, rounded: rounded });
+var direct = false; // set once the decoder has shown it keeps straight pixels
+
+// One pixel of colour (200, 100, 50) at alpha 64: a decoder that
+// premultiplies (some do, whatever they are asked) gives (50, 25, 13).
+var CHECK_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGM4kWLkAAAE9QGfhM72PAAAAABJRU5ErkJggg==";
+
+function checkDirect() {
+  if (typeof ImageDecoder !== "function" || typeof VideoFrame !== "function") {
+    return Promise.resolve(false);
+  }
+  var bytes = Uint8Array.from(atob(CHECK_PNG), function (c) { return c.charCodeAt(0); });
+  var answer = null;
+  return new Promise(function (resolve) {
+    decodeDirect(0, bytes.buffer, "image/png", function (m) { answer = m; }).then(function () {
+      var p = answer && answer.pixels ? new Uint8Array(answer.pixels) : [];
+      resolve(p[0] === 200 && p[1] === 100 && p[2] === 50 && p[3] === 64);
+    }, function () { resolve(false); });
+  });
+}
+
+function decodeDirect(id, bytes, type, answer) {
+  var decoder = new ImageDecoder({ data: bytes, type: type, premultiplyAlpha: "none", colorSpaceConversion: "none" });
+  return decoder.decode({ frameIndex: 0 }).then(function (result) {
+    var frame = result.image;
+    var w = frame.displayWidth, h = frame.displayHeight;
+    var format = frame.format;
+    var pixels = new Uint8Array(w * h * 4);
+    var swap = format === "BGRA" || format === "BGRX";
+    var opaque = format === "RGBX" || format === "BGRX";
+    if (!swap && !opaque && format !== "RGBA") {
+      frame.close();
+      decoder.close();
+      throw new Error("frames of " + format);
+    }
+    return frame.copyTo(pixels, { rect: { x: 0, y: 0, width: w, height: h }, layout: [{ offset: 0, stride: w * 4 }] })
+      .then(function () {
+        frame.close();
+        decoder.close();
+        if (swap || opaque) {
+          for (var i = 0; i < pixels.length; i += 4) {
+            if (swap) { var t = pixels[i]; pixels[i] = pixels[i + 2]; pixels[i + 2] = t; }
+            if (opaque) pixels[i + 3] = 255;
+          }
+        }
+        var m = { id: id, width: w, height: h, pixels: pixels.buffer };
+        if (answer) answer(m); else postMessage(m, [pixels.buffer]);
+      });
+  });
+}
 
 onmessage = function (e) {
+  started.then(function () { decode(e); });
+};
+
+function decode(e) {
   var id = e.data.id;
+  var type = typeOf(e.data.bytes);
+  if (direct && type) {
+    decodeDirect(id, e.data.bytes, type).catch(function () {
+      decodeBitmap(id, e.data.bytes);
+    });
+    return;
+  }
+  decodeBitmap(id, e.data.bytes);
+}
+
+function decodeBitmap(id, bytes) {
   if (why) {
     postMessage({ id: id, error: why });
     return;
   }
-  createImageBitmap(new Blob([e.data.bytes]), { premultiplyAlpha: "none", colorSpaceConversion: "none" })
+  createImageBitmap(new Blob([bytes]), { premultiplyAlpha: "none", colorSpaceConversion: "none" })
     .then(function (bitmap) {
       var w = bitmap.width, h = bitmap.height;
       var pixels = pixelsOf(bitmap);
@@ -97,4 +162,19 @@ onmessage = function (e) {
     .catch(function (err) {
       postMessage({ id: id, error: "the browser cannot decode it (" + (err && err.message || err) + ")" });
     });
-};
+}
+
+// The worker starts: a decoder that keeps straight pixels, else a canvas.
+var why = "";
+try {
+  why = startGl();
+} catch (e) {
+  why = "WebGL in a worker failed: " + e;
+}
+var started = checkDirect().then(function (ok) {
+  direct = ok;
+  if (direct) {
+    why = rounded = ""; // no canvas needed
+  }
+  postMessage(why ? { ready: false, why: why } : { ready: true, rounded: rounded });
+});

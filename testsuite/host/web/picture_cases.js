@@ -11,9 +11,9 @@ const { readPack, sitePacks } = require("../../../host/web/packs.js");
 // the game thread had to decode itself.
 async function decodes(s) {
   const line = await s.evaluate(() => Module.ccall("dressup_web_picture_decodes", "string", [], []));
-  const m = /^browser (\d+) game (\d+)( in page)?$/.exec(line);
+  const m = /^browser (\d+) game (\d+) busy (\d+)( in page)?$/.exec(line);
   check(m, `the decoder's count reads "${line}"`);
-  return { browser: Number(m[1]), game: Number(m[2]), inPage: Boolean(m[3]), line };
+  return { browser: Number(m[1]), game: Number(m[2]), busy: Number(m[3]), inPage: Boolean(m[4]), line };
 }
 
 // The first tap of every category of the studio's two pages.
@@ -92,4 +92,93 @@ test("a picture the browser cannot decode is one line, and the game plays on", a
     `one line for the broken picture, from the browser's decoder, not:\n${about.join("\n")}`);
   check(!(await decodes(s)).inPage, "the browser decoded it");
   check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+});
+
+// A small PNG made here: straight RGBA, every alpha from see-through to
+// opaque under colours a premultiplied canvas would round.
+function pngOf(width, height, rgba) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8; // bits
+  ihdr[9] = 6; // RGBA
+  const rows = [];
+  for (let y = 0; y < height; y++) rows.push(Buffer.from([0]), Buffer.from(rgba.subarray(y * width * 4, (y + 1) * width * 4)));
+  const zlib = require("zlib");
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr),
+    chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))), chunk("IEND", Buffer.alloc(0))]);
+}
+
+test("the browser's decoder gives the file's own pixels, half-transparent ones too", async (t) => {
+  const width = 16, height = 16;
+  const rgba = new Uint8Array(width * height * 4);
+  const alphas = [0, 1, 2, 3, 7, 16, 31, 64, 100, 127, 128, 129, 200, 250, 254, 255];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 3) & 255, (255 - x * 13 - y) & 255, alphas[x]], i);
+    }
+  }
+  const png = pngOf(width, height, rgba);
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.allowScripts("the worker is asked directly; nothing here waits for a touch");
+  const got = await s.evaluate((bytes) => new Promise((resolve) => {
+    const w = new Worker("picture-worker.js");
+    let rounded = "";
+    w.onmessage = (e) => {
+      if (e.data.ready !== undefined) {
+        rounded = e.data.rounded || "";
+        if (!e.data.ready) resolve({ error: e.data.why });
+        const b = new Uint8Array(bytes).buffer;
+        w.postMessage({ id: 7, bytes: b }, [b]);
+      } else {
+        w.terminate();
+        resolve({ id: e.data.id, width: e.data.width, height: e.data.height, error: e.data.error, rounded,
+          pixels: e.data.pixels ? Array.from(new Uint8Array(e.data.pixels)) : null });
+      }
+    };
+  }), Array.from(png));
+  check(!got.error && got.id === 7 && got.width === width && got.height === height,
+    `the worker decoded the picture: ${JSON.stringify({ ...got, pixels: undefined })}`);
+  let worst = 0, differing = 0, opaqueOrAlpha = 0;
+  for (let i = 0; i < rgba.length; i += 4) {
+    const a = rgba[i + 3];
+    for (let c = 0; c < 4; c++) {
+      if (got.pixels[i + c] === rgba[i + c]) continue;
+      differing++;
+      if (c === 3 || a === 255) opaqueOrAlpha++;
+      // What the pixel adds once blended over anything: colour times alpha.
+      worst = Math.max(worst, c === 3 ? 255 : (Math.abs(got.pixels[i + c] - rgba[i + c]) * a) / 255);
+    }
+  }
+  if (got.rounded) {
+    // Through 8-bit premultiplied values and back: a level and a half at most,
+    // and never in an opaque pixel or an alpha.
+    t.note(`this engine's worker rounds: ${got.rounded}`);
+    check(opaqueOrAlpha === 0 && worst <= 1.5,
+      `rounded: ${opaqueOrAlpha} opaque or alpha channels differ; blended, off by ${worst.toFixed(2)} levels`);
+  } else {
+    check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
+  }
 });
