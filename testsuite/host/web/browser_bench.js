@@ -1,8 +1,14 @@
-// Browser figures for ./benchmark (not part of ./test): page load to the first
-// title frame over loopback (median of several cold loads), the site's sizes
-// raw and gzip-compressed, and the studio's frame in the browser: the game's
-// work in each animation frame and the time between frames, while sparkles
-// play. usage: node browser_bench.js SITE_DIR REFERENCE_DIR
+// Browser figures for ./benchmark (not part of ./test), in three parts:
+//   loopback  page load to the first title frame over loopback (median of
+//             several cold loads), the site's sizes raw and gzip-compressed,
+//             and the studio's frame: the game's work in each animation frame
+//             and the time between frames, while sparkles play;
+//   phone     the same page as a phone meets it, against floors (below);
+//   webp      the pictures as WebP against the PNGs, in the three engines.
+// usage: node browser_bench.js SITE_DIR REFERENCE_DIR
+//   DRESSUP_BENCH_WEB_ONLY=phone,webp   some parts only
+//   DRESSUP_BENCH_WEB_RUNS=N            runs of the phone part (default 2)
+//   DRESSUP_WEB_ENGINES=chromium,...    the engines of the webp part
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -228,7 +234,91 @@ async function phoneFigures(siteDir) {
   });
 }
 
-(async () => {
+// --- WebP against PNG: the bytes, and the browsers' decode ---------------------------
+// The pictures as tools/web/webp.sh makes them (lossless, and lossy at
+// quality 90 with lossless alpha) against the PNGs the site ships: the bytes
+// of the whole set and of the title pack, and in each engine the time to
+// decode every picture of a set (createImageBitmap, drawn once on a canvas),
+// one after another; the median of several passes, the sets taking turns.
+
+const KINDS = ["png", "lossless", "lossy"];
+const DECODE_PASSES = 5;
+
+async function decodeFigures(engineName, dir, names) {
+  const engine = new h.Engine(engineName);
+  await engine.start();
+  const served = await h.serveSite(dir, { noProbe: true });
+  const times = Object.fromEntries(KINDS.map((k) => [k, []]));
+  try {
+    const s = await engine.open();
+    await s.goto(`${served.url}decode.html`);
+    // A page of pictures and nothing else: no sound, no probe, nothing a script could unlock.
+    await s.run(async (sets) => {
+      window.blobs = {};
+      for (const [kind, files] of Object.entries(sets)) {
+        window.blobs[kind] = await Promise.all(files.map((f) => fetch(f).then((r) => r.blob())));
+      }
+    }, Object.fromEntries(KINDS.map((k) => [k, names.map((n) => `${k}/${k === "png" ? n : n.replace(/\.png$/, ".webp")}`)])));
+    for (let pass = 0; pass < DECODE_PASSES; pass++) {
+      for (const kind of pass % 2 ? [...KINDS].reverse() : KINDS) {
+        times[kind].push(await s.run(async (k) => {
+          const canvas = document.getElementById("c"), ctx = canvas.getContext("2d");
+          const t = performance.now();
+          for (const blob of window.blobs[k]) {
+            const picture = await createImageBitmap(blob);
+            ctx.drawImage(picture, 0, 0);
+            picture.close();
+          }
+          ctx.getImageData(0, 0, 1, 1); // the draws done
+          return performance.now() - t;
+        }, kind));
+      }
+    }
+  } finally {
+    await engine.stop();
+    served.close();
+  }
+  return Object.fromEntries(KINDS.map((k) => [k, median(times[k])]));
+}
+
+async function webpFigures(siteDir) {
+  const resources = path.join(__dirname, "../../../resources");
+  const dir = require("child_process").execFileSync(path.join(__dirname, "../../../tools/web/webp.sh"),
+    [resources, path.join(siteDir, "..", "webp")], { encoding: "utf8" }).trim();
+  const names = fs.readdirSync(resources).filter((f) => f.endsWith(".png")).sort();
+  fs.mkdirSync(path.join(dir, "png"), { recursive: true });
+  for (const n of names) fs.copyFileSync(path.join(resources, n), path.join(dir, "png", n));
+  fs.writeFileSync(path.join(dir, "decode.html"),
+    '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>decode</title></head>' +
+    '<body><canvas id="c" width="1024" height="1024"></canvas></body></html>\n');
+  const file = (kind, n) => path.join(dir, kind, kind === "png" ? n : n.replace(/\.png$/, ".webp"));
+  const bytes = (kind, list) => list.reduce((sum, n) => sum + fs.statSync(file(kind, n)).size, 0);
+  const lists = JSON.parse(fs.readFileSync(path.join(siteDir, "..", "picture_lists.json"), "utf8"));
+  const title = packs.plan(resources, lists).title.filter((n) => n.endsWith(".png"));
+  const line = (name, value, unit) => console.log(`  ${name.padEnd(56)} ${value.toFixed(value < 10 ? 2 : 1).padStart(9)} ${unit}`);
+  console.log(`WebP against PNG (cwebp; ${names.length} pictures, ${title.length} of them in the title pack; ` +
+    `decode: median of ${DECODE_PASSES} passes over each set):`);
+  for (const kind of KINDS) {
+    line(`${kind}: every picture`, bytes(kind, names) / 1024, "KB");
+    line(`${kind}: the title pack's pictures`, bytes(kind, title) / 1024, "KB");
+  }
+  const engines = (process.env.DRESSUP_WEB_ENGINES || h.ENGINES.join(",")).split(",").filter(Boolean);
+  const display = engines.some((n) => n !== "chromium") ? await h.startDisplay() : null;
+  if (display) process.env.DISPLAY = display.display;
+  try {
+    for (const engineName of engines) {
+      const t = await decodeFigures(engineName, dir, names);
+      for (const kind of KINDS) line(`${engineName}: decode every picture, ${kind}`, t[kind], "ms");
+      line(`${engineName}: lossy / png`, t.lossy / t.png, "x");
+      line(`${engineName}: lossless / png`, t.lossless / t.png, "x");
+    }
+  } finally {
+    if (display) display.stop();
+    h.removeTempDirs();
+  }
+}
+
+async function loopbackFigures() {
   const pack = packs.sitePacks(siteDir);
   for (const f of ["dressup.wasm", "dressup.js", pack.title, pack.rest]) {
     const bytes = fs.readFileSync(path.join(siteDir, f));
@@ -283,7 +373,15 @@ async function phoneFigures(siteDir) {
   }
   console.log("browser (headless chromium, WebGL through SwiftShader, loopback):");
   for (const [name, value, unit] of rows) console.log(`  ${name.padEnd(48)} ${value.toFixed(1).padStart(9)} ${unit}`);
-  await phoneFigures(siteDir);
+}
+
+(async () => {
+  const parts = { loopback: loopbackFigures, phone: () => phoneFigures(siteDir), webp: () => webpFigures(siteDir) };
+  const only = (process.env.DRESSUP_BENCH_WEB_ONLY || Object.keys(parts).join(",")).split(",");
+  for (const name of only) {
+    if (!parts[name]) throw new Error(`no part of the browser figures called ${name} (${Object.keys(parts).join(", ")})`);
+    await parts[name]();
+  }
 })().catch((e) => {
   console.error(e);
   process.exit(1);
