@@ -35,6 +35,7 @@ const FRAME_BUDGET = 1000 / 60;
 // Window pixels of a 768 x 1024 frame: play, the first character, the
 // panel's five rows, and its down arrow.
 const PLAY = [527, 797], PICK = [384, 606], ROWS = [278, 398, 517, 641, 764], DOWN = [689, 857];
+const CATEGORIES = ["hair", "dress", "coat", "top-and-bottom", "cap", "necklace", "earrings", "bag", "bottom", "shoes"];
 
 async function throttled(engine, rate, options = {}) {
   const s = await engine.open(undefined, { cold: true });
@@ -163,6 +164,7 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
     await h.sleep(2500);
     const taps = await firstTaps(s, 700);
     put("first taps, worst frame work", Math.max(...taps));
+    taps.forEach((w, i) => put(`first tap: ${CATEGORIES[i]}`, w));
     put("first taps over 16.7 ms", taps.filter((w) => w > FRAME_BUDGET).length);
     putIdle("idle in the studio", await idleCost(engine, s));
     await engine.closeSessions();
@@ -181,6 +183,7 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
     await h.sleep(1000);
     const floorTaps = await firstTaps(s, 700);
     put("floor: first taps, worst frame work", Math.max(...floorTaps));
+    floorTaps.forEach((w, i) => put(`floor: first tap: ${CATEGORIES[i]}`, w));
     putIdle("floor: idle in the studio", await idleCost(engine, s));
     await engine.closeSessions();
   } finally {
@@ -224,6 +227,10 @@ async function phoneFigures(siteDir) {
       m("first taps, worst frame work"), "ms");
     line("floor (studio): first taps, worst frame work", m("floor: first taps, worst frame work"), "ms");
     line("first taps with a frame over 16.7 ms", m("first taps over 16.7 ms"), "of 10");
+    for (const [who, prefix] of [["game", ""], ["floor", "floor: "]]) {
+      console.log(`    ${who}, each category's first tap (ms): ` +
+        CATEGORIES.map((c) => `${c} ${m(`${prefix}first tap: ${c}`).toFixed(1)}`).join(", "));
+    }
     for (const [what, ours, floor] of [["on the title", "idle on the title", "floor: idle, coloured frame"],
       ["in the studio", "idle in the studio", "floor: idle in the studio"]]) {
       line(`idle ${what}: page's main thread busy`, m(`${ours}, page`), "ms/s");
