@@ -950,4 +950,22 @@ TEST_F(DesktopHost, PageAddressesMustBeWebAddresses) {
     }
 }
 
+// The Java host's gate asks two two-digit numbers whose ones carry, for
+// every seed (a first number ending in 0 once made a sum without a carry).
+TEST_F(DesktopHost, GateSumsAreTwoDigitNumbersThatCarry) {
+    std::istringstream sums(call("gateSums", {"2000"}));
+    int asked = 0, firstEndsInNine = 0;
+    for (std::string line; std::getline(sums, line); ++asked) {
+        SCOPED_TRACE(line);
+        const std::size_t plus = line.find('+');
+        ASSERT_NE(plus, std::string::npos);
+        const int a = std::stoi(line.substr(0, plus)), b = std::stoi(line.substr(plus + 1));
+        EXPECT_TRUE(a >= 10 && a <= 99 && b >= 10 && b <= 99);
+        EXPECT_GE(a % 10 + b % 10, 10) << "no carry";
+        firstEndsInNine += a % 10 == 9 ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 2000);
+    EXPECT_GT(firstEndsInNine, 0) << "the first number is not as random as it should be";
+}
+
 } // namespace
