@@ -641,16 +641,26 @@
     titlePack.then(done, function () {});
   }
 
-  // The program itself, counted as it streams in and compiled meanwhile.
-  function instantiate(imports, receive) {
+  // The program itself, counted as it streams in and compiled meanwhile. Its
+  // download starts with the page, beside the title's pack and the script,
+  // rather than once the script has run.
+  var program = null;
+  function fetchProgram() {
     got.wasm = 0;
     var counted = function (n) { got.wasm += n; showProgress(); };
-    fetched("dressup.wasm").then(function (response) {
+    program = fetched("dressup.wasm").then(function (response) {
       var body = new Response(streamed(response, counted), { headers: { "Content-Type": "application/wasm" } });
-      return WebAssembly.instantiateStreaming(body, imports);
-    }).then(function (r) {
-      receive(r.instance, r.module);
-    }, failedBeforeStart);
+      return WebAssembly.compileStreaming(body);
+    });
+    program.catch(failedBeforeStart);
+  }
+
+  function instantiate(imports, receive) {
+    program.then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        receive(instance, module);
+      });
+    }).catch(failedBeforeStart);
     return {};
   }
 
@@ -761,6 +771,7 @@
   }
 
   function start() {
+    fetchProgram();
     fetchTitle();
     showProgress();
     // (A script that does not load is reported by the error handler above.)
