@@ -277,6 +277,11 @@ test("the first title frame needs only the program and the title's pack; the res
     const { page, log } = await watchedPage(url);
     await page.evaluateOnNewDocument(() => {
       window.__before = null;
+      // Seen at the first paint of the whole page: on loopback the game may
+      // already be drawing by the time goto returns.
+      document.addEventListener("DOMContentLoaded", () => requestAnimationFrame(() => {
+        window.__loadingAtFirstPaint = !document.getElementById("loading").hidden;
+      }));
       new MutationObserver(() => {
         if (document.getElementById("loading") && document.getElementById("loading").hidden && !window.__before) {
           window.__before = performance.getEntriesByType("resource").map((r) => r.name.split("/").pop());
@@ -284,7 +289,8 @@ test("the first title frame needs only the program and the title's pack; the res
       }).observe(document, { attributes: true, subtree: true });
     });
     await page.goto(url);
-    check(await shownNow(page, "loading"), "the loading view shows from the first paint");
+    await until(page, () => window.__loadingAtFirstPaint !== undefined, "the first paint");
+    check(await page.evaluate(() => window.__loadingAtFirstPaint), "the loading view shows from the first paint");
     await waitForPicture(page, titleRef(), titleMask(), "the title");
     await until(page, () => window.__before, "the loading view to go");
     const before = await page.evaluate(() => window.__before);
