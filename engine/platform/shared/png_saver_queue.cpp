@@ -1,0 +1,152 @@
+#include "engine/png_saver_queue.hpp"
+
+#include "engine/log.hpp"
+
+#include <cstring>
+#include <utility>
+
+namespace eng {
+namespace {
+
+// What the bytes say they are: a PNG of width x height, or why not.
+std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& image) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (png.size() < 33 || std::memcmp(png.data(), kSignature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
+        return "the encoder's bytes are not a PNG";
+    }
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+               std::uint32_t{png[at + 3]};
+    };
+    const std::uint32_t w = be32(16);
+    const std::uint32_t h = be32(20);
+    if (w != static_cast<std::uint32_t>(image.width) || h != static_cast<std::uint32_t>(image.height)) {
+        return "the encoder's PNG is " + std::to_string(w) + "x" + std::to_string(h) + ", not " +
+               std::to_string(image.width) + "x" + std::to_string(image.height);
+    }
+    return {};
+}
+
+} // namespace
+
+QueuedPngSaver::QueuedPngSaver(Encode encode) : encode_(std::move(encode)) {}
+
+QueuedPngSaver::~QueuedPngSaver() {
+    if (const std::size_t n = pending(); n > 0) {
+        log("capture: %zu photo%s still being made dropped as the game ends", n, n == 1 ? "" : "s");
+    }
+}
+
+std::size_t QueuedPngSaver::pending() const {
+    std::size_t n = inFlight_ ? inFlight_->dones.size() : 0;
+    for (const Job& job : waiting_) {
+        n += job.dones.size();
+    }
+    return n;
+}
+
+void QueuedPngSaver::save(Image image, std::string path, Done done) {
+    if (!inFlight_ && waiting_.empty()) {
+        Job job{nextTicket_++, std::move(image), std::move(path), {}};
+        if (done) {
+            job.dones.push_back(std::move(done));
+        }
+        std::vector<Told> told;
+        hand(job, told);
+        for (Told& t : told) {
+            for (Done& d : t.dones) {
+                d(t.saved);
+            }
+        }
+        return;
+    }
+    if (!waiting_.empty() && waiting_.back().path == path) {
+        // Not started yet: the newer picture takes its place.
+        waiting_.back().image = std::move(image);
+    } else {
+        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}});
+    }
+    if (done) {
+        waiting_.back().dones.push_back(std::move(done));
+    }
+}
+
+bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
+    if (!encoderGone_ && encode_ && encode_(job.ticket, job.image)) {
+        inFlight_ = std::move(job);
+        return true;
+    }
+    if (!encoderGone_) {
+        encoderGone("it did not take the picture");
+    }
+    told.push_back({std::move(job.dones), savePng(job.image, job.path)});
+    return false;
+}
+
+void QueuedPngSaver::startNext(std::vector<Told>& told) {
+    while (!inFlight_ && !waiting_.empty()) {
+        Job job = std::move(waiting_.front());
+        waiting_.pop_front();
+        hand(job, told);
+    }
+}
+
+void QueuedPngSaver::encoderGone(const std::string& why) {
+    encoderGone_ = true;
+    log("capture: no PNG encoder off the game thread (%s); photos are encoded in the frame they are taken",
+        why.c_str());
+}
+
+void QueuedPngSaver::encoded(unsigned ticket, std::vector<std::uint8_t> png, const std::string& why) {
+    if (!inFlight_ || inFlight_->ticket != ticket || arrived_ != Arrived::Nothing) {
+        return; // not the one being made: nobody waits for it
+    }
+    arrived_ = png.empty() ? Arrived::Failed : Arrived::Png;
+    png_ = std::move(png);
+    why_ = why.empty() ? "no bytes came back" : why;
+}
+
+void QueuedPngSaver::cannotEncode(unsigned ticket, const std::string& why) {
+    if (!inFlight_ || inFlight_->ticket != ticket || arrived_ != Arrived::Nothing) {
+        return;
+    }
+    arrived_ = Arrived::Cannot;
+    why_ = why;
+}
+
+bool QueuedPngSaver::writeArrived(const Job& job) {
+    const std::string wrong = arrived_ == Arrived::Failed ? "PNG encoding failed: " + why_ : notThePicture(png_, job.image);
+    if (wrong.empty()) {
+        return saveWholeFile(png_, job.path);
+    }
+    log("capture: cannot save %s: %s", job.path.c_str(), wrong.c_str());
+    return false;
+}
+
+void QueuedPngSaver::pump() {
+    if (arrived_ == Arrived::Nothing) {
+        return;
+    }
+    Job job = std::move(*inFlight_);
+    inFlight_.reset();
+    std::vector<Told> told;
+    if (arrived_ == Arrived::Cannot) {
+        encoderGone(why_);
+        told.push_back({std::move(job.dones), savePng(job.image, job.path)});
+    } else {
+        const bool saved = writeArrived(job);
+        told.push_back({std::move(job.dones), saved});
+    }
+    arrived_ = Arrived::Nothing;
+    png_ = {};
+    why_.clear();
+    // The next picture is encoded while the host reads this one.
+    startNext(told);
+    for (Told& t : told) {
+        for (Done& d : t.dones) {
+            d(t.saved);
+        }
+    }
+}
+
+} // namespace eng
