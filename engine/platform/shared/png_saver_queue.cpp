@@ -8,7 +8,7 @@
 namespace eng {
 namespace {
 
-// What the bytes say they are: a PNG of width x height, or why not.
+// Why the bytes are not the whole PNG of the picture (empty when they are).
 std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& image) {
     static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (png.size() < 33 || std::memcmp(png.data(), kSignature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
@@ -20,6 +20,10 @@ std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& ima
     };
     const std::uint32_t w = be32(16);
     const std::uint32_t h = be32(20);
+    static const std::uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (std::memcmp(png.data() + png.size() - sizeof kEnd, kEnd, sizeof kEnd) != 0) {
+        return "the encoder's PNG ends early";
+    }
     if (w != static_cast<std::uint32_t>(image.width) || h != static_cast<std::uint32_t>(image.height)) {
         return "the encoder's PNG is " + std::to_string(w) + "x" + std::to_string(h) + ", not " +
                std::to_string(image.width) + "x" + std::to_string(image.height);
