@@ -193,9 +193,12 @@ std::optional<Image> RenderTarget::readImage() const {
     Image image;
     image.width = width_;
     image.height = height_;
-    image.rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
-    // SDL's rows run top to bottom, so the picture comes out upright.
-    const int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), width_ * 3);
+    const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies)
+    // and packed to RGB here; SDL's general conversion to RGB24 took some
+    // 15 ms in a browser. SDL's rows run top to bottom: the picture is upright.
+    image.rgb.resize(pixels * 4);
+    const int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgb.data(), width_ * 4);
     if (rc != 0) {
         log("capture: cannot read the render target's pixels: %s", SDL_GetError());
     }
@@ -203,6 +206,14 @@ std::optional<Image> RenderTarget::readImage() const {
     if (rc != 0) {
         return std::nullopt;
     }
+    std::uint8_t* out = image.rgb.data();
+    const std::uint8_t* in = image.rgb.data();
+    for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+    }
+    image.rgb.resize(pixels * 3);
     return image;
 }
 

@@ -243,6 +243,17 @@ bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& pa
     return true;
 }
 
+void PngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) {
+    std::optional<Image> image = target ? target->readImage() : std::nullopt;
+    if (!image) {
+        if (done) {
+            done(false); // readImage said why
+        }
+        return;
+    }
+    save(std::move(*image), std::move(path), std::move(done));
+}
+
 namespace {
 
 class ImmediatePngSaver final : public PngSaver {

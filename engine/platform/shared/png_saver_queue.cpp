@@ -3,6 +3,7 @@
 #include "engine/log.hpp"
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace eng {
@@ -42,7 +43,7 @@ QueuedPngSaver::~QueuedPngSaver() {
 }
 
 std::size_t QueuedPngSaver::pending() const {
-    std::size_t n = inFlight_ ? inFlight_->dones.size() : 0;
+    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0);
     for (const Job& job : waiting_) {
         n += job.dones.size();
     }
@@ -73,6 +74,10 @@ void QueuedPngSaver::save(Image image, std::string path, Done done) {
     if (done) {
         waiting_.back().dones.push_back(std::move(done));
     }
+}
+
+void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) {
+    unread_.push_back({std::move(target), std::move(path), std::move(done), pumps_});
 }
 
 bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
@@ -128,6 +133,19 @@ bool QueuedPngSaver::writeArrived(const Job& job) {
 }
 
 void QueuedPngSaver::pump() {
+    const unsigned long long now = pumps_++;
+    // Targets drawn in an earlier frame, in the order they were taken.
+    std::size_t read = 0;
+    while (read < unread_.size() && unread_[read].pumpsBefore < now) {
+        ++read;
+    }
+    std::vector<Unread> due(std::make_move_iterator(unread_.begin()),
+                            std::make_move_iterator(unread_.begin() + static_cast<std::ptrdiff_t>(read)));
+    unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(read));
+    for (Unread& u : due) {
+        PngSaver::saveTarget(std::move(u.target), std::move(u.path), std::move(u.done));
+    }
+
     if (arrived_ == Arrived::Nothing) {
         return;
     }

@@ -11,7 +11,6 @@
 #include "engine/sprite.hpp"
 #include "engine/texture.hpp"
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -64,14 +63,14 @@ void DressUpScene::savePicture(eng::PngSaver::Done done) {
     context.files->remakeWritableDir();
     const std::string path = context.files->writableDir() + "/Image_Save.png";
 
-    std::optional<eng::Image> image;
     auto target = eng::RenderTarget::create(context, width, height);
+    bool drawn = false;
     if (target) {
         target->setPosition(static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f);
         if (target->begin()) {
             target->visitTree(parent() != nullptr ? *parent() : *this);
             target->end(); // flushes the drawing into the target
-            image = target->readImage();
+            drawn = true;
         }
     }
 
@@ -80,9 +79,9 @@ void DressUpScene::savePicture(eng::PngSaver::Done done) {
     }
     // Every failure here and in the saver is logged once by the engine,
     // naming the file or the step; the host only hears of a whole file.
-    if (!image) {
+    if (!drawn) {
         done(false);
         return;
     }
-    context.pngSaver->save(std::move(*image), path, std::move(done));
+    context.pngSaver->saveTarget(std::move(target), path, std::move(done));
 }

@@ -42,31 +42,6 @@ std::vector<std::uint8_t> encodePng(const Image& image);
 // writes its own: whole or not at all, the same targets refused.
 bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error = nullptr);
 
-// Where a photo becomes a PNG file: the platform's choice. On the desktop at
-// once, in the tap; in a browser by the browser's own encoder, off the game
-// thread, finished in a later frame.
-class PngSaver {
-public:
-    // Whether the file is whole at its path; called on the game thread.
-    using Done = std::function<void(bool saved)>;
-    virtual ~PngSaver() = default;
-
-    // Saves `image` as PNG at `path` as savePng does (whole or not at all,
-    // the earlier file kept on failure, each failure logged once), then
-    // calls `done`: before returning, or from pump() in a later frame.
-    // `done` may outlive the caller: it must not hold on to a scene.
-    virtual void save(Image image, std::string path, Done done) = 0;
-    // Once a frame, on the game thread: finishes saves whose PNG arrived.
-    virtual void pump() = 0;
-    // Saves asked for whose `done` has not run yet.
-    virtual std::size_t pending() const = 0;
-};
-
-// Saves with savePng in the call itself.
-std::unique_ptr<PngSaver> makeImmediatePngSaver();
-// The platform's saver (engine/platform/*/png_saver_*.cpp).
-std::unique_ptr<PngSaver> makePlatformPngSaver();
-
 // An offscreen target of a whole number of design points; one design point is
 // one pixel. It is a node only so that it can be placed; it draws nothing.
 // It draws with the context's renderer and knows when that renderer is gone.
@@ -100,5 +75,34 @@ private:
     bool blank_ = false;           // known to hold transparent black, so begin() need not clear
     std::unique_ptr<Saved> saved_; // what begin() found, for end()
 };
+
+// Where a photo becomes a PNG file: the platform's choice. On the desktop at
+// once, in the tap; in a browser by the browser's own encoder, off the game
+// thread, finished in a later frame.
+class PngSaver {
+public:
+    // Whether the file is whole at its path; called on the game thread.
+    using Done = std::function<void(bool saved)>;
+    virtual ~PngSaver() = default;
+
+    // Saves `image` as PNG at `path` as savePng does (whole or not at all,
+    // the earlier file kept on failure, each failure logged once), then
+    // calls `done`: before returning, or from pump() in a later frame.
+    // `done` may outlive the caller: it must not hold on to a scene.
+    virtual void save(Image image, std::string path, Done done) = 0;
+    // Saves the picture drawn into `target` as save() does. Its pixels are
+    // read now, or, where the PNG is made elsewhere, in the next frame: the
+    // GPU has drawn it by then, so the read does not wait for the drawing.
+    virtual void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done);
+    // Once a frame, on the game thread: finishes saves whose PNG arrived.
+    virtual void pump() = 0;
+    // Saves asked for whose `done` has not run yet.
+    virtual std::size_t pending() const = 0;
+};
+
+// Saves with savePng in the call itself.
+std::unique_ptr<PngSaver> makeImmediatePngSaver();
+// The platform's saver (engine/platform/*/png_saver_*.cpp).
+std::unique_ptr<PngSaver> makePlatformPngSaver();
 
 } // namespace eng

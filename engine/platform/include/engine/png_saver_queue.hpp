@@ -1,5 +1,6 @@
 // A photo saver whose PNG is made elsewhere (the browser's own encoder, off
-// the game thread). One picture is encoded at a time; while it is, the
+// the game thread). A target's pixels are read in the frame after it was
+// drawn (the GPU has drawn it by then). One picture is encoded at a time; while it is, the
 // newest picture taken waits, and a picture taken again before its turn
 // replaces the waiting one (the file ends as the newest picture either way,
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
@@ -29,6 +30,7 @@ public:
     QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
 
     void save(Image image, std::string path, Done done) override;
+    void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) override;
     void pump() override;
     std::size_t pending() const override;
 
@@ -60,7 +62,16 @@ private:
     void encoderGone(const std::string& why);
     bool writeArrived(const Job& job);
 
+    struct Unread {
+        std::unique_ptr<RenderTarget> target;
+        std::string path;
+        Done done;
+        unsigned long long pumpsBefore = 0; // read by a later pump
+    };
+
     Encode encode_;
+    std::vector<Unread> unread_;
+    unsigned long long pumps_ = 0;
     bool encoderGone_ = false;
     unsigned nextTicket_ = 1;
     std::optional<Job> inFlight_;

@@ -5,6 +5,7 @@
 #include "engine/png_saver_queue.hpp"
 
 #include "engine/log.hpp"
+#include "engine/renderer.hpp"
 #include "support/headless.hpp"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,12 @@ struct Elsewhere {
 class PngSavers : public testing::Test {
 protected:
     void SetUp() override {
-        eng::setLogSink([this](const std::string& line) { logs.push_back(line); });
+        listen();
         path = dir.path() + "/Image_Save.png";
+    }
+    // The log into `logs` (a headless engine takes it while it lives).
+    void listen() {
+        eng::setLogSink([this](const std::string& line) { logs.push_back(line); });
     }
     void TearDown() override { eng::setLogSink(nullptr); }
 
@@ -251,6 +256,78 @@ TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
     EXPECT_TRUE(told.empty());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("2 photos"), std::string::npos) << logs[0];
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A node that fills its box with one colour.
+class Fill : public eng::Node {
+public:
+    explicit Fill(eng::Color4B color) : color_(color) {
+        setAnchorPoint({0.f, 0.f});
+        setContentSize({16.f, 12.f});
+    }
+    void draw(eng::Renderer& renderer, const eng::Transform& world, std::uint8_t) override {
+        renderer.fillRect(world.applyRect(eng::Rect{0, 0, 16, 12}), color_);
+    }
+
+private:
+    eng::Color4B color_;
+};
+
+// A target drawn in this frame is read in the next one (the GPU has drawn
+// it by then); the immediate saver reads it at once. Both the same pixels.
+TEST_F(PngSavers, ATargetIsReadInTheFrameAfterItWasDrawn) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    auto drawn = [&] {
+        auto target = eng::RenderTarget::create(headless->context(), 16, 12);
+        Fill fill({200, 40, 10, 255});
+        target->setPosition(8.f, 6.f);
+        EXPECT_TRUE(target->begin());
+        target->visitTree(fill);
+        target->end();
+        return target;
+    };
+    Elsewhere e;
+    e.saver.pump();
+    e.saver.saveTarget(drawn(), path, tell("photo"));
+    e.saver.pump(); // the frame it was drawn in
+    EXPECT_TRUE(e.handed.empty()) << "read in the frame it was drawn";
+    EXPECT_EQ(e.saver.pending(), 1u);
+    e.saver.pump();
+    ASSERT_EQ(e.handed.size(), 1u);
+    const eng::Image& image = e.handed[0].second;
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.rgb.size(), 16u * 12u * 3u);
+    EXPECT_EQ(image.rgb[0], 200);
+    EXPECT_EQ(image.rgb[1], 40);
+    EXPECT_EQ(image.rgb[16 * 12 * 3 - 1], 10);
+    e.answer();
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
+    const Bytes elsewhere = readFile(path);
+
+    auto now = eng::makeImmediatePngSaver();
+    now->saveTarget(drawn(), path, tell("at once"));
+    EXPECT_EQ(told.back(), "at once saved");
+    EXPECT_EQ(readFile(path), elsewhere);
+    EXPECT_TRUE(logs.empty());
+}
+
+// Its renderer gone before the read: the caller is told no, in one line.
+TEST_F(PngSavers, ATargetWhoseRendererWentIsNotSaved) {
+    Elsewhere e;
+    {
+        testkit::HeadlessEngine headless{16, 12, false};
+        e.saver.saveTarget(eng::RenderTarget::create(headless->context(), 16, 12), path, tell("photo"));
+    }
+    listen();
+    e.saver.pump(); // the frame it was drawn in
+    EXPECT_TRUE(told.empty());
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo failed"});
+    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(e.handed.empty());
     EXPECT_FALSE(fs::exists(path));
 }
 
