@@ -94,7 +94,13 @@ std::unique_ptr<RenderTarget> RenderTarget::create(const Context& context, int w
         log("capture: no renderer for a %d x %d render target", width, height);
         return nullptr;
     }
-    SDL_Texture* tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    // A GL renderer reads R, G, B, A bytes: a target in that order is read
+    // by a plain copy (a browser spent some 30 ms converting otherwise). The
+    // software renderer keeps the format its pictures were always drawn in.
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const Uint32 format = software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+    SDL_Texture* tex = SDL_CreateTexture(sdl, format, SDL_TEXTUREACCESS_TARGET, width, height);
     if (tex == nullptr) {
         log("capture: cannot make a %d x %d render target: %s", width, height, SDL_GetError());
         return nullptr;
@@ -102,8 +108,7 @@ std::unique_ptr<RenderTarget> RenderTarget::create(const Context& context, int w
     auto target = std::unique_ptr<RenderTarget>(new RenderTarget(context.renderer, tex, width, height));
     // The software renderer zero-fills a new texture; a full clear of a photo
     // sized target is a measurable part of the photo touch.
-    SDL_RendererInfo info{};
-    target->blank_ = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    target->blank_ = software;
     return target;
 }
 

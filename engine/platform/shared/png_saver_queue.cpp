@@ -134,9 +134,9 @@ bool QueuedPngSaver::writeArrived(const Job& job) {
 
 void QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
-    // Targets drawn in an earlier frame, in the order they were taken.
+    // Targets drawn long enough ago, in the order they were taken.
     std::size_t read = 0;
-    while (read < unread_.size() && unread_[read].pumpsBefore < now) {
+    while (read < unread_.size() && unread_[read].pumpsBefore + kFramesBeforeRead <= now) {
         ++read;
     }
     std::vector<Unread> due(std::make_move_iterator(unread_.begin()),

@@ -87,6 +87,9 @@ public:
     void save(Image image, std::string path, Done done) override {
         queue_.save(std::move(image), std::move(path), std::move(done));
     }
+    void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) override {
+        queue_.saveTarget(std::move(target), std::move(path), std::move(done));
+    }
     void pump() override { queue_.pump(); }
     std::size_t pending() const override { return queue_.pending(); }
 

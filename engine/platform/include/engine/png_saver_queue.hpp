@@ -1,6 +1,7 @@
 // A photo saver whose PNG is made elsewhere (the browser's own encoder, off
-// the game thread). A target's pixels are read in the frame after it was
-// drawn (the GPU has drawn it by then). One picture is encoded at a time; while it is, the
+// the game thread). A target's pixels are read a few frames after it was
+// drawn: the GPU has drawn it by then, so the read does not wait for the
+// drawing (a software GPU on a busy machine is a few frames behind). One picture is encoded at a time; while it is, the
 // newest picture taken waits, and a picture taken again before its turn
 // replaces the waiting one (the file ends as the newest picture either way,
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
@@ -20,6 +21,9 @@ namespace eng {
 
 class QueuedPngSaver final : public PngSaver {
 public:
+    // Frames between drawing a target and reading it: a tenth of a second.
+    static constexpr unsigned long long kFramesBeforeRead = 6;
+
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
     // through encoded() or cannotEncode(). False when there is nothing to
     // hand it to: the picture is then saved on this thread, today's way.
@@ -66,7 +70,7 @@ private:
         std::unique_ptr<RenderTarget> target;
         std::string path;
         Done done;
-        unsigned long long pumpsBefore = 0; // read by a later pump
+        unsigned long long pumpsBefore = 0; // pumps done before it was drawn
     };
 
     Encode encode_;

@@ -274,8 +274,8 @@ private:
     eng::Color4B color_;
 };
 
-// A target drawn in this frame is read in the next one (the GPU has drawn
-// it by then); the immediate saver reads it at once. Both the same pixels.
+// A target drawn in this frame is read a few frames later (the GPU has
+// drawn it by then); the immediate saver reads it at once. Both the same pixels.
 TEST_F(PngSavers, ATargetIsReadInTheFrameAfterItWasDrawn) {
     testkit::HeadlessEngine headless{16, 12, false};
     listen();
@@ -291,8 +291,10 @@ TEST_F(PngSavers, ATargetIsReadInTheFrameAfterItWasDrawn) {
     Elsewhere e;
     e.saver.pump();
     e.saver.saveTarget(drawn(), path, tell("photo"));
-    e.saver.pump(); // the frame it was drawn in
-    EXPECT_TRUE(e.handed.empty()) << "read in the frame it was drawn";
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead; ++frame) {
+        e.saver.pump(); // the frame it was drawn in, and those after
+        ASSERT_TRUE(e.handed.empty()) << "read " << frame << " frames after it was drawn";
+    }
     EXPECT_EQ(e.saver.pending(), 1u);
     e.saver.pump();
     ASSERT_EQ(e.handed.size(), 1u);
@@ -322,7 +324,9 @@ TEST_F(PngSavers, ATargetWhoseRendererWentIsNotSaved) {
         e.saver.saveTarget(eng::RenderTarget::create(headless->context(), 16, 12), path, tell("photo"));
     }
     listen();
-    e.saver.pump(); // the frame it was drawn in
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead; ++frame) {
+        e.saver.pump();
+    }
     EXPECT_TRUE(told.empty());
     e.saver.pump();
     EXPECT_EQ(told, std::vector<std::string>{"photo failed"});

@@ -471,6 +471,8 @@ TEST_F(PhotoMadeElsewhereTest, AFailedEncodingKeepsTheEarlierPhotoAndTheHostOutO
     game.clearRecords();
     studio->bodySprite->setVisible(false);
     tapNode(studio->shareButton);
+    game.seconds(0.2);
+    ASSERT_EQ(encoder->handed.size(), 1u);
     encoder->saver->encoded(encoder->handed.back().first, {}, "the browser gave up");
     game.frames(1);
     EXPECT_TRUE(jvmtest::calls().empty());
