@@ -17,9 +17,10 @@ openjdk-17-jdk-headless openjdk-17-jre"
 PACKAGE="dpkg-dev lintian"
 # The tests: unit test and benchmark libraries, the fuzzing compiler, a
 # display with a window manager and the tools to drive and photograph it,
-# the desktop file checkers, and Mesa's GL for the window benchmarks.
+# the desktop file checkers, Mesa's GL for the window benchmarks, and cwebp
+# for the browser benchmark's WebP against PNG.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri"
+xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri webp"
 
 # The browser build and its tests: the WebAssembly compiler, the tools that
 # unpack Debian's source packages (the libraries are built from them), and the

@@ -2,14 +2,14 @@
 // program, packs the resources (packs.js), tells the page what it will fetch,
 // writes the page's copy for older browsers (legacy.html), and writes the service worker with the list of every file and a
 // version made from their contents.
-// usage: node make_site.js PAGE_DIR SITE_DIR RESOURCE_DIR FILE...
+// usage: node make_site.js PAGE_DIR SITE_DIR RESOURCE_DIR PICTURE_LISTS_JSON FILE...
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const crypto = require("crypto");
 const packs = require("./packs.js");
 
-const [pageDir, siteDir, resourceDir, ...pageFiles] = process.argv.slice(2);
+const [pageDir, siteDir, resourceDir, listsFile, ...pageFiles] = process.argv.slice(2);
 
 for (const f of pageFiles) {
   fs.copyFileSync(path.join(pageDir, f), path.join(siteDir, f));
@@ -21,7 +21,7 @@ for (const f of pageFiles) {
 for (const f of fs.readdirSync(siteDir)) {
   if (f === "dressup.data" || f.endsWith(".pack")) fs.rmSync(path.join(siteDir, f)); // earlier builds'
 }
-const { title, rest } = packs.plan(resourceDir);
+const { title, rest } = packs.plan(resourceDir, JSON.parse(fs.readFileSync(listsFile, "utf8")));
 function writeNamed(kind, names) {
   const bytes = packs.writePack(resourceDir, names);
   const file = `${kind}-${crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 12)}.pack`;

@@ -9,12 +9,10 @@
 const fs = require("fs");
 const path = require("path");
 
-// The title's pictures (the title scene's own list) and the window icon.
-const TITLE_PICTURES = ["mainscreen_bg.png", "mainscreen_charector.png", "mainscreen_title.png",
-  "mainscreen_play_btn.png", "more.png", "star.png", "twirl-and-twinkle.png"];
-// The carousel's pictures (the carousel scene's own list).
-const CAROUSEL_PICTURES = ["select_character_bg.png", "back.png", "select_character_titl.png", "table.png", "main.png",
-  "black.png", "white.png", "next_btn.png", "prev_btn.png"];
+// The scenes' picture lists come from the game itself (site_lists.cpp,
+// run at build time): { title, carousel, studio }. The window's icon is
+// shown at once too.
+const ICON = "twirl-and-twinkle.png";
 const MUSIC = "BG.mp3";
 
 // Pictures the particle descriptions name.
@@ -27,18 +25,25 @@ function particlePictures(dir, names) {
   return out;
 }
 
-// Which pack a resource goes in, and where in it.
-function plan(dir) {
+// Which pack a resource goes in, and where in it; `lists` as site_lists prints them.
+function plan(dir, lists) {
+  for (const kind of ["title", "carousel", "studio"]) {
+    if (!Array.isArray(lists[kind]) || lists[kind].length === 0) throw new Error(`picture lists: no ${kind} list`);
+  }
   const names = fs.readdirSync(dir).filter((f) => fs.statSync(path.join(dir, f)).isFile()).sort();
+  for (const n of [...lists.title, ...lists.carousel, ...lists.studio]) {
+    if (!names.includes(n)) throw new Error(`picture lists: ${n} is not among the resources`);
+  }
   const particles = particlePictures(dir, names);
-  const inTitle = (n) => TITLE_PICTURES.includes(n) || particles.has(n) || n.endsWith(".plist") ||
+  const inTitle = (n) => lists.title.includes(n) || n === ICON || particles.has(n) || n.endsWith(".plist") ||
     (n.endsWith(".mp3") && n !== MUSIC);
   const rank = (n) => {
     if (n === MUSIC) return 1000;
-    const c = CAROUSEL_PICTURES.indexOf(n);
+    const c = lists.carousel.indexOf(n);
     if (c >= 0) return c / 100;
     const variant = n.match(/_(\d+)\.png$/);
-    return variant ? Number(variant[1]) : 1; // the studio's own pictures come with its first look
+    if (lists.studio.includes(n)) return 1; // the studio's first look
+    return variant ? Number(variant[1]) : 1;
   };
   const title = names.filter(inTitle);
   const rest = names.filter((n) => !inTitle(n)).sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : 1));

@@ -362,7 +362,6 @@ TexturePtr TextureCache::get(const std::string& fileName) {
         recordFailure(fileName, version, why, false);
         return nullptr;
     }
-    reportedNoRoom_.erase(fileName);
     return handOut(
         cache_.emplace(fileName, std::make_shared<Texture>(tex, w, h, fileName, budget_, held)).first->second);
 }

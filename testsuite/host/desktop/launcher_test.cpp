@@ -313,11 +313,30 @@ TEST(Launcher, HeadlessWaitsDrawOnlyTheirLastFrame) {
     dir.write("long.txt", start + "wait 2.5\nshot long.png\n");
     dir.write("frames.txt", start + frames + "shot frames.png\n");
     dir.write("idle.txt", "wait 600\n");
-    ASSERT_EQ(launch(dir, headless(dir, "long.txt")).status, 0);
-    ASSERT_EQ(launch(dir, headless(dir, "frames.txt")).status, 0);
+    const LaunchResult longRun = launch(dir, headless(dir, "long.txt"));
+    ASSERT_EQ(longRun.status, 0) << longRun.output;
+    const LaunchResult framesRun = launch(dir, headless(dir, "frames.txt"));
+    ASSERT_EQ(framesRun.status, 0) << framesRun.output;
     const auto one = readPixels(dir.file("long.png")), each = readPixels(dir.file("frames.png"));
     ASSERT_TRUE(one && each);
-    EXPECT_EQ(one->rgba, each->rgba) << "a long wait must play exactly what its frames play";
+    ASSERT_EQ(one->width, each->width);
+    ASSERT_EQ(one->height, each->height);
+    // Where the two differ, and what each run said, to tell a missing picture from a moved one.
+    int differ = 0, left = one->width, top = one->height, right = -1, bottom = -1;
+    for (int y = 0; y < one->height; ++y) {
+        for (int x = 0; x < one->width; ++x) {
+            if (one->at(x, y) != each->at(x, y)) {
+                ++differ;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0) << "a long wait must play exactly what its frames play: " << differ
+                         << " pixels differ, within x " << left << "-" << right << ", y " << top << "-" << bottom
+                         << "\nthe long wait's run said:\n"
+                         << longRun.output << "\nthe single frames' run said:\n"
+                         << framesRun.output;
 
     const LaunchResult idle = launch(dir, headless(dir, "idle.txt"), "DRESSUP_FRAME_LOG=presented.txt");
     ASSERT_EQ(idle.status, 0) << idle.output;
@@ -929,6 +948,24 @@ TEST_F(DesktopHost, PageAddressesMustBeWebAddresses) {
         }
         EXPECT_EQ(call("pageUrl", {settings.string(), "rateUrl"}), c.expected);
     }
+}
+
+// The Java host's gate asks two two-digit numbers whose ones carry, for
+// every seed (a first number ending in 0 once made a sum without a carry).
+TEST_F(DesktopHost, GateSumsAreTwoDigitNumbersThatCarry) {
+    std::istringstream sums(call("gateSums", {"2000"}));
+    int asked = 0, firstEndsInNine = 0;
+    for (std::string line; std::getline(sums, line); ++asked) {
+        SCOPED_TRACE(line);
+        const std::size_t plus = line.find('+');
+        ASSERT_NE(plus, std::string::npos);
+        const int a = std::stoi(line.substr(0, plus)), b = std::stoi(line.substr(plus + 1));
+        EXPECT_TRUE(a >= 10 && a <= 99 && b >= 10 && b <= 99);
+        EXPECT_GE(a % 10 + b % 10, 10) << "no carry";
+        firstEndsInNine += a % 10 == 9 ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 2000);
+    EXPECT_GT(firstEndsInNine, 0) << "the first number is not as random as it should be";
 }
 
 } // namespace

@@ -396,8 +396,9 @@ function tempDir(what) {
   return d;
 }
 
+// A browser that has just ended may still be writing its caches there: retried.
 function removeTempDirs() {
-  for (const d of tempDirs.splice(0)) fs.rmSync(d, { recursive: true, force: true });
+  for (const d of tempDirs.splice(0)) fs.rmSync(d, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
 
 const asRoot = process.getuid && process.getuid() === 0;

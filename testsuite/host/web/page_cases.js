@@ -51,14 +51,28 @@ test("Yes or Back again leaves: back past the game when a page came before, else
     { before: true, how: "yes" },
     { before: false, how: "Escape twice" },
     { before: true, how: "back twice" },
+    // the same with the offline copy in control of the page
+    { before: true, how: "yes", offline: true },
+    { before: true, how: "back twice", offline: true },
   ];
   for (const way of ways) {
     const site = await t.serve(); // a first visit each time: no offline copy yet
     const s = await t.open();
-    const what = `${way.before ? "after a page" : "first page"}, ${way.how}`;
+    const what = `${way.before ? "after a page" : "first page"}, ${way.how}${way.offline ? ", offline copy" : ""}`;
     if (way.before) await s.goto(`${site.url}before.html`);
     await s.goto(site.url);
     await s.waitForTitle(`${what}: the title`);
+    if (way.offline) {
+      await s.allowScripts("the offline copy is waited for before the first touch; leaving is what is checked");
+      const inControl = await s.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        for (let i = 0; i < 200 && !navigator.serviceWorker.controller; i++) {
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        return !!navigator.serviceWorker.controller;
+      });
+      check(inControl, `${what}: the offline copy takes control`);
+    }
     await s.tap(384, 120); // the sky above the title: a first touch that does nothing
     await sleep(200);
     // Reloads add no history of their own.

@@ -48,6 +48,8 @@ mkdir -p "$refs/studio"
 cp "$refs/w/Image_Save.png" "$refs/photo.png"
 
 if [ "${1:-}" = "--bench" ]; then
+    # The floors the figures are set against, from the same build.
+    cmake --build "$(dirname "$site")" -j"${DRESSUP_JOBS:-6}" --target web_floors >/dev/null
     NODE_PATH="$modules/node_modules" node testsuite/host/web/browser_bench.js "$site" "$refs"
 else
     status=0

@@ -152,7 +152,7 @@ private:
     std::shared_ptr<PictureBudget> budget_;
     std::unordered_map<std::string, TexturePtr> cache_;
     std::set<std::string> reportedFailures_;
-    std::set<std::string> reportedNoRoom_;
+    std::set<std::string> reportedNoRoom_; // one line per picture for the cache's life, however often it misses
     std::shared_ptr<Book> book_;
     std::size_t ownDecodes_ = 0;
     std::size_t decoderDecodesAtStart_ = 0;

@@ -127,18 +127,31 @@ final class Grownups {
         private Sums() {}
     }
 
+    /**
+     * Two two-digit numbers whose sum carries: beyond counting on fingers.
+     * The first never ends in 0, or no second number would carry with it.
+     */
+    static int[] sum(Random random) {
+        int a;
+        do {
+            a = 12 + random.nextInt(37);
+        } while (a % 10 == 0);
+        int b = 12 + random.nextInt(37);
+        if ((a % 10) + (b % 10) < 10) {
+            b += 9 - (b % 10);
+        }
+        return new int[] {a, b};
+    }
+
     /** The parental gate: true only when the sum was answered right. */
     boolean passGate() {
         if (asker == null) {
             GameHost.log("parental gate: nobody to ask here; the page stays closed");
             return false;
         }
-        // Two two-digit numbers whose sum carries: beyond counting on fingers.
-        int a = 12 + random.nextInt(37);
-        int b = 12 + random.nextInt(37);
-        if ((a % 10) + (b % 10) < 10) {
-            b += 9 - (b % 10);
-        }
+        int[] sum = sum(random);
+        int a = sum[0];
+        int b = sum[1];
         if (asker instanceof ScriptedAsker) {
             ((ScriptedAsker) asker).expect(a + b);
         }

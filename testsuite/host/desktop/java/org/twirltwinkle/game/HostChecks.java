@@ -6,6 +6,7 @@ import java.nio.file.Paths;
 import java.time.LocalDateTime;
 import java.util.HashMap;
 import java.util.Map;
+import java.util.Random;
 
 /** String-only doors into the desktop host's helpers, for the native tests. */
 public final class HostChecks {
@@ -26,6 +27,16 @@ public final class HostChecks {
             throw new IllegalStateException("not saved: " + saved);
         }
         return saved.getFileName().toString();
+    }
+
+    /** The gate's sums for the seeds 0 to count - 1, as "a+b" lines. */
+    public static String gateSums(String count) {
+        StringBuilder sums = new StringBuilder();
+        for (int seed = 0; seed < Integer.parseInt(count); ++seed) {
+            int[] sum = Grownups.sum(new Random(seed));
+            sums.append(sum[0]).append('+').append(sum[1]).append('\n');
+        }
+        return sums.toString();
     }
 
     public static String pageUrl(String settings, String key) {
