@@ -181,10 +181,28 @@ void RenderTarget::end() {
 }
 
 std::optional<Image> RenderTarget::readImage() const {
+    Image image;
+    image.width = width_;
+    image.height = height_;
+    image.rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    if (!readRows(0, height_, image)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
     const std::shared_ptr<Renderer> held = renderer();
     if (!held) {
         log("capture: cannot read the render target: its renderer is gone");
-        return std::nullopt;
+        return false;
+    }
+    const std::size_t width = static_cast<std::size_t>(width_);
+    if (image.width != width_ || image.height != height_ || image.rgb.size() != width * static_cast<std::size_t>(height_) * 3 ||
+        firstRow < 0 || rows <= 0 || firstRow + rows > height_) {
+        log("capture: cannot read rows %d to %d of a %d x %d render target into a %d x %d picture", firstRow,
+            firstRow + rows, width_, height_, image.width, image.height);
+        return false;
     }
     markFrame("photo");
     Renderer& ours = *held;
@@ -192,34 +210,31 @@ std::optional<Image> RenderTarget::readImage() const {
     const State saved = saveState(sdl, ours);
     if (SDL_SetRenderTarget(sdl, texture_) != 0) {
         log("capture: cannot read the render target: %s", SDL_GetError());
-        return std::nullopt;
+        return false;
     }
     SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
-    Image image;
-    image.width = width_;
-    image.height = height_;
-    const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies)
     // and packed to RGB here; SDL's general conversion to RGB24 took some
     // 15 ms in a browser. SDL's rows run top to bottom: the picture is upright.
-    image.rgb.resize(pixels * 4);
-    const int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgb.data(), width_ * 4);
+    const std::size_t pixels = width * static_cast<std::size_t>(rows);
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    const SDL_Rect band{0, firstRow, width_, rows};
+    const int rc = SDL_RenderReadPixels(sdl, &band, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
     if (rc != 0) {
         log("capture: cannot read the render target's pixels: %s", SDL_GetError());
     }
     restoreState(sdl, ours, saved);
     if (rc != 0) {
-        return std::nullopt;
+        return false;
     }
-    std::uint8_t* out = image.rgb.data();
-    const std::uint8_t* in = image.rgb.data();
+    std::uint8_t* out = image.rgb.data() + width * static_cast<std::size_t>(firstRow) * 3;
+    const std::uint8_t* in = rgba.data();
     for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
         out[0] = in[0];
         out[1] = in[1];
         out[2] = in[2];
     }
-    image.rgb.resize(pixels * 3);
-    return image;
+    return true;
 }
 
 } // namespace eng

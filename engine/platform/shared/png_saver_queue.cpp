@@ -2,8 +2,8 @@
 
 #include "engine/log.hpp"
 
+#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 namespace eng {
@@ -80,6 +80,31 @@ void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::strin
     unread_.push_back({std::move(target), std::move(path), std::move(done), pumps_});
 }
 
+bool QueuedPngSaver::readSome(Unread& u) {
+    if (u.image.rgb.empty()) {
+        u.image.width = u.target ? u.target->width() : 0;
+        u.image.height = u.target ? u.target->height() : 0;
+        u.image.rgb.resize(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+    }
+    const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
+    if (!u.target || rows <= 0 || !u.target->readRows(u.rowsRead, rows, u.image)) {
+        if (!u.target) {
+            log("capture: cannot save %s: no picture was taken", u.path.c_str());
+        }
+        if (u.done) {
+            u.done(false); // readRows said why
+        }
+        return true;
+    }
+    u.rowsRead += rows;
+    if (u.rowsRead < u.image.height) {
+        return false;
+    }
+    u.target.reset();
+    save(std::move(u.image), std::move(u.path), std::move(u.done));
+    return true;
+}
+
 bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
     if (!encoderGone_ && encode_ && encode_(job.ticket, job.image)) {
         inFlight_ = std::move(job);
@@ -134,16 +159,9 @@ bool QueuedPngSaver::writeArrived(const Job& job) {
 
 void QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
-    // Targets drawn long enough ago, in the order they were taken.
-    std::size_t read = 0;
-    while (read < unread_.size() && unread_[read].pumpsBefore + kFramesBeforeRead <= now) {
-        ++read;
-    }
-    std::vector<Unread> due(std::make_move_iterator(unread_.begin()),
-                            std::make_move_iterator(unread_.begin() + static_cast<std::ptrdiff_t>(read)));
-    unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(read));
-    for (Unread& u : due) {
-        PngSaver::saveTarget(std::move(u.target), std::move(u.path), std::move(u.done));
+    // The first target taken, once drawn long enough ago: a band a frame.
+    if (!unread_.empty() && unread_.front().pumpsBefore + kFramesBeforeRead <= now && readSome(unread_.front())) {
+        unread_.erase(unread_.begin());
     }
 
     if (arrived_ == Arrived::Nothing) {

@@ -62,6 +62,10 @@ public:
     void end();
     // The target's pixels, upright; nullopt when they cannot be read.
     std::optional<Image> readImage() const;
+    // Rows [firstRow, firstRow + rows) of them into `image` (sized for the
+    // whole target), for a picture read a few rows a frame. False, logged,
+    // when they cannot be read.
+    bool readRows(int firstRow, int rows, Image& image) const;
 
 private:
     struct Saved;

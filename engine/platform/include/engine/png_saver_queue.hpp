@@ -1,7 +1,8 @@
 // A photo saver whose PNG is made elsewhere (the browser's own encoder, off
 // the game thread). A target's pixels are read a few frames after it was
-// drawn: the GPU has drawn it by then, so the read does not wait for the
-// drawing (a software GPU on a busy machine is a few frames behind). One picture is encoded at a time; while it is, the
+// drawn, so the read does not wait for the drawing (a software GPU on a busy
+// machine is a few frames behind), and a band of rows a frame: a whole
+// picture's read took several frames' time in a browser. One picture is encoded at a time; while it is, the
 // newest picture taken waits, and a picture taken again before its turn
 // replaces the waiting one (the file ends as the newest picture either way,
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
@@ -23,6 +24,8 @@ class QueuedPngSaver final : public PngSaver {
 public:
     // Frames between drawing a target and reading it: a tenth of a second.
     static constexpr unsigned long long kFramesBeforeRead = 6;
+    // Rows of a target read in one frame (a photo in eight frames).
+    static constexpr int kRowsPerFrame = 128;
 
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
     // through encoded() or cannotEncode(). False when there is nothing to
@@ -71,7 +74,12 @@ private:
         std::string path;
         Done done;
         unsigned long long pumpsBefore = 0; // pumps done before it was drawn
+        Image image;                        // the rows read so far
+        int rowsRead = 0;
     };
+    // One frame's reading of the first target due; true when it is done
+    // (read whole, or failed and its caller told).
+    bool readSome(Unread& u);
 
     Encode encode_;
     std::vector<Unread> unread_;

@@ -262,12 +262,13 @@ TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
 // A node that fills its box with one colour.
 class Fill : public eng::Node {
 public:
-    explicit Fill(eng::Color4B color) : color_(color) {
+    Fill(eng::Size size, eng::Color4B color) : color_(color) {
         setAnchorPoint({0.f, 0.f});
-        setContentSize({16.f, 12.f});
+        setContentSize(size);
     }
     void draw(eng::Renderer& renderer, const eng::Transform& world, std::uint8_t) override {
-        renderer.fillRect(world.applyRect(eng::Rect{0, 0, 16, 12}), color_);
+        const eng::Size s = contentSize();
+        renderer.fillRect(world.applyRect(eng::Rect{0, 0, s.width, s.height}), color_);
     }
 
 private:
@@ -275,35 +276,39 @@ private:
 };
 
 // A target drawn in this frame is read a few frames later (the GPU has
-// drawn it by then); the immediate saver reads it at once. Both the same pixels.
-TEST_F(PngSavers, ATargetIsReadInTheFrameAfterItWasDrawn) {
+// drawn it by then), a band of rows a frame; the immediate saver reads it at
+// once. Both the same pixels, upright.
+TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
+    constexpr int kRows = 2 * eng::QueuedPngSaver::kRowsPerFrame + 10; // three bands
     testkit::HeadlessEngine headless{16, 12, false};
     listen();
     auto drawn = [&] {
-        auto target = eng::RenderTarget::create(headless->context(), 16, 12);
-        Fill fill({200, 40, 10, 255});
-        target->setPosition(8.f, 6.f);
+        auto target = eng::RenderTarget::create(headless->context(), 16, kRows);
+        Fill all({16.f, float(kRows)}, {200, 40, 10, 255});
+        all.addChild(std::make_unique<Fill>(eng::Size{16.f, 4.f}, eng::Color4B{0, 0, 250, 255})); // the bottom rows
+        target->setPosition(8.f, kRows / 2.f);
         EXPECT_TRUE(target->begin());
-        target->visitTree(fill);
+        target->visitTree(all);
         target->end();
         return target;
     };
     Elsewhere e;
     e.saver.pump();
     e.saver.saveTarget(drawn(), path, tell("photo"));
-    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead; ++frame) {
-        e.saver.pump(); // the frame it was drawn in, and those after
-        ASSERT_TRUE(e.handed.empty()) << "read " << frame << " frames after it was drawn";
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 2; ++frame) {
+        e.saver.pump(); // the frame it was drawn in, those after, and two bands
+        ASSERT_TRUE(e.handed.empty()) << "handed on " << frame << " frames after it was drawn";
     }
     EXPECT_EQ(e.saver.pending(), 1u);
-    e.saver.pump();
+    e.saver.pump(); // the last band
     ASSERT_EQ(e.handed.size(), 1u);
     const eng::Image& image = e.handed[0].second;
     ASSERT_EQ(image.width, 16);
-    ASSERT_EQ(image.rgb.size(), 16u * 12u * 3u);
-    EXPECT_EQ(image.rgb[0], 200);
-    EXPECT_EQ(image.rgb[1], 40);
-    EXPECT_EQ(image.rgb[16 * 12 * 3 - 1], 10);
+    ASSERT_EQ(image.rgb.size(), 16u * kRows * 3u);
+    const std::size_t lastRow = 16u * (kRows - 1) * 3u;
+    EXPECT_EQ((std::vector<int>{image.rgb[0], image.rgb[1], image.rgb[2]}), (std::vector<int>{200, 40, 10}));
+    EXPECT_EQ((std::vector<int>{image.rgb[lastRow], image.rgb[lastRow + 1], image.rgb[lastRow + 2]}),
+              (std::vector<int>{0, 0, 250}));
     e.answer();
     e.saver.pump();
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
