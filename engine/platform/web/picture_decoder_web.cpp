@@ -1,123 +1,494 @@
-// The page decodes pictures on the game thread: a build's in its own loads,
-// those wanted ahead one a frame. Pictures whose files are still on their
-// way (the page fetches most of them after the first frame) wait here until
-// they arrive; meanwhile the page's loop holds touches, so a tap never opens
-// a scene whose pictures are not there yet.
+// The page's pictures are decoded by the browser's own decoder in a worker
+// (picture-worker.js), not on the game thread: each frame starts a few
+// decodes and copies a few finished pictures into surfaces for the texture
+// cache. The game thread cannot wait for the browser, so canWait() is false:
+// a build takes the pictures that are ready and decodes any other itself.
+// To keep builds from doing that, the page's loop holds touches (which are
+// what open scenes and show the next picture) while pictures asked for are
+// still on their way, as files or as decodes.
+//
+// Files still on their way wait here until they arrive. Where the browser
+// cannot decode in a worker (no OffscreenCanvas or WebGL there, or a worker
+// that stops answering), pictures are decoded on the game thread as before,
+// said in one line.
 #include "engine/engine.hpp"
 #include "engine/files.hpp"
+#include "engine/log.hpp"
 #include "engine/picture_pipeline.hpp"
 #include "pictures_on_the_way.hpp"
 
+#include <SDL.h>
+#include <emscripten.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// The worker and its answers, on the page's side. Answers land between
+// frames and wait in a list until the decoder takes them in its pump.
+// clang-format off
+EM_JS(void, pictureWorkerStart, (), {
+    var p = { state: 0, why: "", done: [], worker: null };
+    Module.pictureWorker = p;
+    var fail = function (why) {
+        if (p.state !== 2) { p.state = 2; p.why = why; }
+    };
+    try {
+        p.worker = new Worker(new URL("picture-worker.js", document.baseURI));
+    } catch (e) {
+        fail("the picture worker cannot start (" + e + ")");
+        return;
+    }
+    p.worker.onmessage = function (e) {
+        var m = e.data;
+        if (m.ready !== undefined) {
+            if (m.ready) { if (p.state === 0) { p.state = 1; p.rounded = m.rounded || ""; } } else fail(m.why);
+        } else {
+            p.done.push(m);
+        }
+    };
+    p.worker.onerror = function (e) { fail("the picture worker failed (" + (e.message || "no reason given") + ")"); };
+});
+// 0 starting, 1 decoding, 2 not usable (why into `why`); decoding with
+// rounded pixels: why they are, into `why`.
+EM_JS(int, pictureWorkerState, (char* why, int size), {
+    var p = Module.pictureWorker;
+    if (p.state === 2) stringToUTF8(p.why, why, size);
+    if (p.state === 1 && p.rounded) stringToUTF8(p.rounded, why, size);
+    return p.state;
+});
+EM_JS(void, pictureWorkerPost, (int id, const unsigned char* data, int size), {
+    var bytes = HEAPU8.slice(data, data + size);
+    Module.pictureWorker.worker.postMessage({ id: id, bytes: bytes.buffer }, [bytes.buffer]);
+});
+// The next answer: its id (-1: none), size, and why when it failed.
+EM_JS(int, pictureWorkerNext, (int* width, int* height, char* why, int size), {
+    var m = Module.pictureWorker.done[0];
+    if (!m) return -1;
+    if (m.error !== undefined) {
+        stringToUTF8(m.error, why, size);
+        HEAP32[width >> 2] = 0;
+        HEAP32[height >> 2] = 0;
+    } else {
+        HEAP32[width >> 2] = m.width;
+        HEAP32[height >> 2] = m.height;
+    }
+    return m.id;
+});
+// Takes the next answer off the list, its pixels copied to `into` (or not, when null).
+EM_JS(void, pictureWorkerTake, (unsigned char* into), {
+    var m = Module.pictureWorker.done.shift();
+    if (into && m && m.pixels) HEAPU8.set(new Uint8Array(m.pixels), into);
+});
+// clang-format on
 
 namespace eng {
 namespace {
 
-class PageDecoder;
-PageDecoder* livePageDecoder = nullptr;
+// Decodes started at once: the worker decodes them side by side.
+constexpr std::size_t kInFlight = 3;
+// What a frame copies out of the worker's answers (one picture always).
+constexpr std::size_t kCopyBytesPerFrame = std::size_t{4} << 20;
+// A worker that has not started, or not answered a picture, in this long is
+// taken for broken.
+constexpr double kAnswerSeconds = 5.0;
 
 bool onItsWay(const std::string& name) {
     Engine* engine = Engine::get();
     return engine != nullptr && engine->files().onItsWay(name);
 }
 
-class PageDecoder final : public PictureDecoder {
-public:
-    explicit PageDecoder(std::shared_ptr<PictureBudget> budget)
-        : inner_(makeWorkerPictureDecoder(std::move(budget), 0)) {
-        livePageDecoder = this;
+bool ahead(PictureNeed need) {
+    return need != PictureNeed::Now;
+}
+
+void freePicture(DecodedPicture& p, PictureBudget& budget) {
+    if (p.surface != nullptr) {
+        SDL_FreeSurface(p.surface);
+        p.surface = nullptr;
+        budget.release(p.bytes);
     }
-    ~PageDecoder() override {
-        if (livePageDecoder == this) {
-            livePageDecoder = nullptr;
+}
+
+class BrowserDecoder;
+BrowserDecoder* liveDecoder = nullptr;
+
+class BrowserDecoder final : public PictureDecoder {
+public:
+    explicit BrowserDecoder(std::shared_ptr<PictureBudget> budget)
+        : budget_(budget), inPage_(makeWorkerPictureDecoder(std::move(budget), 0)) {
+        liveDecoder = this;
+    }
+    ~BrowserDecoder() override {
+        dropAll();
+        if (liveDecoder == this) {
+            liveDecoder = nullptr;
         }
     }
-    PageDecoder(const PageDecoder&) = delete;
-    PageDecoder& operator=(const PageDecoder&) = delete;
+    BrowserDecoder(const BrowserDecoder&) = delete;
+    BrowserDecoder& operator=(const BrowserDecoder&) = delete;
 
-    bool canWait() override { return inner_->canWait(); }
+    bool canWait() override { return false; }
 
     void request(const std::string& name, const std::string& path, PictureNeed need) override {
-        if (!onItsWay(name)) {
-            inner_->request(name, path, need);
+        start();
+        if (state_ == State::InPage && !onItsWay(name)) {
+            inPage_->request(name, path, need);
             return;
         }
-        auto it = find(name);
-        if (it == parked_.end()) {
-            parked_.push_back({name, path, need});
-        } else if (need < it->need) {
-            it->need = need;
+        if (auto r = findReady(name); r != ready_.end()) {
+            r->need = std::min(r->need, need);
+            return;
         }
+        if (auto f = findFlying(name); f != flying_.end() && !f->dropped) {
+            f->need = std::min(f->need, need);
+            return;
+        }
+        if (auto w = findWaiting(name); w != waiting_.end()) {
+            w->need = std::min(w->need, need);
+            return;
+        }
+        waiting_.push_back({name, path, need});
     }
 
     bool take(const std::string& name, DecodedPicture* out) override {
-        if (auto it = find(name); it != parked_.end()) {
-            parked_.erase(it); // the caller loads it itself
-            return false;
+        if (auto r = findReady(name); r != ready_.end()) {
+            *out = std::move(*r);
+            ready_.erase(r);
+            return true;
         }
-        return inner_->take(name, out);
+        if (auto w = findWaiting(name); w != waiting_.end()) {
+            waiting_.erase(w); // the caller loads it itself
+        }
+        if (state_ == State::InPage) {
+            return inPage_->take(name, out);
+        }
+        // Not here yet: the caller decodes it on the game thread.
+        ++gameThreadDecodes_;
+        if (auto f = findFlying(name); f != flying_.end()) {
+            f->dropped = true;
+        }
+        return false;
     }
-    bool takeReady(DecodedPicture* out) override { return inner_->takeReady(out); }
-    bool takeNow(DecodedPicture* out) override { return inner_->takeNow(out); }
 
-    void pump() override {
-        // Those that arrived go on to be decoded, most urgent first.
-        std::stable_sort(parked_.begin(), parked_.end(), [](const Parked& a, const Parked& b) { return a.need < b.need; });
-        for (auto it = parked_.begin(); it != parked_.end();) {
-            if (onItsWay(it->name)) {
-                ++it;
-            } else {
-                inner_->request(it->name, it->path, it->need);
-                it = parked_.erase(it);
+    bool takeReady(DecodedPicture* out) override {
+        if (ready_.empty()) {
+            return inPage_->takeReady(out);
+        }
+        auto best = std::min_element(ready_.begin(), ready_.end(),
+                                     [](const DecodedPicture& a, const DecodedPicture& b) { return a.need < b.need; });
+        *out = std::move(*best);
+        ready_.erase(best);
+        return true;
+    }
+
+    bool takeNow(DecodedPicture* out) override {
+        for (auto r = ready_.begin(); r != ready_.end(); ++r) {
+            if (r->need == PictureNeed::Now) {
+                *out = std::move(*r);
+                ready_.erase(r);
+                return true;
             }
         }
-        inner_->pump();
+        return inPage_->takeNow(out);
+    }
+
+    void pump() override {
+        start();
+        checkWorker();
+        if (state_ == State::Decoding) {
+            collect();
+            send();
+        } else if (state_ == State::InPage) {
+            // What arrived goes on to the game thread's own decoder.
+            for (auto w = waiting_.begin(); w != waiting_.end();) {
+                if (onItsWay(w->name)) {
+                    ++w;
+                } else {
+                    inPage_->request(w->name, w->path, w->need);
+                    w = waiting_.erase(w);
+                }
+            }
+        }
+        inPage_->pump();
     }
 
     void dropAhead() override {
-        parked_.erase(std::remove_if(parked_.begin(), parked_.end(),
-                                     [](const Parked& p) { return p.need != PictureNeed::Now; }),
-                      parked_.end());
-        inner_->dropAhead();
+        waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return ahead(w.need); }),
+                       waiting_.end());
+        for (Flying& f : flying_) {
+            if (ahead(f.need)) {
+                f.dropped = true;
+            }
+        }
+        for (auto r = ready_.begin(); r != ready_.end();) {
+            if (ahead(r->need)) {
+                freePicture(*r, *budget_);
+                r = ready_.erase(r);
+            } else {
+                ++r;
+            }
+        }
+        inPage_->dropAhead();
     }
-    void dropAll() override {
-        parked_.clear();
-        inner_->dropAll();
-    }
-    std::size_t pending() const override { return inner_->pending() + parked_.size(); }
-    std::size_t decodeCount() const override { return inner_->decodeCount(); }
 
-    std::size_t waiting() const { return parked_.size(); }
-    const std::string& firstWaiting() const { return parked_.front().name; }
+    void dropAll() override {
+        waiting_.clear();
+        for (Flying& f : flying_) {
+            f.dropped = true;
+        }
+        for (DecodedPicture& p : ready_) {
+            freePicture(p, *budget_);
+        }
+        ready_.clear();
+        inPage_->dropAll();
+    }
+
+    std::size_t pending() const override {
+        std::size_t n = waiting_.size() + ready_.size() + inPage_->pending();
+        for (const Flying& f : flying_) {
+            n += f.dropped ? 0 : 1;
+        }
+        return n;
+    }
+    std::size_t decodeCount() const override { return browserDecodes_ + inPage_->decodeCount(); }
+
+    // Asked for and not decoded yet: files still on their way, and pictures
+    // waiting for (or in) the browser's decoder.
+    std::size_t filesOnTheirWay(std::string* first) const {
+        std::size_t n = 0;
+        for (const Waiting& w : waiting_) {
+            if (onItsWay(w.name)) {
+                if (n++ == 0 && first != nullptr) {
+                    *first = w.name;
+                }
+            }
+        }
+        return n;
+    }
+    std::size_t beingDecoded() const {
+        if (state_ == State::InPage) {
+            return 0;
+        }
+        std::size_t n = waiting_.size();
+        for (const Flying& f : flying_) {
+            n += f.dropped ? 0 : 1;
+        }
+        return n;
+    }
+    std::size_t browserDecodes() const { return browserDecodes_; }
+    std::size_t gameThreadDecodes() const { return gameThreadDecodes_ + inPage_->decodeCount(); }
+    bool inPage() const { return state_ == State::InPage; }
 
 private:
-    struct Parked {
+    enum class State { Off, Starting, Decoding, InPage };
+    struct Waiting {
         std::string name;
         std::string path;
         PictureNeed need;
     };
-    std::vector<Parked>::iterator find(const std::string& name) {
-        return std::find_if(parked_.begin(), parked_.end(), [&](const Parked& p) { return p.name == name; });
+    struct Flying {
+        int id = 0;
+        DecodedPicture picture; // named, its bytes held in the budget
+        PictureNeed need = PictureNeed::Now;
+        int width = 0;
+        int height = 0;
+        double since = 0;
+        bool dropped = false; // freed as it lands
+    };
+
+    std::vector<DecodedPicture>::iterator findReady(const std::string& name) {
+        return std::find_if(ready_.begin(), ready_.end(), [&](const DecodedPicture& p) { return p.name == name; });
+    }
+    std::vector<Flying>::iterator findFlying(const std::string& name) {
+        return std::find_if(flying_.begin(), flying_.end(), [&](const Flying& f) { return f.picture.name == name; });
+    }
+    std::vector<Waiting>::iterator findWaiting(const std::string& name) {
+        return std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.name == name; });
     }
 
-    std::unique_ptr<PictureDecoder> inner_;
-    std::vector<Parked> parked_;
+    void start() {
+        if (state_ == State::Off) {
+            state_ = State::Starting;
+            since_ = emscripten_get_now();
+            pictureWorkerStart();
+        }
+    }
+
+    void decodeInPage(const std::string& why) {
+        log("pictures: the browser cannot decode them off the game thread (%s); the game decodes them itself",
+            why.c_str());
+        state_ = State::InPage;
+        for (Flying& f : flying_) {
+            budget_->release(f.picture.bytes);
+            if (!f.dropped) {
+                waiting_.push_back({f.picture.name, Engine::get()->files().resourcePath(f.picture.name), f.need});
+            }
+        }
+        flying_.clear();
+        std::stable_sort(waiting_.begin(), waiting_.end(),
+                         [](const Waiting& a, const Waiting& b) { return a.need < b.need; });
+    }
+
+    void checkWorker() {
+        if (state_ != State::Starting && state_ != State::Decoding) {
+            return;
+        }
+        char why[256] = "";
+        const int state = pictureWorkerState(why, sizeof why);
+        const double now = emscripten_get_now();
+        if (state == 2) {
+            decodeInPage(why);
+        } else if (state == 0 && now - since_ > kAnswerSeconds * 1000) {
+            decodeInPage("its worker did not start");
+        } else if (state == 1) {
+            if (state_ == State::Starting && why[0] != '\0') {
+                log("pictures: the browser decodes them off the game thread, with %s", why);
+            }
+            state_ = State::Decoding;
+            for (const Flying& f : flying_) {
+                if (now - f.since > kAnswerSeconds * 1000) {
+                    decodeInPage("its worker stopped answering");
+                    return;
+                }
+            }
+        }
+    }
+
+    // The worker's answers, a frame's share of them, become surfaces.
+    void collect() {
+        std::size_t copied = 0;
+        for (;;) {
+            int width = 0, height = 0;
+            char why[256] = "";
+            const int id = pictureWorkerNext(&width, &height, why, sizeof why);
+            if (id < 0) {
+                return;
+            }
+            auto f = std::find_if(flying_.begin(), flying_.end(), [&](const Flying& x) { return x.id == id; });
+            if (f == flying_.end() || f->dropped || width == 0) {
+                pictureWorkerTake(nullptr);
+                if (f != flying_.end()) {
+                    budget_->release(f->picture.bytes);
+                    if (!f->dropped) { // it failed: the cache says why, once
+                        ++browserDecodes_;
+                        DecodedPicture p = std::move(f->picture);
+                        p.bytes = 0;
+                        p.why = why;
+                        ready_.push_back(std::move(p));
+                    }
+                    flying_.erase(f);
+                }
+                continue;
+            }
+            const std::size_t bytes = pictureBytes(width, height);
+            if (copied > 0 && copied + bytes > kCopyBytesPerFrame) {
+                return; // the next frame takes it
+            }
+            DecodedPicture p = std::move(f->picture);
+            const bool sized = width == f->width && height == f->height;
+            flying_.erase(f);
+            ++browserDecodes_;
+            SDL_Surface* s = sized ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)
+                                   : nullptr;
+            if (s != nullptr && s->pitch == width * 4) {
+                pictureWorkerTake(static_cast<unsigned char*>(s->pixels));
+                copied += bytes;
+                p.surface = s;
+            } else {
+                pictureWorkerTake(nullptr);
+                SDL_FreeSurface(s);
+                budget_->release(p.bytes);
+                p.bytes = 0;
+                p.why = sized ? "no memory for its pixels" : "the browser decoded it to another size than its header's";
+            }
+            ready_.push_back(std::move(p));
+        }
+    }
+
+    // Starts the most urgent decodes, ahead of the uploads by a few megabytes at most.
+    void send() {
+        std::size_t aheadBytes = 0;
+        for (const DecodedPicture& p : ready_) {
+            aheadBytes += ahead(p.need) ? p.bytes : 0;
+        }
+        for (const Flying& f : flying_) {
+            aheadBytes += ahead(f.need) && !f.dropped ? f.picture.bytes : 0;
+        }
+        std::stable_sort(waiting_.begin(), waiting_.end(),
+                         [](const Waiting& a, const Waiting& b) { return a.need < b.need; });
+        for (auto w = waiting_.begin(); w != waiting_.end() && flying_.size() < kInFlight;) {
+            if (onItsWay(w->name)) {
+                ++w;
+                continue;
+            }
+            if (ahead(w->need) && aheadBytes > 0 && aheadBytes >= kPicturesAheadBytes) {
+                return;
+            }
+            Flying f;
+            PictureFile file;
+            if (!readPictureForDecoding(w->name, w->path, w->need, *budget_, &file, &f.picture)) {
+                // Cannot be read, or no room: the cache hears why.
+                ++browserDecodes_;
+                ready_.push_back(std::move(f.picture));
+                w = waiting_.erase(w);
+                continue;
+            }
+            f.id = nextId_++;
+            f.need = w->need;
+            f.width = file.width;
+            f.height = file.height;
+            f.since = emscripten_get_now();
+            aheadBytes += ahead(f.need) ? f.picture.bytes : 0;
+            pictureWorkerPost(f.id, file.bytes.data(), static_cast<int>(file.bytes.size()));
+            flying_.push_back(std::move(f));
+            w = waiting_.erase(w);
+        }
+    }
+
+    std::shared_ptr<PictureBudget> budget_;
+    std::unique_ptr<PictureDecoder> inPage_; // where the worker cannot serve
+    State state_ = State::Off;
+    double since_ = 0;
+    int nextId_ = 1;
+    std::vector<Waiting> waiting_;
+    std::vector<Flying> flying_;
+    std::vector<DecodedPicture> ready_;
+    std::size_t browserDecodes_ = 0;
+    std::size_t gameThreadDecodes_ = 0;
 };
 
 } // namespace
 
 std::unique_ptr<PictureDecoder> makePlatformPictureDecoder(std::shared_ptr<PictureBudget> budget) {
-    return std::make_unique<PageDecoder>(std::move(budget));
+    return std::make_unique<BrowserDecoder>(std::move(budget));
 }
 
 std::size_t picturesOnTheirWay(std::string* first) {
-    if (livePageDecoder == nullptr || livePageDecoder->waiting() == 0) {
-        return 0;
-    }
-    if (first != nullptr) {
-        *first = livePageDecoder->firstWaiting();
-    }
-    return livePageDecoder->waiting();
+    return liveDecoder != nullptr ? liveDecoder->filesOnTheirWay(first) : 0;
+}
+
+std::size_t picturesBeingDecoded() {
+    return liveDecoder != nullptr ? liveDecoder->beingDecoded() : 0;
 }
 
 } // namespace eng
+
+extern "C" {
+
+// What the browser's decoder did, for the page's tests: "browser N game M
+// busy K" (decoded by the browser; decoded on the game thread; asked for and
+// not decoded yet), and "in page" when the browser cannot decode off the
+// game thread.
+EMSCRIPTEN_KEEPALIVE const char* dressup_web_picture_decodes() {
+    static char line[128];
+    if (eng::liveDecoder == nullptr) {
+        return "";
+    }
+    std::snprintf(line, sizeof line, "browser %zu game %zu busy %zu%s", eng::liveDecoder->browserDecodes(),
+                  eng::liveDecoder->gameThreadDecodes(), eng::liveDecoder->beingDecoded(),
+                  eng::liveDecoder->inPage() ? " in page" : "");
+    return line;
+}
+
+} // extern "C"

@@ -23,6 +23,8 @@ eng::PictureNeeds DressUpScene::pictureNeeds() const {
         needs.aheadOfTap.push_back(
             studio_table::pictureOf(*c.layer, nextCount(this->*c.button->counter, c.layer->variants)));
     }
+    // And the sparkle every tap starts (the effects' particle pictures).
+    needs.aheadOfTap.insert(needs.aheadOfTap.end(), {"particle_star.png", "particle_spark.png"});
     return needs;
 }
 

@@ -249,7 +249,7 @@ async function phoneFigures(siteDir) {
 // one after another; the median of several passes, the sets taking turns.
 
 const KINDS = ["png", "lossless", "lossy"];
-const DECODE_PASSES = 5;
+const DECODE_PASSES = 7;
 
 async function decodeFigures(engineName, dir, names) {
   const engine = new h.Engine(engineName);

@@ -1,0 +1,184 @@
+// The page's pictures: decoded by the browser's own decoder away from the
+// game thread, with the pixels the desktop's decoder gives; a picture still
+// on its way is waited for; a broken one is one line and the game plays on.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const { sleep, check, ref, stableMask, test } = require("./harness.js");
+const { readPack, sitePacks } = require("../../../host/web/packs.js");
+
+// What the page's decoder counted: pictures the browser decoded, and those
+// the game thread had to decode itself.
+async function decodes(s) {
+  const line = await s.evaluate(() => Module.ccall("dressup_web_picture_decodes", "string", [], []));
+  const m = /^browser (\d+) game (\d+) busy (\d+)( in page)?$/.exec(line);
+  check(m, `the decoder's count reads "${line}"`);
+  return { browser: Number(m[1]), game: Number(m[2]), busy: Number(m[3]), inPage: Boolean(m[4]), line };
+}
+
+// The first tap of every category of the studio's two pages.
+const pageOne = [[690, 278], [690, 398], [690, 517], [690, 641], [690, 764]];
+const pageTwo = [[690, 278], [690, 398], [690, 517], [690, 641], [690, 764]];
+
+async function toStudio(s) {
+  await s.waitForTitle();
+  await s.tap(527, 797); // play
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 8000);
+  await s.tap(690, 729); // the second character
+  await sleep(1200);
+  await s.tap(384, 606); // into the studio
+}
+
+test("pictures are decoded by the browser off the game thread, and the studio is whole", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await toStudio(s);
+  const start = ref("studio/studio_01_start.png");
+  const diff = await s.waitForPicture(start, stableMask(start, start, 8), "the studio as the desktop draws it", 8000, 4);
+  t.figure("studio start mean difference to the desktop's", diff);
+  const atStart = await decodes(s);
+  for (const [x, y] of pageOne) {
+    await s.tap(x, y);
+    await sleep(250);
+  }
+  await s.tap(689, 857); // down to the second page
+  await sleep(800);
+  for (const [x, y] of pageTwo) {
+    await s.tap(x, y);
+    await sleep(250);
+  }
+  await sleep(500);
+  const after = await decodes(s);
+  const p = await s.probe();
+  check(!after.inPage, "this browser decodes in the page: " + p.log.filter((l) => /pictures:/.test(l)).join("\n"));
+  check(after.browser >= atStart.browser + pageOne.length + pageTwo.length,
+    `the browser decoded ${after.browser - atStart.browser} pictures for ${pageOne.length + pageTwo.length} first taps`);
+  // The title is built before anything could be decoded ahead; everything after it comes from the browser.
+  check(after.game === atStart.game && atStart.game <= 6,
+    `the game thread decoded ${atStart.game} pictures up to the studio and ${after.game - atStart.game} in its first taps`);
+  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+  const complaints = p.log.filter((l) => /texture:|cannot|failed/i.test(l));
+  check(complaints.length === 0, "the pictures logged trouble:\n" + complaints.join("\n"));
+});
+
+test("a picture the browser cannot decode is one line, and the game plays on", async (t) => {
+  const restPack = sitePacks(t.site).rest;
+  const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
+  const picture = "table.png"; // the carousel's, decoded ahead while the title shows
+  check(files[picture], "the rest of the game holds the carousel's table");
+  const site = await t.serve({
+    override: (p, bytes) => {
+      if (p !== `/${restPack}`) return null;
+      const copy = Buffer.from(bytes);
+      copy.fill(0x5a, files[picture].start + 40, files[picture].end); // its header, then nonsense
+      return copy;
+    },
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await sleep(1500); // the rest arrives and the carousel's pictures are decoded ahead
+  await s.tap(527, 797); // play
+  await sleep(1500);
+  await s.tap(690, 729); // the second character
+  await sleep(1200);
+  await s.tap(384, 606); // into the studio
+  const start = ref("studio/studio_01_start.png");
+  await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
+  const p = await s.probe();
+  const about = p.log.filter((l) => l.includes(picture));
+  check(about.length === 1 && /browser cannot decode/.test(about[0]),
+    `one line for the broken picture, from the browser's decoder, not:\n${about.join("\n")}`);
+  check(!(await decodes(s)).inPage, "the browser decoded it");
+  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+});
+
+// A small PNG made here: straight RGBA, every alpha from see-through to
+// opaque under colours a premultiplied canvas would round.
+function pngOf(width, height, rgba) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8; // bits
+  ihdr[9] = 6; // RGBA
+  const rows = [];
+  for (let y = 0; y < height; y++) rows.push(Buffer.from([0]), Buffer.from(rgba.subarray(y * width * 4, (y + 1) * width * 4)));
+  const zlib = require("zlib");
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr),
+    chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))), chunk("IEND", Buffer.alloc(0))]);
+}
+
+test("the browser's decoder gives the file's own pixels, half-transparent ones too", async (t) => {
+  const width = 16, height = 16;
+  const rgba = new Uint8Array(width * height * 4);
+  const alphas = [0, 1, 2, 3, 7, 16, 31, 64, 100, 127, 128, 129, 200, 250, 254, 255];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 3) & 255, (255 - x * 13 - y) & 255, alphas[x]], i);
+    }
+  }
+  const png = pngOf(width, height, rgba);
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.allowScripts("the worker is asked directly; nothing here waits for a touch");
+  const got = await s.evaluate((bytes) => new Promise((resolve) => {
+    const w = new Worker("picture-worker.js");
+    let rounded = "";
+    w.onmessage = (e) => {
+      if (e.data.ready !== undefined) {
+        rounded = e.data.rounded || "";
+        if (!e.data.ready) resolve({ error: e.data.why });
+        const b = new Uint8Array(bytes).buffer;
+        w.postMessage({ id: 7, bytes: b }, [b]);
+      } else {
+        w.terminate();
+        resolve({ id: e.data.id, width: e.data.width, height: e.data.height, error: e.data.error, rounded,
+          pixels: e.data.pixels ? Array.from(new Uint8Array(e.data.pixels)) : null });
+      }
+    };
+  }), Array.from(png));
+  check(!got.error && got.id === 7 && got.width === width && got.height === height,
+    `the worker decoded the picture: ${JSON.stringify({ ...got, pixels: undefined })}`);
+  let worst = 0, differing = 0, opaqueOrAlpha = 0;
+  for (let i = 0; i < rgba.length; i += 4) {
+    const a = rgba[i + 3];
+    for (let c = 0; c < 4; c++) {
+      if (got.pixels[i + c] === rgba[i + c]) continue;
+      differing++;
+      if (c === 3 || a === 255) opaqueOrAlpha++;
+      // What the pixel adds once blended over anything: colour times alpha.
+      worst = Math.max(worst, c === 3 ? 255 : (Math.abs(got.pixels[i + c] - rgba[i + c]) * a) / 255);
+    }
+  }
+  if (got.rounded) {
+    // Through 8-bit premultiplied values and back: a level and a half at most,
+    // and never in an opaque pixel or an alpha.
+    t.note(`this engine's worker rounds: ${got.rounded}`);
+    check(opaqueOrAlpha === 0 && worst <= 1.5,
+      `rounded: ${opaqueOrAlpha} opaque or alpha channels differ; blended, off by ${worst.toFixed(2)} levels`);
+  } else {
+    check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
+  }
+});
