@@ -9,14 +9,22 @@ const { decodePng, opaqueColour } = require("./png.js");
 
 const HOLD_MS = 1500;
 
-// Before the page's own script: the worker's answers wait HOLD_MS, and each
-// one is noted as it reaches the page.
+// Before the page's own script: the photo worker's answers wait HOLD_MS,
+// and each one is noted as it reaches the page.
 const prelude = `window.__photo = { events: [], saw: [] };
   (function () {
     var Base = window.Worker;
     if (typeof Base !== "function") return;
     window.Worker = class extends Base {
+      constructor(url, options) {
+        super(url, options);
+        this.photos = /photo-worker\.js$/.test(String(url));
+      }
       set onmessage(f) {
+        if (!this.photos) {
+          super.onmessage = f; // the page's other workers as they are
+          return;
+        }
         super.onmessage = function (e) {
           setTimeout(function () { window.__photo.events.push("png"); f(e); }, ${HOLD_MS});
         };
