@@ -106,9 +106,6 @@ cmake_lib pugixml "$(src pugixml)" -DPUGIXML_BUILD_TESTS=OFF
 # come from the recorded file when it matches this version. SDL's own text
 # converter (UTF-8/16/32, Latin-1: all an MP3's tags need) in place of the
 # C library's iconv, whose tables of Asian code pages add 150 KB to the program.
-# Lean: without the specialised surface blitters, RLE and YUV (200 KB of code);
-# the game's surfaces already have the renderer's formats, and a conversion
-# (the photo's read-back) takes SDL's general blitter.
 sdl_seed=""
 if head -n 1 "$here/sdl2-checks.cmake" 2>/dev/null | grep -qF "# SDL2 $SDL2_VERSION $emcc_version"; then
     sdl_seed="-C$here/sdl2-checks.cmake"
@@ -119,7 +116,7 @@ fi
 # shellcheck disable=SC2086
 cmake_lib SDL2 "$(src libsdl2)" $sdl_seed -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF -DSDL_LOCALE=OFF \
-    -DSDL_MISC=OFF -DSDL_SYSTEM_ICONV=OFF -DCMAKE_C_FLAGS="$CFLAGS -DSDL_LEAN_AND_MEAN=1"
+    -DSDL_MISC=OFF -DSDL_SYSTEM_ICONV=OFF
 {
     echo "# SDL2 $SDL2_VERSION $emcc_version"
     echo "# Configure check results recorded from a full configure of SDL2 for emscripten;"
