@@ -697,22 +697,6 @@
     firstFrame = true;
     loading.hidden = true;
     fetchRest();
-    addTabIcon();
-  }
-
-  // The tab's icon is named only once the game shows (or cannot start): a
-  // browser fetches it at the page's load, while the program is still on its way.
-  var tabIcon = false;
-  function addTabIcon() {
-    if (tabIcon) {
-      return;
-    }
-    tabIcon = true;
-    var icon = document.createElement("link");
-    icon.rel = "icon";
-    icon.type = "image/png";
-    icon.href = "icon-192.png";
-    document.head.appendChild(icon);
   }
 
   // --- when the program cannot start: say so, and offer to try again -------------
@@ -724,7 +708,6 @@
     }
     document.getElementById("trouble-why").textContent = why;
     trouble.hidden = false;
-    addTabIcon();
     loading.hidden = true;
     canvas.hidden = true;
     document.getElementById("trouble-again").focus();
