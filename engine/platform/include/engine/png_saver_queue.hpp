@@ -24,8 +24,9 @@ class QueuedPngSaver final : public PngSaver {
 public:
     // Frames between drawing a target and reading it: a tenth of a second.
     static constexpr unsigned long long kFramesBeforeRead = 6;
-    // Rows of a target read in one frame (a photo in eight frames).
-    static constexpr int kRowsPerFrame = 128;
+    // Rows of a target read in one frame (a photo in sixteen frames, after
+    // a frame that only makes room for it).
+    static constexpr int kRowsPerFrame = 64;
 
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
     // through encoded() or cannotEncode(). False when there is nothing to

@@ -426,7 +426,7 @@ TEST_F(PhotoMadeElsewhereTest, ASecondTapWhileOneIsMadeIsHeardAfterIt) {
     tapNode(studio->cameraButton);
     studio->bodySprite->setVisible(false); // so the two pictures differ
     tapNode(studio->shareButton);
-    game.seconds(0.5);
+    game.seconds(1.0);
     EXPECT_TRUE(jvmtest::calls().empty());
     ASSERT_EQ(encoder->handed.size(), 1u) << "one photo made at a time";
 
