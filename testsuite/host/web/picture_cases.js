@@ -182,3 +182,20 @@ test("the browser's decoder gives the file's own pixels, half-transparent ones t
     check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
   }
 });
+
+test("without workers the game decodes its pictures itself, says so once, and the studio is whole", async (t) => {
+  const site = await t.serve({ prelude: "window.Worker = undefined;" });
+  const s = await t.open();
+  await s.goto(site.url);
+  await toStudio(s);
+  const start = ref("studio/studio_01_start.png");
+  await s.waitForPicture(start, stableMask(start, start, 8), "the studio decoded in the page", 8000, 4);
+  await s.tap(690, 278); // hair
+  await sleep(300);
+  const d = await decodes(s);
+  check(d.inPage && d.browser === 0 && d.game > 20, `the game thread decoded them: ${d.line}`);
+  const p = await s.probe();
+  const lines = p.log.filter((l) => /pictures: the browser cannot decode them off the game thread/.test(l));
+  check(lines.length === 1, "one line says why:\n" + p.log.filter((l) => /pictures:/.test(l)).join("\n"));
+  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+});
