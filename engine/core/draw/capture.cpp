@@ -94,7 +94,13 @@ std::unique_ptr<RenderTarget> RenderTarget::create(const Context& context, int w
         log("capture: no renderer for a %d x %d render target", width, height);
         return nullptr;
     }
-    SDL_Texture* tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    // A GL renderer reads R, G, B, A bytes: a target in that order is read
+    // by a plain copy (a browser spent some 30 ms converting otherwise). The
+    // software renderer keeps the format its pictures were always drawn in.
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const Uint32 format = software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+    SDL_Texture* tex = SDL_CreateTexture(sdl, format, SDL_TEXTUREACCESS_TARGET, width, height);
     if (tex == nullptr) {
         log("capture: cannot make a %d x %d render target: %s", width, height, SDL_GetError());
         return nullptr;
@@ -102,8 +108,7 @@ std::unique_ptr<RenderTarget> RenderTarget::create(const Context& context, int w
     auto target = std::unique_ptr<RenderTarget>(new RenderTarget(context.renderer, tex, width, height));
     // The software renderer zero-fills a new texture; a full clear of a photo
     // sized target is a measurable part of the photo touch.
-    SDL_RendererInfo info{};
-    target->blank_ = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    target->blank_ = software;
     return target;
 }
 
@@ -176,10 +181,28 @@ void RenderTarget::end() {
 }
 
 std::optional<Image> RenderTarget::readImage() const {
+    Image image;
+    image.width = width_;
+    image.height = height_;
+    image.rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    if (!readRows(0, height_, image)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
     const std::shared_ptr<Renderer> held = renderer();
     if (!held) {
         log("capture: cannot read the render target: its renderer is gone");
-        return std::nullopt;
+        return false;
+    }
+    const std::size_t width = static_cast<std::size_t>(width_);
+    if (image.width != width_ || image.height != height_ || image.rgb.size() != width * static_cast<std::size_t>(height_) * 3 ||
+        firstRow < 0 || rows <= 0 || firstRow + rows > height_) {
+        log("capture: cannot read rows %d to %d of a %d x %d render target into a %d x %d picture", firstRow,
+            firstRow + rows, width_, height_, image.width, image.height);
+        return false;
     }
     markFrame("photo");
     Renderer& ours = *held;
@@ -187,23 +210,31 @@ std::optional<Image> RenderTarget::readImage() const {
     const State saved = saveState(sdl, ours);
     if (SDL_SetRenderTarget(sdl, texture_) != 0) {
         log("capture: cannot read the render target: %s", SDL_GetError());
-        return std::nullopt;
+        return false;
     }
     SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
-    Image image;
-    image.width = width_;
-    image.height = height_;
-    image.rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
-    // SDL's rows run top to bottom, so the picture comes out upright.
-    const int rc = SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), width_ * 3);
+    // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies)
+    // and packed to RGB here; SDL's general conversion to RGB24 took some
+    // 15 ms in a browser. SDL's rows run top to bottom: the picture is upright.
+    const std::size_t pixels = width * static_cast<std::size_t>(rows);
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    const SDL_Rect band{0, firstRow, width_, rows};
+    const int rc = SDL_RenderReadPixels(sdl, &band, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
     if (rc != 0) {
         log("capture: cannot read the render target's pixels: %s", SDL_GetError());
     }
     restoreState(sdl, ours, saved);
     if (rc != 0) {
-        return std::nullopt;
+        return false;
     }
-    return image;
+    std::uint8_t* out = image.rgb.data() + width * static_cast<std::size_t>(firstRow) * 3;
+    const std::uint8_t* in = rgba.data();
+    for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+    }
+    return true;
 }
 
 } // namespace eng

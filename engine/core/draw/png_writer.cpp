@@ -172,22 +172,43 @@ std::vector<std::uint8_t> encodePng(const Image& image) {
     return out;
 }
 
+namespace {
+
+// Only a regular file is replaced: never a device node, a pipe, or
+// whatever a link points at.
+bool refusedTarget(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(path, "it is a folder", EISDIR, error);
+    } else {
+        const std::string what = std::string("it is ") + specialKind(st.st_mode) + ", not a regular file";
+        fail(path, what.c_str(), 0, error);
+    }
+    return true;
+}
+
+} // namespace
+
 bool savePng(const Image& image, const std::string& path, std::string* error) {
     if (!validImage(image)) {
         return fail(path, "not a picture (empty or short pixel data)", 0, error);
     }
-    // Only a regular file is replaced: never a device node, a pipe, or
-    // whatever a link points at.
-    if (struct stat st{}; lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            return fail(path, "it is a folder", EISDIR, error);
-        }
-        const std::string what = std::string("it is ") + specialKind(st.st_mode) + ", not a regular file";
-        return fail(path, what.c_str(), 0, error);
+    if (refusedTarget(path, error)) {
+        return false;
     }
     const std::vector<std::uint8_t> bytes = encodePng(image);
     if (bytes.empty()) {
         return fail(path, "PNG encoding failed", 0, error);
+    }
+    return saveWholeFile(bytes, path, error);
+}
+
+bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error) {
+    if (refusedTarget(path, error)) {
+        return false;
     }
     removeStaleTemporaries(path);
     // Beside the target, so the rename stays on one file system and is
@@ -220,6 +241,37 @@ bool savePng(const Image& image, const std::string& path, std::string* error) {
         return fail(path, "cannot replace the file", err, error);
     }
     return true;
+}
+
+void PngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) {
+    std::optional<Image> image = target ? target->readImage() : std::nullopt;
+    if (!image) {
+        if (done) {
+            done(false); // readImage said why
+        }
+        return;
+    }
+    save(std::move(*image), std::move(path), std::move(done));
+}
+
+namespace {
+
+class ImmediatePngSaver final : public PngSaver {
+public:
+    void save(Image image, std::string path, Done done) override {
+        const bool saved = savePng(image, path);
+        if (done) {
+            done(saved);
+        }
+    }
+    void pump() override {}
+    std::size_t pending() const override { return 0; }
+};
+
+} // namespace
+
+std::unique_ptr<PngSaver> makeImmediatePngSaver() {
+    return std::make_unique<ImmediatePngSaver>();
 }
 
 } // namespace eng

@@ -61,13 +61,14 @@ void FadeTransition::drawScenes(Renderer& renderer) {
 Engine::Engine()
     : audio_(std::make_unique<Audio>(files_)), pictureBudget_(std::make_shared<PictureBudget>()),
       decoder_(makePlatformPictureDecoder(pictureBudget_)), particles_(std::make_unique<ParticleLibrary>()),
-      overlay_(Scene::create()) {
+      pngSaver_(makePlatformPngSaver()), overlay_(Scene::create()) {
     assert(g_engine == nullptr && "only one Engine may exist at a time");
     g_engine = this;
     forgetPictureWarnings(); // a new game says each picture's warnings again
     context_.files = &files_;
     context_.audio = audio_.get();
     context_.particles = particles_.get();
+    context_.pngSaver = pngSaver_.get();
     adopt(*overlay_);
 }
 
@@ -117,6 +118,14 @@ void Engine::setPictureDecoder(std::unique_ptr<PictureDecoder> decoder) {
         textures_->useDecoder(*decoder);
     }
     decoder_ = std::move(decoder);
+}
+
+void Engine::setPngSaver(std::unique_ptr<PngSaver> saver) {
+    if (!saver) {
+        return;
+    }
+    pngSaver_ = std::move(saver);
+    context_.pngSaver = pngSaver_.get();
 }
 
 void Engine::requestPictures(const std::vector<std::string>& fileNames, PictureNeed need) {
@@ -275,6 +284,7 @@ void Engine::update(float dt) {
     if (textures_ && !isInTransition()) {
         textures_->uploadPrefetched();
     }
+    pngSaver_->pump();
 }
 
 void Engine::present() {

@@ -12,6 +12,7 @@
 //   DressUpScene_controls.cpp  tool menu callbacks, Back, touch moved
 #pragma once
 
+#include "engine/capture.hpp"
 #include "engine/geometry.hpp"
 #include "engine/node.hpp"
 
@@ -147,9 +148,11 @@ public:
 private:
     void showPage1();
     void showPage2();
-    // Writes the running scene, without the controls, to Image_Save.png.
-    // False (logged) when no picture could be taken or written.
-    bool savePicture();
+    // Takes the running scene, without the controls, and has it saved to
+    // Image_Save.png; `done` hears whether the file is whole (at once, or in
+    // a later frame where the platform encodes elsewhere). Every failure is
+    // logged once.
+    void savePicture(eng::PngSaver::Done done);
     // A sparkle of `plist` at a layer-space point, z-order 100; null when the
     // description could not be loaded.
     eng::ParticleSystem* startEffect(const char* plist, eng::Vec2 where);

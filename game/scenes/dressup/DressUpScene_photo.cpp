@@ -12,6 +12,7 @@
 #include "engine/texture.hpp"
 
 #include <string>
+#include <utility>
 
 void DressUpScene::Done_Method() {
     scene_kit::playEffect("Click_2.mp3");
@@ -25,22 +26,28 @@ void DressUpScene::Done_Method() {
     }
 }
 
+// Only a picture that is whole on disk goes to the host. The host is told
+// even when the studio was left meanwhile: the player asked for the photo,
+// and the call needs nothing of the scene.
 void DressUpScene::Camera_Method() {
     scene_kit::playEffect("Camera.mp3");
-    // Only a picture that is whole on disk goes to the host.
-    if (savePicture()) {
-        AdCall_Jni::SaveImageToJNI(true);
-    }
+    savePicture([](bool saved) {
+        if (saved) {
+            AdCall_Jni::SaveImageToJNI(true);
+        }
+    });
 }
 
 void DressUpScene::Share_Method() {
     scene_kit::playEffect("Click_2.mp3");
-    if (savePicture()) {
-        AdCall_Jni::ShareImageToJNI(true);
-    }
+    savePicture([](bool saved) {
+        if (saved) {
+            AdCall_Jni::ShareImageToJNI(true);
+        }
+    });
 }
 
-bool DressUpScene::savePicture() {
+void DressUpScene::savePicture(eng::PngSaver::Done done) {
     // Hidden and shown again inside this one callback: the player never sees
     // them go, and the picture shows only the character.
     eng::Node* controls[] = {homeItem, musicItem, restartItem, cameraButton, shareButton};
@@ -56,23 +63,25 @@ bool DressUpScene::savePicture() {
     context.files->remakeWritableDir();
     const std::string path = context.files->writableDir() + "/Image_Save.png";
 
-    bool saved = false;
     auto target = eng::RenderTarget::create(context, width, height);
+    bool drawn = false;
     if (target) {
         target->setPosition(static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f);
         if (target->begin()) {
             target->visitTree(parent() != nullptr ? *parent() : *this);
             target->end(); // flushes the drawing into the target
-            if (auto image = target->readImage()) {
-                saved = eng::savePng(*image, path);
-            }
+            drawn = true;
         }
     }
 
     for (eng::Node* n : controls) {
         n->setVisible(true);
     }
-    // Every failure above has already been logged once by the engine, naming
-    // the file or the step; the caller only has to keep the host out of it.
-    return saved;
+    // Every failure here and in the saver is logged once by the engine,
+    // naming the file or the step; the host only hears of a whole file.
+    if (!drawn) {
+        done(false);
+        return;
+    }
+    context.pngSaver->saveTarget(std::move(target), path, std::move(done));
 }

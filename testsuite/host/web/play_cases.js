@@ -5,7 +5,7 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const { decodePng } = require("./png.js");
+const { decodePng, opaqueColour } = require("./png.js");
 const { FRAME_W, FRAME_H, sleep, check, ref, stableMask, frameDifference, sameRect, canvasRect, test } = require("./harness.js");
 
 const repo = path.resolve(__dirname, "../../..");
@@ -140,7 +140,7 @@ test("a whole playthrough by touch: the photo arrives as a file, music plays aft
   for (const f of files) check(/^TwirlAndTwinkle-\d{8}-\d{6}( ?\(\d+\))?\.png$/.test(f.name), `download named ${f.name}`);
   const photo = decodePng(files[0].bytes);
   check(photo.width === 768 && photo.height === 1024, `photo is ${photo.width}x${photo.height}`);
-  check(photo.colorType === 2, `photo colour type ${photo.colorType}, not RGB`);
+  check(opaqueColour(photo), `photo colour type ${photo.colorType}, not opaque RGB(A)`);
   // The character and no controls: what the desktop's photo of the same walk shows.
   const desk = ref("photo.png");
   const d = frameDifference(photo, { x: 0, y: 0, w: 768, h: 1024 }, desk, stableMask(desk, desk, 8));
@@ -181,7 +181,7 @@ test("share uses the system share sheet with the photo file where the browser ha
   check(shared.length === 1, `one share, got ${shared.length}`);
   check(/^TwirlAndTwinkle-\d{8}-\d{6}\.png$/.test(shared[0].name) && shared[0].type === "image/png", "shared file name and type");
   const png = decodePng(Buffer.from(shared[0].bytes));
-  check(png.width === 768 && png.height === 1024 && png.colorType === 2, "the shared file is the 768x1024 RGB photo");
+  check(png.width === 768 && png.height === 1024 && opaqueColour(png), "the shared file is the 768x1024 opaque photo");
   check((await s.probe()).log.some((l) => /photo shared through the share sheet/.test(l)), "the page logged the share");
 });
 

@@ -63,4 +63,15 @@ function decodePng(buf) {
   };
 }
 
-module.exports = { decodePng };
+// A photo as the page may offer it: RGB, or RGBA (what the browsers' own
+// encoders write) with every pixel opaque.
+function opaqueColour(png) {
+  if (png.colorType === 2) return true;
+  if (png.colorType !== 6) return false;
+  for (let y = 0; y < png.height; y++) {
+    for (let x = 0; x < png.width; x++) if (png.alpha(x, y) !== 255) return false;
+  }
+  return true;
+}
+
+module.exports = { decodePng, opaqueColour };

@@ -3,7 +3,9 @@
 
 #include "engine/node.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ bool savePng(const Image& image, const std::string& path, std::string* error = n
 // Encodes an image as PNG bytes (fast settings: zlib level 1, no row filter).
 std::vector<std::uint8_t> encodePng(const Image& image);
 
+// Writes bytes made elsewhere (a PNG from another encoder) the way savePng
+// writes its own: whole or not at all, the same targets refused.
+bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error = nullptr);
+
 // An offscreen target of a whole number of design points; one design point is
 // one pixel. It is a node only so that it can be placed; it draws nothing.
 // It draws with the context's renderer and knows when that renderer is gone.
@@ -56,6 +62,10 @@ public:
     void end();
     // The target's pixels, upright; nullopt when they cannot be read.
     std::optional<Image> readImage() const;
+    // Rows [firstRow, firstRow + rows) of them into `image` (sized for the
+    // whole target), for a picture read a few rows a frame. False, logged,
+    // when they cannot be read.
+    bool readRows(int firstRow, int rows, Image& image) const;
 
 private:
     struct Saved;
@@ -69,5 +79,34 @@ private:
     bool blank_ = false;           // known to hold transparent black, so begin() need not clear
     std::unique_ptr<Saved> saved_; // what begin() found, for end()
 };
+
+// Where a photo becomes a PNG file: the platform's choice. On the desktop at
+// once, in the tap; in a browser by the browser's own encoder, off the game
+// thread, finished in a later frame.
+class PngSaver {
+public:
+    // Whether the file is whole at its path; called on the game thread.
+    using Done = std::function<void(bool saved)>;
+    virtual ~PngSaver() = default;
+
+    // Saves `image` as PNG at `path` as savePng does (whole or not at all,
+    // the earlier file kept on failure, each failure logged once), then
+    // calls `done`: before returning, or from pump() in a later frame.
+    // `done` may outlive the caller: it must not hold on to a scene.
+    virtual void save(Image image, std::string path, Done done) = 0;
+    // Saves the picture drawn into `target` as save() does. Its pixels are
+    // read now, or, where the PNG is made elsewhere, a few frames later: the
+    // GPU has drawn it by then, so the read does not wait for the drawing.
+    virtual void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done);
+    // Once a frame, on the game thread: finishes saves whose PNG arrived.
+    virtual void pump() = 0;
+    // Saves asked for whose `done` has not run yet.
+    virtual std::size_t pending() const = 0;
+};
+
+// Saves with savePng in the call itself.
+std::unique_ptr<PngSaver> makeImmediatePngSaver();
+// The platform's saver (engine/platform/*/png_saver_*.cpp).
+std::unique_ptr<PngSaver> makePlatformPngSaver();
 
 } // namespace eng

@@ -14,6 +14,7 @@ namespace eng {
 class Audio;
 class Files;
 class ParticleLibrary;
+class PngSaver;
 class Renderer;
 class TextureCache;
 class View;
@@ -24,6 +25,7 @@ struct Context {
     View* view = nullptr;                 // null until a view is set
     TextureCache* textures = nullptr;     // null until a view is set
     ParticleLibrary* particles = nullptr; // particle descriptions read so far
+    PngSaver* pngSaver = nullptr;         // where photos become PNG files
     // Capture targets keep a weak reference: they know when it is gone.
     std::shared_ptr<Renderer> renderer; // null until a view is set
 

@@ -14,7 +14,8 @@
 //      overlay, parents before children: its scheduled calls, then its
 //      actions, then update(dt)
 //   5. the removals asked for while the tree was walked are done; a few
-//      pictures decoded in the background become textures
+//      pictures decoded in the background become textures; photos whose
+//      PNG was made elsewhere are written and their callers told
 //   6. drawing: the running scene (or the fade), the overlay, then the statistics bar;
 //      an onlyWhenMoving frame skips 6 and 7 while nothing moves
 //   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
@@ -22,6 +23,7 @@
 #pragma once
 
 #include "engine/audio.hpp"
+#include "engine/capture.hpp"
 #include "engine/context.hpp"
 #include "engine/files.hpp"
 #include "engine/geometry.hpp"
@@ -130,6 +132,10 @@ public:
     // Asks for pictures before there is a view (the first scene's, while the
     // window is made); the first cache takes them.
     void requestPictures(const std::vector<std::string>& fileNames, PictureNeed need);
+    // Where photos become PNG files (the platform's saver unless replaced;
+    // one being made is dropped with the saver it was given to).
+    PngSaver& pngSaver() { return *pngSaver_; }
+    void setPngSaver(std::unique_ptr<PngSaver> saver);
 
     // --- view ----------------------------------------------------------------
     View* view() const { return view_.get(); }
@@ -237,6 +243,7 @@ private:
     std::unique_ptr<PictureDecoder> decoder_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<ParticleLibrary> particles_;
+    std::unique_ptr<PngSaver> pngSaver_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
     float interval_ = 1.f / 60.f;

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+
+#include "engine/png_saver_queue.hpp"
 
 namespace studiotest {
 namespace {
@@ -364,6 +367,122 @@ TEST_P(UnwritableTest, NoHostCallAndTheGameGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Dirs, UnwritableTest,
                          testing::Values(Unwritable::MissingDirectory, Unwritable::UnderARegularFile),
                          [](const auto& p) { return std::string(nameOf(p.param)); });
+
+// Where the platform makes the PNG elsewhere (the browser): the host is
+// called only in the frame after the PNG came back and was written whole.
+class PhotoMadeElsewhereTest : public PhotoTest {
+protected:
+    struct Encoder {
+        std::vector<std::pair<unsigned, eng::Image>> handed;
+        eng::QueuedPngSaver* saver = nullptr;
+    };
+
+    void useEncoderElsewhere() {
+        auto saver = std::make_unique<eng::QueuedPngSaver>([e = encoder](unsigned ticket, const eng::Image& image) {
+            e->handed.emplace_back(ticket, image);
+            return true;
+        });
+        encoder->saver = saver.get();
+        game->setPngSaver(std::move(saver));
+    }
+    // The PNG of the picture being made comes back (between frames).
+    void answer() { encoder->saver->encoded(encoder->handed.back().first, eng::encodePng(encoder->handed.back().second)); }
+
+    static std::vector<char> bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::shared_ptr<Encoder> encoder = std::make_shared<Encoder>();
+};
+
+TEST_F(PhotoMadeElsewhereTest, TheHostHearsOnlyOnceTheFileIsWhole) {
+    openFinished();
+    useEncoderElsewhere();
+    tapNode(studio->cameraButton);
+    game.seconds(0.5);
+    EXPECT_TRUE(jvmtest::calls().empty()) << "called before the PNG came back";
+    EXPECT_FALSE(fs::exists(photoPath()));
+    ASSERT_EQ(encoder->handed.size(), 1u);
+    EXPECT_EQ(encoder->handed[0].second.width, 768);
+    for (const eng::Node* c : photoControls(studio)) {
+        EXPECT_TRUE(c->isVisible()) << "the controls are back while the photo is made";
+    }
+
+    answer();
+    EXPECT_TRUE(jvmtest::calls().empty()) << "called between frames";
+    game.frames(1);
+    EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
+    EXPECT_EQ(jvmtest::lastSavedFileSize(), static_cast<long long>(fs::file_size(photoPath())));
+    EXPECT_EQ(readHeader(photoPath()).width, 768);
+    EXPECT_NE(load(photoPath()), nullptr);
+}
+
+// Share tapped while the photo is made: both reach the host, in tap order,
+// each once a whole file is there; the file ends as the share's picture.
+TEST_F(PhotoMadeElsewhereTest, ASecondTapWhileOneIsMadeIsHeardAfterIt) {
+    openFinished();
+    useEncoderElsewhere();
+    tapNode(studio->cameraButton);
+    studio->bodySprite->setVisible(false); // so the two pictures differ
+    tapNode(studio->shareButton);
+    game.seconds(0.5);
+    EXPECT_TRUE(jvmtest::calls().empty());
+    ASSERT_EQ(encoder->handed.size(), 1u) << "one photo made at a time";
+
+    answer();
+    game.frames(1);
+    EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
+    ASSERT_EQ(encoder->handed.size(), 2u);
+    const std::vector<char> first = bytesOf(photoPath());
+    answer();
+    game.frames(1);
+    EXPECT_EQ(jvmtest::calls(), (Lines{"SaveImageAndroidJNI true", "shareGame true"}));
+    EXPECT_EQ(jvmtest::lastSavedFileSize(), static_cast<long long>(fs::file_size(photoPath())));
+    EXPECT_NE(bytesOf(photoPath()), first);
+    EXPECT_EQ(game->pngSaver().pending(), 0u);
+}
+
+// Home while the photo is made: the studio goes, the photo still reaches
+// the host, and the title plays on.
+TEST_F(PhotoMadeElsewhereTest, LeavingTheStudioMeanwhileStillDeliversThePhoto) {
+    openFinished();
+    useEncoderElsewhere();
+    tapNode(studio->cameraButton);
+    tapNode(studio->homeItem);
+    game.seconds(1.5);
+    ASSERT_EQ(runningLayer<DressUpScene>(game.engine()), nullptr) << "the studio is gone";
+    EXPECT_TRUE(jvmtest::calls().empty());
+    answer();
+    game.frames(1);
+    EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
+    EXPECT_NE(load(photoPath()), nullptr);
+    game.seconds(0.5);
+}
+
+// The encoder fails: one line, no host call, and the earlier photo is there whole.
+TEST_F(PhotoMadeElsewhereTest, AFailedEncodingKeepsTheEarlierPhotoAndTheHostOutOfIt) {
+    openFinished();
+    tapNode(studio->cameraButton); // today's way, at once
+    ASSERT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
+    const std::vector<char> earlier = bytesOf(photoPath());
+    useEncoderElsewhere();
+    jvmtest::reset();
+    game.clearRecords();
+    studio->bodySprite->setVisible(false);
+    tapNode(studio->shareButton);
+    game.seconds(0.5);
+    ASSERT_EQ(encoder->handed.size(), 1u);
+    encoder->saver->encoded(encoder->handed.back().first, {}, "the browser gave up");
+    game.frames(1);
+    EXPECT_TRUE(jvmtest::calls().empty());
+    int lines = 0;
+    for (const std::string& line : game.logs) {
+        lines += line.find("Image_Save.png") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(bytesOf(photoPath()), earlier);
+}
 
 } // namespace
 } // namespace studiotest

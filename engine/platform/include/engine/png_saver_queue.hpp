@@ -1,0 +1,96 @@
+// A photo saver whose PNG is made elsewhere (the browser's own encoder, off
+// the game thread). A target's pixels are read a few frames after it was
+// drawn, so the read does not wait for the drawing (a software GPU on a busy
+// machine is a few frames behind), and a band of rows a frame: a whole
+// picture's read took several frames' time in a browser. One picture is encoded at a time; while it is, the
+// newest picture taken waits, and a picture taken again before its turn
+// replaces the waiting one (the file ends as the newest picture either way,
+// and no picture piles up behind a slow encoder). Every `done` runs, in the
+// order of the taps, once a file at least as new as its tap is whole. The
+// bytes that come back are checked and written on the game thread, in the
+// frame after they arrive, through a temporary name and a rename.
+#pragma once
+
+#include "engine/capture.hpp"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class QueuedPngSaver final : public PngSaver {
+public:
+    // Frames between drawing a target and reading it: a tenth of a second.
+    static constexpr unsigned long long kFramesBeforeRead = 6;
+    // Rows of a target read in one frame (a photo in eight frames).
+    static constexpr int kRowsPerFrame = 128;
+
+    // Hands `image` to the encoder as job `ticket`; its PNG comes back
+    // through encoded() or cannotEncode(). False when there is nothing to
+    // hand it to: the picture is then saved on this thread, today's way.
+    using Encode = std::function<bool(unsigned ticket, const Image& image)>;
+    explicit QueuedPngSaver(Encode encode);
+    ~QueuedPngSaver() override;
+    QueuedPngSaver(const QueuedPngSaver&) = delete;
+    QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
+
+    void save(Image image, std::string path, Done done) override;
+    void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) override;
+    void pump() override;
+    std::size_t pending() const override;
+
+    // Job `ticket`'s PNG; empty, with why, when the encoder failed on it.
+    void encoded(unsigned ticket, std::vector<std::uint8_t> png, const std::string& why = {});
+    // The encoder cannot make PNGs here after all: job `ticket`, and every
+    // photo after it, is saved on the game thread.
+    void cannotEncode(unsigned ticket, const std::string& why);
+    // The job being encoded (0 when none).
+    unsigned encoding() const { return inFlight_ ? inFlight_->ticket : 0; }
+
+private:
+    struct Job {
+        unsigned ticket = 0;
+        Image image;
+        std::string path;
+        std::vector<Done> dones;
+    };
+    enum class Arrived { Nothing, Png, Failed, Cannot };
+    struct Told {
+        std::vector<Done> dones;
+        bool saved = false;
+    };
+
+    // Starts waiting pictures until one is being encoded elsewhere.
+    void startNext(std::vector<Told>& told);
+    // False when the encoder could not take it (then saved here, into `told`).
+    bool hand(Job& job, std::vector<Told>& told);
+    void encoderGone(const std::string& why);
+    bool writeArrived(const Job& job);
+
+    struct Unread {
+        std::unique_ptr<RenderTarget> target;
+        std::string path;
+        Done done;
+        unsigned long long pumpsBefore = 0; // pumps done before it was drawn
+        Image image;                        // the rows read so far
+        int rowsRead = 0;
+    };
+    // One frame's reading of the first target due; true when it is done
+    // (read whole, or failed and its caller told).
+    bool readSome(Unread& u);
+
+    Encode encode_;
+    std::vector<Unread> unread_;
+    unsigned long long pumps_ = 0;
+    bool encoderGone_ = false;
+    unsigned nextTicket_ = 1;
+    std::optional<Job> inFlight_;
+    std::deque<Job> waiting_;
+    Arrived arrived_ = Arrived::Nothing;
+    std::vector<std::uint8_t> png_;
+    std::string why_;
+};
+
+} // namespace eng

@@ -1,0 +1,192 @@
+#include "engine/png_saver_queue.hpp"
+
+#include "engine/log.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace eng {
+namespace {
+
+// Why the bytes are not the whole PNG of the picture (empty when they are).
+std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& image) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (png.size() < 33 || std::memcmp(png.data(), kSignature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
+        return "the encoder's bytes are not a PNG";
+    }
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+               std::uint32_t{png[at + 3]};
+    };
+    const std::uint32_t w = be32(16);
+    const std::uint32_t h = be32(20);
+    static const std::uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (std::memcmp(png.data() + png.size() - sizeof kEnd, kEnd, sizeof kEnd) != 0) {
+        return "the encoder's PNG ends early";
+    }
+    if (w != static_cast<std::uint32_t>(image.width) || h != static_cast<std::uint32_t>(image.height)) {
+        return "the encoder's PNG is " + std::to_string(w) + "x" + std::to_string(h) + ", not " +
+               std::to_string(image.width) + "x" + std::to_string(image.height);
+    }
+    return {};
+}
+
+} // namespace
+
+QueuedPngSaver::QueuedPngSaver(Encode encode) : encode_(std::move(encode)) {}
+
+QueuedPngSaver::~QueuedPngSaver() {
+    if (const std::size_t n = pending(); n > 0) {
+        log("capture: %zu photo%s still being made dropped as the game ends", n, n == 1 ? "" : "s");
+    }
+}
+
+std::size_t QueuedPngSaver::pending() const {
+    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0);
+    for (const Job& job : waiting_) {
+        n += job.dones.size();
+    }
+    return n;
+}
+
+void QueuedPngSaver::save(Image image, std::string path, Done done) {
+    if (!inFlight_ && waiting_.empty()) {
+        Job job{nextTicket_++, std::move(image), std::move(path), {}};
+        if (done) {
+            job.dones.push_back(std::move(done));
+        }
+        std::vector<Told> told;
+        hand(job, told);
+        for (Told& t : told) {
+            for (Done& d : t.dones) {
+                d(t.saved);
+            }
+        }
+        return;
+    }
+    if (!waiting_.empty() && waiting_.back().path == path) {
+        // Not started yet: the newer picture takes its place.
+        waiting_.back().image = std::move(image);
+    } else {
+        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}});
+    }
+    if (done) {
+        waiting_.back().dones.push_back(std::move(done));
+    }
+}
+
+void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) {
+    unread_.push_back({std::move(target), std::move(path), std::move(done), pumps_});
+}
+
+bool QueuedPngSaver::readSome(Unread& u) {
+    if (u.image.rgb.empty()) {
+        u.image.width = u.target ? u.target->width() : 0;
+        u.image.height = u.target ? u.target->height() : 0;
+        u.image.rgb.resize(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+    }
+    const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
+    if (!u.target || rows <= 0 || !u.target->readRows(u.rowsRead, rows, u.image)) {
+        if (!u.target) {
+            log("capture: cannot save %s: no picture was taken", u.path.c_str());
+        }
+        if (u.done) {
+            u.done(false); // readRows said why
+        }
+        return true;
+    }
+    u.rowsRead += rows;
+    if (u.rowsRead < u.image.height) {
+        return false;
+    }
+    u.target.reset();
+    save(std::move(u.image), std::move(u.path), std::move(u.done));
+    return true;
+}
+
+bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
+    if (!encoderGone_ && encode_ && encode_(job.ticket, job.image)) {
+        inFlight_ = std::move(job);
+        return true;
+    }
+    if (!encoderGone_) {
+        encoderGone("it did not take the picture");
+    }
+    told.push_back({std::move(job.dones), savePng(job.image, job.path)});
+    return false;
+}
+
+void QueuedPngSaver::startNext(std::vector<Told>& told) {
+    while (!inFlight_ && !waiting_.empty()) {
+        Job job = std::move(waiting_.front());
+        waiting_.pop_front();
+        hand(job, told);
+    }
+}
+
+void QueuedPngSaver::encoderGone(const std::string& why) {
+    encoderGone_ = true;
+    log("capture: no PNG encoder off the game thread (%s); photos are encoded in the frame they are taken",
+        why.c_str());
+}
+
+void QueuedPngSaver::encoded(unsigned ticket, std::vector<std::uint8_t> png, const std::string& why) {
+    if (!inFlight_ || inFlight_->ticket != ticket || arrived_ != Arrived::Nothing) {
+        return; // not the one being made: nobody waits for it
+    }
+    arrived_ = png.empty() ? Arrived::Failed : Arrived::Png;
+    png_ = std::move(png);
+    why_ = why.empty() ? "no bytes came back" : why;
+}
+
+void QueuedPngSaver::cannotEncode(unsigned ticket, const std::string& why) {
+    if (!inFlight_ || inFlight_->ticket != ticket || arrived_ != Arrived::Nothing) {
+        return;
+    }
+    arrived_ = Arrived::Cannot;
+    why_ = why;
+}
+
+bool QueuedPngSaver::writeArrived(const Job& job) {
+    const std::string wrong = arrived_ == Arrived::Failed ? "PNG encoding failed: " + why_ : notThePicture(png_, job.image);
+    if (wrong.empty()) {
+        return saveWholeFile(png_, job.path);
+    }
+    log("capture: cannot save %s: %s", job.path.c_str(), wrong.c_str());
+    return false;
+}
+
+void QueuedPngSaver::pump() {
+    const unsigned long long now = pumps_++;
+    // The first target taken, once drawn long enough ago: a band a frame.
+    if (!unread_.empty() && unread_.front().pumpsBefore + kFramesBeforeRead <= now && readSome(unread_.front())) {
+        unread_.erase(unread_.begin());
+    }
+
+    if (arrived_ == Arrived::Nothing) {
+        return;
+    }
+    Job job = std::move(*inFlight_);
+    inFlight_.reset();
+    std::vector<Told> told;
+    if (arrived_ == Arrived::Cannot) {
+        encoderGone(why_);
+        told.push_back({std::move(job.dones), savePng(job.image, job.path)});
+    } else {
+        const bool saved = writeArrived(job);
+        told.push_back({std::move(job.dones), saved});
+    }
+    arrived_ = Arrived::Nothing;
+    png_ = {};
+    why_.clear();
+    // The next picture is encoded while the host reads this one.
+    startNext(told);
+    for (Told& t : told) {
+        for (Done& d : t.dones) {
+            d(t.saved);
+        }
+    }
+}
+
+} // namespace eng

@@ -1,0 +1,343 @@
+// Photos saved through the savers: at once on the desktop; through an
+// encoder elsewhere, written only in the frame after the PNG came back, one
+// picture encoded at a time, the newest waiting, every caller told in order,
+// and a failure telling the caller no with the earlier file left whole.
+#include "engine/png_saver_queue.hpp"
+
+#include "engine/log.hpp"
+#include "engine/renderer.hpp"
+#include "support/headless.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A w x h picture of one grey.
+eng::Image grey(int w, int h, std::uint8_t value) {
+    eng::Image image;
+    image.width = w;
+    image.height = h;
+    image.rgb.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, value);
+    return image;
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The encoder elsewhere: keeps what it was handed, answers when told.
+struct Elsewhere {
+    bool takes = true;
+    std::vector<std::pair<unsigned, eng::Image>> handed;
+    eng::QueuedPngSaver saver{[this](unsigned ticket, const eng::Image& image) {
+        if (takes) {
+            handed.emplace_back(ticket, image);
+        }
+        return takes;
+    }};
+    // The last picture handed, encoded as the encoder would.
+    void answer() { saver.encoded(handed.back().first, eng::encodePng(handed.back().second)); }
+};
+
+class PngSavers : public testing::Test {
+protected:
+    void SetUp() override {
+        listen();
+        path = dir.path() + "/Image_Save.png";
+    }
+    // The log into `logs` (a headless engine takes it while it lives).
+    void listen() {
+        eng::setLogSink([this](const std::string& line) { logs.push_back(line); });
+    }
+    void TearDown() override { eng::setLogSink(nullptr); }
+
+    // Whether the folder holds the photo and nothing else (no temporary file).
+    bool onlyThePhoto() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            n += e.path().filename() == "Image_Save.png" ? 1 : 100;
+        }
+        return n == 1;
+    }
+
+    testkit::TempDir dir;
+    std::string path;
+    std::vector<std::string> logs;
+    std::vector<std::string> told; // what each caller heard, in order
+    eng::PngSaver::Done tell(const std::string& who) {
+        return [this, who](bool saved) { told.push_back(who + (saved ? " saved" : " failed")); };
+    }
+};
+
+TEST_F(PngSavers, TheImmediateSaverWritesAndTellsWithinTheCall) {
+    auto saver = eng::makeImmediatePngSaver();
+    saver->save(grey(8, 6, 10), path, tell("photo"));
+    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
+    EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
+    EXPECT_EQ(saver->pending(), 0u);
+
+    // A path it cannot write: told no, the earlier file untouched.
+    const std::string folder = dir.path() + "/a-folder";
+    fs::create_directory(folder);
+    saver->save(grey(8, 6, 20), folder, tell("into a folder"));
+    EXPECT_EQ(told.back(), "into a folder failed");
+    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
+}
+
+TEST_F(PngSavers, ThePngIsWrittenAndTheCallerToldOnlyInTheFrameAfterItArrives) {
+    Elsewhere e;
+    e.saver.save(grey(8, 6, 10), path, tell("photo"));
+    ASSERT_EQ(e.handed.size(), 1u);
+    EXPECT_EQ(e.handed[0].second.rgb, grey(8, 6, 10).rgb);
+    e.saver.pump();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(e.saver.pending(), 1u);
+
+    e.answer();
+    EXPECT_TRUE(told.empty()) << "told between frames";
+    EXPECT_FALSE(fs::exists(path)) << "written between frames";
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
+    EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
+    EXPECT_TRUE(onlyThePhoto());
+    EXPECT_EQ(e.saver.pending(), 0u);
+    EXPECT_TRUE(logs.empty());
+}
+
+// Taps while one is made: the newest waits (replacing an older waiting
+// one), and every caller hears, in tap order, of a file at least as new.
+TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
+    Elsewhere e;
+    e.saver.save(grey(4, 4, 1), path, tell("first"));
+    e.saver.save(grey(4, 4, 2), path, tell("second"));
+    e.saver.save(grey(4, 4, 3), path, tell("third"));
+    ASSERT_EQ(e.handed.size(), 1u) << "one picture encoded at a time";
+    EXPECT_EQ(e.saver.pending(), 3u);
+
+    e.answer();
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"first saved"});
+    EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 1)));
+    ASSERT_EQ(e.handed.size(), 2u) << "the waiting picture goes as the first is done";
+    EXPECT_EQ(e.handed[1].second.rgb, grey(4, 4, 3).rgb) << "the newest picture, not the one it replaced";
+
+    e.answer();
+    e.saver.pump();
+    EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
+    EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 3)));
+    EXPECT_EQ(e.saver.pending(), 0u);
+    EXPECT_TRUE(onlyThePhoto());
+}
+
+// What can come back wrong: the caller is told no in one line naming the
+// file, the earlier photo stays whole, and the next photo goes on.
+struct WrongAnswer {
+    const char* name;
+    std::function<void(Elsewhere&)> answer;
+    const char* says;
+};
+void PrintTo(const WrongAnswer& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class WrongAnswers : public PngSavers, public testing::WithParamInterface<WrongAnswer> {};
+
+TEST_P(WrongAnswers, TellNoAndKeepTheEarlierPhoto) {
+    eng::makeImmediatePngSaver()->save(grey(8, 6, 10), path, nullptr);
+    const Bytes earlier = readFile(path);
+    Elsewhere e;
+    e.saver.save(grey(8, 6, 99), path, tell("photo"));
+    GetParam().answer(e);
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo failed"});
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find(path), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find(GetParam().says), std::string::npos) << logs[0];
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_TRUE(onlyThePhoto());
+
+    // The encoder is still used for the next one.
+    e.saver.save(grey(8, 6, 50), path, tell("next"));
+    ASSERT_EQ(e.handed.size(), 2u);
+    e.answer();
+    e.saver.pump();
+    EXPECT_EQ(told.back(), "next saved");
+    EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 50)));
+}
+
+Bytes pngOf(int w, int h) {
+    return eng::encodePng(grey(w, h, 7));
+}
+
+const WrongAnswer kWrong[] = {
+    {"EncoderFailed", [](Elsewhere& e) { e.saver.encoded(e.handed.back().first, {}, "out of luck"); }, "out of luck"},
+    {"NotAPng", [](Elsewhere& e) { e.saver.encoded(e.handed.back().first, Bytes(200, 'x')); }, "not a PNG"},
+    {"CutShort",
+     [](Elsewhere& e) {
+         Bytes png = pngOf(8, 6);
+         png.resize(png.size() - 6);
+         e.saver.encoded(e.handed.back().first, png);
+     },
+     "ends early"},
+    {"JustTheHeader",
+     [](Elsewhere& e) {
+         Bytes png = pngOf(8, 6);
+         png.resize(20);
+         e.saver.encoded(e.handed.back().first, png);
+     },
+     "not a PNG"},
+    {"OtherSize", [](Elsewhere& e) { e.saver.encoded(e.handed.back().first, pngOf(6, 8)); }, "6x8, not 8x6"},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, WrongAnswers, testing::ValuesIn(kWrong),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(PngSavers, AnAnswerForAnotherPhotoIsIgnored) {
+    Elsewhere e;
+    e.saver.save(grey(4, 4, 1), path, tell("photo"));
+    e.saver.encoded(e.handed.back().first + 1, pngOf(4, 4));
+    e.saver.pump();
+    EXPECT_TRUE(told.empty());
+    e.answer();
+    e.answer(); // twice: the first answer counts
+    e.saver.pump();
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
+}
+
+// No encoder after all: the photo is made on this thread (today's way) with
+// one line, and so is every later photo, without asking the encoder again.
+TEST_F(PngSavers, WithoutTheEncoderPhotosAreMadeHere) {
+    {
+        SCOPED_TRACE("the encoder says it cannot");
+        Elsewhere e;
+        e.saver.save(grey(4, 4, 1), path, tell("first"));
+        e.saver.save(grey(4, 4, 2), path, tell("second"));
+        e.saver.cannotEncode(e.handed.back().first, "no canvas there");
+        e.saver.pump();
+        EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved"}));
+        EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 2)));
+        e.saver.save(grey(4, 4, 3), path, tell("third"));
+        EXPECT_EQ(told.back(), "third saved") << "at once";
+        EXPECT_EQ(e.handed.size(), 1u);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find("no canvas there"), std::string::npos) << logs[0];
+    }
+    told.clear();
+    logs.clear();
+    {
+        SCOPED_TRACE("the encoder does not take the picture");
+        Elsewhere e;
+        e.takes = false;
+        e.saver.save(grey(4, 4, 4), path, tell("photo"));
+        EXPECT_EQ(told, std::vector<std::string>{"photo saved"}) << "within the call";
+        EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 4)));
+        EXPECT_EQ(logs.size(), 1u);
+    }
+}
+
+TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
+    {
+        Elsewhere e;
+        e.saver.save(grey(4, 4, 1), path, tell("first"));
+        e.saver.save(grey(4, 4, 2), path, tell("second"));
+    }
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("2 photos"), std::string::npos) << logs[0];
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A node that fills its box with one colour.
+class Fill : public eng::Node {
+public:
+    Fill(eng::Size size, eng::Color4B color) : color_(color) {
+        setAnchorPoint({0.f, 0.f});
+        setContentSize(size);
+    }
+    void draw(eng::Renderer& renderer, const eng::Transform& world, std::uint8_t) override {
+        const eng::Size s = contentSize();
+        renderer.fillRect(world.applyRect(eng::Rect{0, 0, s.width, s.height}), color_);
+    }
+
+private:
+    eng::Color4B color_;
+};
+
+// A target drawn in this frame is read a few frames later (the GPU has
+// drawn it by then), a band of rows a frame; the immediate saver reads it at
+// once. Both the same pixels, upright.
+TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
+    constexpr int kRows = 2 * eng::QueuedPngSaver::kRowsPerFrame + 10; // three bands
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    auto drawn = [&] {
+        auto target = eng::RenderTarget::create(headless->context(), 16, kRows);
+        Fill all({16.f, float(kRows)}, {200, 40, 10, 255});
+        all.addChild(std::make_unique<Fill>(eng::Size{16.f, 4.f}, eng::Color4B{0, 0, 250, 255})); // the bottom rows
+        target->setPosition(8.f, kRows / 2.f);
+        EXPECT_TRUE(target->begin());
+        target->visitTree(all);
+        target->end();
+        return target;
+    };
+    Elsewhere e;
+    e.saver.pump();
+    e.saver.saveTarget(drawn(), path, tell("photo"));
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 2; ++frame) {
+        e.saver.pump(); // the frame it was drawn in, those after, and two bands
+        ASSERT_TRUE(e.handed.empty()) << "handed on " << frame << " frames after it was drawn";
+    }
+    EXPECT_EQ(e.saver.pending(), 1u);
+    e.saver.pump(); // the last band
+    ASSERT_EQ(e.handed.size(), 1u);
+    const eng::Image& image = e.handed[0].second;
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.rgb.size(), 16u * kRows * 3u);
+    const std::size_t lastRow = 16u * (kRows - 1) * 3u;
+    EXPECT_EQ((std::vector<int>{image.rgb[0], image.rgb[1], image.rgb[2]}), (std::vector<int>{200, 40, 10}));
+    EXPECT_EQ((std::vector<int>{image.rgb[lastRow], image.rgb[lastRow + 1], image.rgb[lastRow + 2]}),
+              (std::vector<int>{0, 0, 250}));
+    e.answer();
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
+    const Bytes elsewhere = readFile(path);
+
+    auto now = eng::makeImmediatePngSaver();
+    now->saveTarget(drawn(), path, tell("at once"));
+    EXPECT_EQ(told.back(), "at once saved");
+    EXPECT_EQ(readFile(path), elsewhere);
+    EXPECT_TRUE(logs.empty());
+}
+
+// Its renderer gone before the read: the caller is told no, in one line.
+TEST_F(PngSavers, ATargetWhoseRendererWentIsNotSaved) {
+    Elsewhere e;
+    {
+        testkit::HeadlessEngine headless{16, 12, false};
+        e.saver.saveTarget(eng::RenderTarget::create(headless->context(), 16, 12), path, tell("photo"));
+    }
+    listen();
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead; ++frame) {
+        e.saver.pump();
+    }
+    EXPECT_TRUE(told.empty());
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo failed"});
+    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(e.handed.empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The photo made by the browser's own encoder beside the game: the host hears
+// of it only once Image_Save.png is whole, a second tap while one is being
+// made is offered too, in order, and leaving the studio meanwhile loses no
+// photo. The worker's answers are held back a while here, so each tap
+// surely lands while its photo is still being made.
+"use strict";
+const { test, check, sleep } = require("./harness.js");
+const { decodePng, opaqueColour } = require("./png.js");
+
+const HOLD_MS = 1500;
+
+// Before the page's own script: the photo worker's answers wait HOLD_MS,
+// and each one is noted as it reaches the page.
+const prelude = `window.__photo = { events: [], saw: [] };
+  (function () {
+    var Base = window.Worker;
+    if (typeof Base !== "function") return;
+    window.Worker = class extends Base {
+      constructor(url, options) {
+        super(url, options);
+        this.photos = /photo-worker\.js$/.test(String(url));
+      }
+      set onmessage(f) {
+        if (!this.photos) {
+          super.onmessage = f; // the page's other workers as they are
+          return;
+        }
+        super.onmessage = function (e) {
+          setTimeout(function () { window.__photo.events.push("png"); f(e); }, ${HOLD_MS});
+        };
+      }
+    };
+  })();`;
+
+// Wraps the page's host: each photo call notes what Image_Save.png held then.
+function watchHost() {
+  for (const name of ["SaveImageAndroidJNI", "shareGame"]) {
+    const call = Module.host[name];
+    Module.host[name] = function () {
+      const seen = { name };
+      try {
+        const b = Module.FS.readFile("/photos/Image_Save.png");
+        seen.size = b.length;
+        seen.bytes = Array.from(b);
+      } catch (e) {
+        seen.missing = String(e);
+      }
+      seen.folder = Module.FS.readdir("/photos").filter((f) => f !== "." && f !== "..");
+      window.__photo.events.push(name);
+      window.__photo.saw.push(seen);
+      return call.apply(this, arguments);
+    };
+  }
+}
+
+const CAMERA = [700, 224], SHARE = [700, 344], HOME = [74, 212];
+
+const walks = [
+  { name: "one photo", taps: [CAMERA], calls: ["SaveImageAndroidJNI"] },
+  { name: "share while the photo is made", taps: [CAMERA, SHARE], calls: ["SaveImageAndroidJNI", "shareGame"] },
+  { name: "home while the photo is made", taps: [CAMERA, HOME], calls: ["SaveImageAndroidJNI"] },
+];
+
+for (const walk of walks) {
+  test(`the photo is made beside the game and the host hears of it once the file is whole: ${walk.name}`, async (t) => {
+    const site = await t.serve({ prelude });
+    const s = await t.open();
+    if (t.engine === "webkit") t.note("no touchscreen in desktop WebKit: the taps are mouse clicks");
+    await s.goto(site.url);
+    await s.waitForTitle();
+    for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
+      await s.tap(x, y); // play, pick, finish
+      await sleep(wait);
+    }
+    await s.evaluate(watchHost);
+    await s.evaluate(() => { window.__probe.frames.work = []; });
+    for (const [x, y] of walk.taps) {
+      await s.tap(x, y);
+      await sleep(150);
+    }
+    // Nothing reached the host while the worker's answer was held back.
+    const early = await s.evaluate(() => window.__photo.events.slice());
+    check(early.length === 0, `the host was called before the PNG came back: ${early}`);
+    await s.until((n) => window.__photo.events.length >= n, "the photos to be offered", HOLD_MS * 4 + 3000,
+      2 * walk.calls.length).catch(() => {});
+    await sleep(HOLD_MS + 500); // any late, unwanted call too
+    const { events, saw } = await s.evaluate(() => window.__photo);
+    const p = await s.probe();
+    check(saw.map((c) => c.name).join() === walk.calls.join(), `host calls ${saw.map((c) => c.name)}, not ${walk.calls}`);
+    // Each call came after a PNG arrived, one PNG a call.
+    check(events.join() === walk.calls.map((c) => `png,${c}`).join(), `events in order: ${events}`);
+    for (const c of saw) {
+      check(!c.missing, `${c.name}: no file when the host was called (${c.missing})`);
+      check(c.folder.join() === "Image_Save.png", `${c.name}: the folder held ${c.folder}`);
+      const png = decodePng(Buffer.from(c.bytes)); // throws on a cut file
+      check(png.width === 768 && png.height === 1024, `${c.name}: the photo is ${png.width}x${png.height}`);
+      check(opaqueColour(png), `${c.name}: colour type ${png.colorType}, or see-through pixels`);
+    }
+    check(!p.log.some((l) => /no PNG encoder off the game thread/.test(l)), "the page fell back to encoding in the frame:\n" +
+      p.log.filter((l) => /capture|photo/.test(l)).join("\n"));
+    check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+    // A figure, not a limit: the game's worst frame from the tap to the last offer.
+    t.figure(`photo, worst frame work (${walk.name}) ms`, Math.max(...p.frames.work));
+  });
+}
