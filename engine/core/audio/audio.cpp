@@ -73,6 +73,11 @@ bool Audio::open() {
     open_ = true;
     Mix_AllocateChannels(kChannels);
     channelGain_.assign(kChannels, 1.f);
+    // The mixer marks a paused effect with SDL's tick count, which reads 0
+    // in SDL's first millisecond: a pause then would not hold. At most 1 ms.
+    while (SDL_GetTicks() == 0) {
+        SDL_Delay(1);
+    }
     return true;
 }
 

@@ -81,10 +81,13 @@ void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::strin
 }
 
 bool QueuedPngSaver::readSome(Unread& u) {
-    if (u.image.rgb.empty()) {
-        u.image.width = u.target ? u.target->width() : 0;
-        u.image.height = u.target ? u.target->height() : 0;
+    if (u.image.rgb.empty() && u.target) {
+        // Room for the whole picture, in a frame of its own: growing the
+        // page's memory for it is a frame's work on a slow phone.
+        u.image.width = u.target->width();
+        u.image.height = u.target->height();
         u.image.rgb.resize(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+        return false;
     }
     const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
     if (!u.target || rows <= 0 || !u.target->readRows(u.rowsRead, rows, u.image)) {

@@ -396,9 +396,17 @@ function tempDir(what) {
   return d;
 }
 
-// A browser that has just ended may still be writing its caches there: retried.
+// A browser that has just ended may still be writing its caches there: retried
+// for a few seconds, then left behind with a line (a folder in /tmp is no fault
+// of the game's).
 function removeTempDirs() {
-  for (const d of tempDirs.splice(0)) fs.rmSync(d, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  for (const d of tempDirs.splice(0)) {
+    try {
+      fs.rmSync(d, { recursive: true, force: true, maxRetries: 25, retryDelay: 200 });
+    } catch (e) {
+      console.log(`      note: ${d} is left behind, a browser process still writes there (${e.code})`);
+    }
+  }
 }
 
 const asRoot = process.getuid && process.getuid() === 0;

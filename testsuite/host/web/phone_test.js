@@ -143,6 +143,13 @@ async function pageWithSettings(settings) {
 
 const MORE_GAMES = [70, 954], RATE = [700, 954];
 const gateShown = (page) => page.evaluate(() => !document.getElementById("gate").hidden);
+// A tap reaches the game in its next frame, which a busy machine (or pictures
+// still being decoded) can put off: the question is waited for, briefly.
+async function gateAsked(page, ms = 3000) {
+  const end = Date.now() + ms;
+  while (!(await gateShown(page)) && Date.now() < end) await sleep(30);
+  return gateShown(page);
+}
 
 async function gateQuestion(page) {
   const q = await page.$eval("#gate-question", (e) => e.textContent);
@@ -200,8 +207,7 @@ test("the grown-up question: two two-digit numbers that carry, digits only, a pa
     // Many sums, each of two two-digit numbers whose ones carry.
     for (let i = 0; i < 40; i++) {
       await tap(page, cdp, ...(i % 2 ? RATE : MORE_GAMES));
-      await sleep(60);
-      check(await gateShown(page), "the question is asked");
+      check(await gateAsked(page), "the question is asked");
       const [a, b] = await gateQuestion(page);
       check(a >= 10 && a <= 99 && b >= 10 && b <= 99, `${a} + ${b}: two two-digit numbers`);
       check((a % 10) + (b % 10) >= 10, `${a} + ${b}: the ones carry`);

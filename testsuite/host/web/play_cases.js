@@ -177,6 +177,9 @@ test("share uses the system share sheet with the photo file where the browser ha
     await s.tap(x, y); // play, pick, finish, share
     await sleep(wait);
   }
+  // The page offers the photo once its PNG is made, some frames after the tap.
+  await s.until(() => window.__shared.length > 0, "the photo to be shared", 8000).catch(() => {});
+  await sleep(300); // a second, unwanted share too
   const shared = await s.evaluate(() => window.__shared);
   check(shared.length === 1, `one share, got ${shared.length}`);
   check(/^TwirlAndTwinkle-\d{8}-\d{6}\.png$/.test(shared[0].name) && shared[0].type === "image/png", "shared file name and type");

@@ -95,7 +95,7 @@ public:
     // `done` may outlive the caller: it must not hold on to a scene.
     virtual void save(Image image, std::string path, Done done) = 0;
     // Saves the picture drawn into `target` as save() does. Its pixels are
-    // read now, or, where the PNG is made elsewhere, a few frames later: the
+    // read now, or, where the PNG is made elsewhere, some frames later: the
     // GPU has drawn it by then, so the read does not wait for the drawing.
     virtual void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done);
     // Once a frame, on the game thread: finishes saves whose PNG arrived.

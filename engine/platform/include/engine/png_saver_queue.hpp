@@ -1,8 +1,8 @@
 // A photo saver whose PNG is made elsewhere (the browser's own encoder, off
-// the game thread). A target's pixels are read a few frames after it was
+// the game thread). A target's pixels are read some frames after it was
 // drawn, so the read does not wait for the drawing (a software GPU on a busy
-// machine is a few frames behind), and a band of rows a frame: a whole
-// picture's read took several frames' time in a browser. One picture is encoded at a time; while it is, the
+// machine is frames behind), and a band of rows a frame: a whole picture's
+// read took several frames' time in a browser. One picture is encoded at a time; while it is, the
 // newest picture taken waits, and a picture taken again before its turn
 // replaces the waiting one (the file ends as the newest picture either way,
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
@@ -22,10 +22,13 @@ namespace eng {
 
 class QueuedPngSaver final : public PngSaver {
 public:
-    // Frames between drawing a target and reading it: a tenth of a second.
-    static constexpr unsigned long long kFramesBeforeRead = 6;
-    // Rows of a target read in one frame (a photo in eight frames).
-    static constexpr int kRowsPerFrame = 128;
+    // Frames between drawing a target and reading it: half a second, past
+    // the button's pop (0.4 s), when the screen rests and the GPU has caught
+    // up (read while it still draws, each band waited for it).
+    static constexpr unsigned long long kFramesBeforeRead = 30;
+    // Rows of a target read in one frame (a photo in sixteen frames, after
+    // a frame that only makes room for it).
+    static constexpr int kRowsPerFrame = 64;
 
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
     // through encoded() or cannotEncode(). False when there is nothing to

@@ -295,8 +295,8 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     Elsewhere e;
     e.saver.pump();
     e.saver.saveTarget(drawn(), path, tell("photo"));
-    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 2; ++frame) {
-        e.saver.pump(); // the frame it was drawn in, those after, and two bands
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 3; ++frame) {
+        e.saver.pump(); // the frame it was drawn in, those after, making room, and two bands
         ASSERT_TRUE(e.handed.empty()) << "handed on " << frame << " frames after it was drawn";
     }
     EXPECT_EQ(e.saver.pending(), 1u);
@@ -329,8 +329,8 @@ TEST_F(PngSavers, ATargetWhoseRendererWentIsNotSaved) {
         e.saver.saveTarget(eng::RenderTarget::create(headless->context(), 16, 12), path, tell("photo"));
     }
     listen();
-    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead; ++frame) {
-        e.saver.pump();
+    for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 1; ++frame) {
+        e.saver.pump(); // the frame it was drawn in, those after, and making room
     }
     EXPECT_TRUE(told.empty());
     e.saver.pump();

@@ -400,7 +400,7 @@ TEST_F(PhotoMadeElsewhereTest, TheHostHearsOnlyOnceTheFileIsWhole) {
     openFinished();
     useEncoderElsewhere();
     tapNode(studio->cameraButton);
-    game.seconds(0.5);
+    game.seconds(1.0);
     EXPECT_TRUE(jvmtest::calls().empty()) << "called before the PNG came back";
     EXPECT_FALSE(fs::exists(photoPath()));
     ASSERT_EQ(encoder->handed.size(), 1u);
@@ -426,7 +426,7 @@ TEST_F(PhotoMadeElsewhereTest, ASecondTapWhileOneIsMadeIsHeardAfterIt) {
     tapNode(studio->cameraButton);
     studio->bodySprite->setVisible(false); // so the two pictures differ
     tapNode(studio->shareButton);
-    game.seconds(0.5);
+    game.seconds(2.0);
     EXPECT_TRUE(jvmtest::calls().empty());
     ASSERT_EQ(encoder->handed.size(), 1u) << "one photo made at a time";
 
@@ -471,7 +471,7 @@ TEST_F(PhotoMadeElsewhereTest, AFailedEncodingKeepsTheEarlierPhotoAndTheHostOutO
     game.clearRecords();
     studio->bodySprite->setVisible(false);
     tapNode(studio->shareButton);
-    game.seconds(0.5);
+    game.seconds(1.0);
     ASSERT_EQ(encoder->handed.size(), 1u);
     encoder->saver->encoded(encoder->handed.back().first, {}, "the browser gave up");
     game.frames(1);
