@@ -4,7 +4,8 @@
 //             and the studio's frame: the game's work in each animation frame
 //             and the time between frames, while sparkles play;
 //   phone     the same page as a phone meets it, against floors (below);
-//   webp      the pictures as WebP against the PNGs, in the three engines.
+//   webp      the pictures as WebP against the PNGs, in the three engines;
+//   photo     the photo's worst frame in the three engines (the browser cases' walks).
 // usage: node browser_bench.js SITE_DIR REFERENCE_DIR
 //   DRESSUP_BENCH_WEB_ONLY=phone,webp   some parts only
 //   DRESSUP_BENCH_WEB_RUNS=N            runs of the phone part (default 2)
@@ -382,8 +383,33 @@ async function loopbackFigures() {
   for (const [name, value, unit] of rows) console.log(`  ${name.padEnd(48)} ${value.toFixed(1).padStart(9)} ${unit}`);
 }
 
+// --- the photo: the game's worst frame from the camera's tap to the host call ---------
+// The browser cases' own photo walks, in every engine side by side, recording
+// the figure the walk keeps (DRESSUP_WEB_FIGURES); two runs, medians.
+async function photoFigures() {
+  const { spawnSync } = require("child_process");
+  const runs = Number(process.env.DRESSUP_BENCH_WEB_RUNS || 2);
+  const seen = {};
+  for (let run = 0; run < runs; run++) {
+    const out = spawnSync(process.execPath, [path.join(__dirname, "browser_test.js"), siteDir, refDir], {
+      env: { ...process.env, DRESSUP_WEB_ONLY: "photo is made beside the game", DRESSUP_WEB_FIGURES: "1" },
+      encoding: "utf8", maxBuffer: 64 << 20,
+    }).stdout || "";
+    for (const m of out.matchAll(/^(photo, worst frame work \(.+\) ms \((\w+)\))\s+([\d.]+)$/gm)) {
+      (seen[m[1]] = seen[m[1]] || []).push(Number(m[3]));
+    }
+  }
+  if (Object.keys(seen).length === 0) throw new Error("the photo walks recorded no figures");
+  console.log(`browser photo (the browser cases' photo walks, median of ${runs} runs; goal: under 16.7 ms, WebKit under 33 ms):`);
+  const middle = (v) => { const o = [...v].sort((a, b) => a - b), m = o.length >> 1; return o.length % 2 ? o[m] : (o[m - 1] + o[m]) / 2; };
+  for (const [name, v] of Object.entries(seen).sort()) {
+    console.log(`  ${name.padEnd(72)} ${middle(v).toFixed(1).padStart(9)} ms  (${v.map((x) => x.toFixed(1)).join(", ")})`);
+  }
+}
+
 (async () => {
-  const parts = { loopback: loopbackFigures, phone: () => phoneFigures(siteDir), webp: () => webpFigures(siteDir) };
+  const parts = { loopback: loopbackFigures, phone: () => phoneFigures(siteDir), webp: () => webpFigures(siteDir),
+    photo: photoFigures };
   const only = (process.env.DRESSUP_BENCH_WEB_ONLY || Object.keys(parts).join(",")).split(",");
   for (const name of only) {
     if (!parts[name]) throw new Error(`no part of the browser figures called ${name} (${Object.keys(parts).join(", ")})`);
