@@ -37,42 +37,18 @@ bool touchQueued() {
 
 // Touches wait while pictures the next scene or tap may show are still on
 // their way: the frames go on, and the touch is heard once they are here.
-// For pictures being decoded a touch waits a quarter of a second at most
-// (a decode takes a frame or a few); past that the game decodes what it
-// lacks itself.
-constexpr double kDecodeWaitMs = 250;
-
 bool holdInput() {
     static bool told = false;
-    static bool toldDecoding = false;
-    static double heldSince = -1;
     std::string first;
     const std::size_t waiting = picturesOnTheirWay(&first);
-    if (waiting > 0) {
-        if (!told && touchQueued()) {
-            told = true;
-            log("waiting for %zu pictures still on their way (%s first); the touch is heard once they are here",
-                waiting, first.c_str());
-        }
-        return true;
-    }
-    told = false;
-    const std::size_t decoding = picturesBeingDecoded();
-    if (decoding == 0 || !touchQueued()) {
-        heldSince = -1;
+    if (waiting == 0) {
+        told = false;
         return false;
     }
-    const double now = emscripten_get_now();
-    if (heldSince < 0) {
-        heldSince = now;
-    }
-    if (now - heldSince > kDecodeWaitMs) {
-        heldSince = -1;
-        return false;
-    }
-    if (!toldDecoding) {
-        toldDecoding = true;
-        log("a touch waits for %zu pictures the browser is decoding (said once)", decoding);
+    if (!told && touchQueued()) {
+        told = true;
+        log("waiting for %zu pictures still on their way (%s first); the touch is heard once they are here", waiting,
+            first.c_str());
     }
     return true;
 }

@@ -3,9 +3,11 @@
 // decodes and copies a few finished pictures into surfaces for the texture
 // cache. The game thread cannot wait for the browser, so canWait() is false:
 // a build takes the pictures that are ready and decodes any other itself.
-// To keep builds from doing that, the page's loop holds touches (which are
-// what open scenes and show the next picture) while pictures asked for are
-// still on their way, as files or as decodes.
+// It rarely has to: the scene before asks for a scene's pictures, a tap's
+// next pictures are asked for after each tap, and a decode takes a frame or
+// two. The page's loop holds touches only while pictures asked for are still
+// on their way as files; a touch never waits for a decode (a tap answers at
+// once, and the rare picture not decoded yet is decoded by the build).
 //
 // Files still on their way wait here until they arrive. Where the browser
 // cannot decode in a worker (no OffscreenCanvas or WebGL there, or a worker
@@ -253,8 +255,7 @@ public:
     }
     std::size_t decodeCount() const override { return browserDecodes_ + inPage_->decodeCount(); }
 
-    // Asked for and not decoded yet: files still on their way, and pictures
-    // waiting for (or in) the browser's decoder.
+    // Asked for, their files still on their way.
     std::size_t filesOnTheirWay(std::string* first) const {
         std::size_t n = 0;
         for (const Waiting& w : waiting_) {
@@ -266,6 +267,7 @@ public:
         }
         return n;
     }
+    // Asked for and not decoded yet (files on their way among them).
     std::size_t beingDecoded() const {
         if (state_ == State::InPage) {
             return 0;
@@ -466,10 +468,6 @@ std::unique_ptr<PictureDecoder> makePlatformPictureDecoder(std::shared_ptr<Pictu
 
 std::size_t picturesOnTheirWay(std::string* first) {
     return liveDecoder != nullptr ? liveDecoder->filesOnTheirWay(first) : 0;
-}
-
-std::size_t picturesBeingDecoded() {
-    return liveDecoder != nullptr ? liveDecoder->beingDecoded() : 0;
 }
 
 } // namespace eng

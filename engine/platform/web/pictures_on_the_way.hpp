@@ -1,5 +1,5 @@
 // Between the page's picture decoder and its loop: pictures a scene asked
-// for whose files are still on their way to the page, or still being decoded.
+// for whose files are still on their way to the page.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,5 @@ namespace eng {
 
 // How many there are (and the first of them); while there are any, touches wait.
 std::size_t picturesOnTheirWay(std::string* first);
-// Pictures asked for that the browser is still decoding; touches wait for them too.
-std::size_t picturesBeingDecoded();
 
 } // namespace eng
