@@ -26,14 +26,17 @@ async function settled(s) {
     "the pictures asked for to be decoded", 8000);
 }
 
-async function toStudio(s, wait = async () => sleep(1200)) {
+// `settle`, when given, waits for the pictures asked for ahead before each
+// step (a busy machine's slower decoder otherwise leaves some to the build).
+async function toStudio(s, settle = null) {
   await s.waitForTitle();
-  await wait();
+  await (settle ? settle() : sleep(1200));
   await s.tap(527, 797); // play
   await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 8000);
-  await wait();
+  await (settle ? settle() : sleep(1200));
   await s.tap(690, 729); // the second character
   await sleep(1200);
+  if (settle) await settle();
   await s.tap(384, 606); // into the studio
 }
 
