@@ -389,6 +389,8 @@ TEST_P(HostileSounds, AsTheCameraSoundAreRefusedWithALineAndThePhotoIsStillTaken
     auto* studio = layerOf<DressUpScene>(h.engine());
     ASSERT_NE(studio, nullptr);
     p.tap(studio->doneButton);
+    // The studio reads its taps' sounds ahead of them: those lines count too.
+    std::vector<std::string> logs = h.logs;
     h.clearRecords();
 
     const long before = residentKb();
@@ -397,8 +399,9 @@ TEST_P(HostileSounds, AsTheCameraSoundAreRefusedWithALineAndThePhotoIsStillTaken
     }
     const long grown = residentKb() - before;
 
-    ASSERT_EQ(linesNaming(h.logs, "Camera.mp3"), 1) << ::testing::PrintToString(h.logs);
-    for (const std::string& line : h.logs) {
+    logs.insert(logs.end(), h.logs.begin(), h.logs.end());
+    ASSERT_EQ(linesNaming(logs, "Camera.mp3"), 1) << ::testing::PrintToString(logs);
+    for (const std::string& line : logs) {
         if (line.find("Camera.mp3") != std::string::npos) {
             EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
         }

@@ -203,6 +203,14 @@ bool Audio::isBackgroundMusicPlaying() const {
 
 // --- effects -------------------------------------------------------------------------
 
+bool Audio::prepareEffect(const std::string& fileName) {
+    if (!open_ || effects_.count(fileName) != 0 || failedEffects_.count(fileName) != 0) {
+        return false;
+    }
+    effect(fileName);
+    return true;
+}
+
 Audio::Chunk* Audio::effect(const std::string& fileName) {
     if (auto it = effects_.find(fileName); it != effects_.end()) {
         return it->second.get();

@@ -180,6 +180,7 @@ void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     dropSceneClaims();
     pending_.reset();
     running_ = std::move(scene);
+    tapNeedsListed_ = false;
     if (running_) {
         adopt(*running_);
     }
@@ -210,6 +211,7 @@ void Engine::applyPendingScene() {
         fade->out_ = std::move(running_);
     }
     running_ = std::move(pending_);
+    tapNeedsListed_ = false;
 }
 
 // --- the frame ---------------------------------------------------------------------
@@ -273,6 +275,7 @@ void Engine::update(float dt) {
             // The old scene goes with the transition.
             std::unique_ptr<Scene> in = std::move(fade->in_);
             running_ = std::move(in);
+            tapNeedsListed_ = false;
         }
     } else if (running_) {
         running_->advance(dt);
@@ -284,7 +287,39 @@ void Engine::update(float dt) {
     if (textures_ && !isInTransition()) {
         textures_->uploadPrefetched();
     }
+    if (!isInTransition()) {
+        prepareAheadOfTap();
+    }
     pngSaver_->pump();
+}
+
+void Engine::prepareAheadOfTap() {
+    if (!tapNeedsListed_) {
+        tapNeedsListed_ = true;
+        tapNeeds_.clear();
+        if (running_) {
+            for (Node* child : running_->sortedChildren()) {
+                if (const auto* layer = dynamic_cast<const Layer*>(child)) {
+                    const TapNeeds needs = layer->tapNeeds();
+                    for (const std::string& s : needs.sounds) {
+                        tapNeeds_.emplace_back(true, s);
+                    }
+                    for (const std::string& e : needs.effects) {
+                        tapNeeds_.emplace_back(false, e);
+                    }
+                }
+            }
+        }
+    }
+    // One that does work a frame: reading and decoding a sound or a sparkle
+    // costs a frame's worth on a slow phone, spent while the player looks.
+    while (!tapNeeds_.empty()) {
+        const auto [sound, name] = tapNeeds_.front();
+        tapNeeds_.pop_front();
+        if (sound ? audio_->prepareEffect(name) : particles_->prepare(files_, name)) {
+            break;
+        }
+    }
 }
 
 void Engine::present() {

@@ -342,6 +342,10 @@ PictureNeeds Layer::pictureNeeds() const {
     return {};
 }
 
+TapNeeds Layer::tapNeeds() const {
+    return {};
+}
+
 bool buildLayer(const Context& context, Layer& layer) {
     if (context.textures != nullptr) {
         context.textures->need(layer.pictureNeeds());

@@ -134,6 +134,16 @@ ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::str
     return known_[key] = std::move(k);
 }
 
+bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) {
+    const std::string path = files.resourcePath(plistFile);
+    if (known_.count(path.empty() ? plistFile : path) != 0) {
+        return false; // read already (an unusable one is read again by a start, once its file changed)
+    }
+    bool firstRead = false;
+    find(files, plistFile, firstRead);
+    return firstRead;
+}
+
 void ParticleLibrary::clear() {
     known_.clear();
 }

@@ -113,6 +113,7 @@ public:
     // What the build shows, and ahead of a tap the picture each category's
     // next tap shows, so no tap waits for a decode.
     eng::PictureNeeds pictureNeeds() const override;
+    eng::TapNeeds tapNeeds() const override;
 
     ~DressUpScene() override;
     bool init() override;

@@ -28,6 +28,12 @@ eng::PictureNeeds DressUpScene::pictureNeeds() const {
     return needs;
 }
 
+eng::TapNeeds DressUpScene::tapNeeds() const {
+    // The category buttons' sound and sparkles first: the first taps start them.
+    return {.sounds = {"MakeUp_Items.mp3", "Tap_Sound.mp3", "Click_2.mp3", "Camera.mp3"},
+            .effects = {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"}};
+}
+
 void DressUpScene::onTouchEnded(eng::Touch& touch) {
     scene_kit::convertTouch(touchLocation, touch, *this);
     scene_kit::logTouchEnd("X==>%f,Y==%f", touchLocation);

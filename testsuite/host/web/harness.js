@@ -308,10 +308,13 @@ class PuppeteerSession extends Session {
     return { ...p, bad: this.bad.concat(p.bad) };
   }
 
+  // Firefox makes the file at once and fills it in later: only a whole PNG
+  // (its last chunk IEND) counts as saved.
   savedFiles() {
     if (!this.downloadDir) return null;
+    const whole = (b) => b.length > 12 && b.subarray(b.length - 8, b.length - 4).toString("latin1") === "IEND";
     return fs.readdirSync(this.downloadDir).filter((f) => f.endsWith(".png"))
-      .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(this.downloadDir, f)) }));
+      .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(this.downloadDir, f)) })).filter((f) => whole(f.bytes));
   }
 
   async close() {

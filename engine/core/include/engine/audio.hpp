@@ -48,6 +48,10 @@ public:
 
     // Decoded effects in the cache.
     std::size_t cachedEffectCount() const { return effects_.size(); }
+    // Reads and decodes an effect into the cache without playing it (a
+    // broken one is logged and remembered, as a play of it would); true when
+    // there was anything left to do.
+    bool prepareEffect(const std::string& fileName);
 
     // Every call is reported to the observer as a short line, e.g.
     // "playEffect Button.mp3", "pauseMusic", "playMusic BG.mp3 loop"; an

@@ -14,8 +14,9 @@
 //      overlay, parents before children: its scheduled calls, then its
 //      actions, then update(dt)
 //   5. the removals asked for while the tree was walked are done; a few
-//      pictures decoded in the background become textures; photos whose
-//      PNG was made elsewhere are written and their callers told
+//      pictures decoded in the background become textures; one of the
+//      running scene's tap sounds or sparkle descriptions is made ready;
+//      photos whose PNG was made elsewhere are written and their callers told
 //   6. drawing: the running scene (or the fade), the overlay, then the statistics bar;
 //      an onlyWhenMoving frame skips 6 and 7 while nothing moves
 //   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
@@ -33,6 +34,7 @@
 #include "engine/texture.hpp"
 #include "engine/view.hpp"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -234,6 +236,7 @@ private:
     bool wantsDrawing(); // for onlyWhenMoving frames
     void drawStats();
     void askAheadOfTap(); // the running scene's layers' pictures ahead of a tap
+    void prepareAheadOfTap(); // one of the running scene's sounds or sparkles a frame
 
     Files files_;
     std::unique_ptr<Audio> audio_;
@@ -243,6 +246,10 @@ private:
     std::unique_ptr<PictureDecoder> decoder_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<ParticleLibrary> particles_;
+    // The running scene's tap sounds and sparkles still to make ready (true:
+    // a sound); listed again whenever another scene starts running.
+    std::deque<std::pair<bool, std::string>> tapNeeds_;
+    bool tapNeedsListed_ = false;
     std::unique_ptr<PngSaver> pngSaver_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;

@@ -222,6 +222,8 @@ public:
     // The pictures this layer shows and those likely next (none by default);
     // the engine reads them around the build and after touches.
     virtual PictureNeeds pictureNeeds() const;
+    // The sounds and sparkles its taps start (none by default).
+    virtual TapNeeds tapNeeds() const;
     // Handlers that a layer's listeners are usually bound to.
     virtual bool onTouchBegan(Touch& touch);
     virtual void onTouchMoved(Touch& touch);

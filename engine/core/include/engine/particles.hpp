@@ -82,6 +82,9 @@ public:
     // The description of a resource file (its config is null when it is
     // unusable, which has been logged). firstRead: the file was read now.
     Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
+    // Reads a description not read yet, ahead of the tap that starts it; true
+    // when it was read now.
+    bool prepare(const Files& files, const std::string& plistFile);
     void clear();
     std::size_t size() const;
 

@@ -23,4 +23,11 @@ struct PictureNeeds {
     std::vector<std::string> aheadOfTap;
 };
 
+// The sounds and sparkle descriptions a layer's taps start, made ready by the
+// engine one a frame while the scene runs, so a first tap only plays them.
+struct TapNeeds {
+    std::vector<std::string> sounds;
+    std::vector<std::string> effects; // particle descriptions
+};
+
 } // namespace eng

@@ -139,6 +139,33 @@ INSTANTIATE_TEST_SUITE_P(Categories, EffectPlacement, testing::ValuesIn(allCases
     return std::string(p.param.effect.name) + "_" + frameName(p.param.frame);
 });
 
+// While the studio rests its taps' sounds and sparkles are made ready, one a
+// frame (each costs a frame's worth on a slow phone), so the first tap of a
+// category reads and decodes nothing: it only plays them.
+TEST_F(StudioTest, TapSoundsAndSparklesAreReadyBeforeTheFirstTaps) {
+    openStudio();
+    eng::Audio& audio = game->audio();
+    eng::ParticleLibrary& library = *game->context().particles;
+    std::size_t sounds = audio.cachedEffectCount(), sparkles = library.size();
+    for (int frame = 0; frame < 20; ++frame) {
+        game.frames(1);
+        const std::size_t made = (audio.cachedEffectCount() - sounds) + (library.size() - sparkles);
+        EXPECT_LE(made, 1u) << "frame " << frame << " made " << made << " ready";
+        sounds = audio.cachedEffectCount();
+        sparkles = library.size();
+    }
+    EXPECT_GE(sounds, 4u) << "the taps' sounds";
+    EXPECT_GE(sparkles, 4u) << "the four sparkles";
+    for (const Effect& e : kEffects) {
+        if (e.page == 1) {
+            tapNode(studio->*e.button);
+        }
+    }
+    EXPECT_EQ(audio.cachedEffectCount(), sounds) << "a first tap decoded a sound";
+    EXPECT_EQ(library.size(), sparkles) << "a first tap read a sparkle";
+    EXPECT_GE(game.countAudio("playEffect MakeUp_Items.mp3"), 1) << "the taps played their sound";
+}
+
 using EffectsTest = StudioTest;
 
 // A new effect does not stop the one before; the member names the newest.
