@@ -135,10 +135,6 @@ ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::str
 }
 
 bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) {
-    const std::string path = files.resourcePath(plistFile);
-    if (known_.count(path.empty() ? plistFile : path) != 0) {
-        return false; // read already (an unusable one is read again by a start, once its file changed)
-    }
     bool firstRead = false;
     find(files, plistFile, firstRead);
     return firstRead;

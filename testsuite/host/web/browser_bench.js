@@ -19,7 +19,11 @@ const packs = require("../../../host/web/packs.js");
 
 const [siteDir, refDir] = process.argv.slice(2);
 h.setReferenceDir(refDir);
-const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+// Of an even count, the mean of the middle two (of two runs, not the larger).
+const median = (v) => {
+  const o = [...v].sort((a, b) => a - b), m = o.length >> 1;
+  return o.length % 2 ? o[m] : (o[m - 1] + o[m]) / 2;
+};
 const rows = [];
 const row = (name, value, unit) => rows.push([name, value, unit]);
 
@@ -401,9 +405,8 @@ async function photoFigures() {
   }
   if (Object.keys(seen).length === 0) throw new Error("the photo walks recorded no figures");
   console.log(`browser photo (the browser cases' photo walks, median of ${runs} runs; goal: under 16.7 ms, WebKit under 33 ms):`);
-  const middle = (v) => { const o = [...v].sort((a, b) => a - b), m = o.length >> 1; return o.length % 2 ? o[m] : (o[m - 1] + o[m]) / 2; };
   for (const [name, v] of Object.entries(seen).sort()) {
-    console.log(`  ${name.padEnd(72)} ${middle(v).toFixed(1).padStart(9)} ms  (${v.map((x) => x.toFixed(1)).join(", ")})`);
+    console.log(`  ${name.padEnd(72)} ${median(v).toFixed(1).padStart(9)} ms  (${v.map((x) => x.toFixed(1)).join(", ")})`);
   }
 }
 
