@@ -149,14 +149,25 @@ class Session {
     return frameIn(this.viewport.width, this.viewport.height);
   }
 
+  // The frame in the viewport as it is now: once scripts may run, the
+  // page's own size is read (WebKit's MiniBrowser shortens its view by a bar
+  // for each download, and the page lays the frame out again).
+  async frameNow() {
+    if (this.touched || this.scriptsAllowed) {
+      const [width, height] = await this.run(() => [innerWidth, innerHeight]);
+      if (width !== this.viewport.width || height !== this.viewport.height) this.viewport = { ...this.viewport, width, height };
+    }
+    return this.frame();
+  }
+
   // Waits until the frame shows the reference (mean difference under `limit`).
   async waitForPicture(reference, points, what, timeoutMs = 15000, limit = 6) {
     const end = Date.now() + timeoutMs;
     let diff = Infinity;
     while (Date.now() < end) {
       const picture = await this.shot();
+      const f = await this.frameNow();
       const k = picture.width / this.viewport.width; // device pixels per CSS pixel
-      const f = this.frame();
       diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
       if (diff < limit) return diff;
       await sleep(100);
@@ -176,7 +187,7 @@ class Session {
 
   // A tap at frame pixel (x, y) of a frame drawn for FRAME_W x FRAME_H.
   async tap(x, y) {
-    const f = this.frame();
+    const f = await this.frameNow();
     this.touched = true;
     await this.tapAt(f.x + (x * f.w) / FRAME_W, f.y + (y * f.h) / FRAME_H);
   }
