@@ -34,7 +34,8 @@ std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& ima
 
 } // namespace
 
-QueuedPngSaver::QueuedPngSaver(Encode encode) : encode_(std::move(encode)) {}
+QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare)
+    : encode_(std::move(encode)), prepare_(std::move(prepare)) {}
 
 QueuedPngSaver::~QueuedPngSaver() {
     if (const std::size_t n = pending(); n > 0) {
@@ -81,12 +82,13 @@ void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::strin
 }
 
 bool QueuedPngSaver::readSome(Unread& u) {
-    if (u.image.rgb.empty() && u.target) {
+    if (u.image.width == 0 && u.target) {
         // Room for the whole picture, in a frame of its own: growing the
-        // page's memory for it is a frame's work on a slow phone.
+        // page's memory for it is a frame's work on a slow phone. Only
+        // reserved: each band fills its part as it is read.
         u.image.width = u.target->width();
         u.image.height = u.target->height();
-        u.image.rgb.resize(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+        u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
         return false;
     }
     const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
@@ -163,8 +165,17 @@ bool QueuedPngSaver::writeArrived(const Job& job) {
 void QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
     // The first target taken, once drawn long enough ago: a band a frame.
-    if (!unread_.empty() && unread_.front().pumpsBefore + kFramesBeforeRead <= now && readSome(unread_.front())) {
-        unread_.erase(unread_.begin());
+    // Half-way there, the encoder is readied, in a frame of its own.
+    if (!unread_.empty()) {
+        Unread& u = unread_.front();
+        if (!u.prepared && u.pumpsBefore + kFramesBeforeRead / 2 <= now) {
+            u.prepared = true;
+            if (prepare_ && !encoderGone_) {
+                prepare_();
+            }
+        } else if (u.pumpsBefore + kFramesBeforeRead <= now && readSome(u)) {
+            unread_.erase(unread_.begin());
+        }
     }
 
     if (arrived_ == Arrived::Nothing) {

@@ -34,7 +34,11 @@ public:
     // through encoded() or cannotEncode(). False when there is nothing to
     // hand it to: the picture is then saved on this thread, today's way.
     using Encode = std::function<bool(unsigned ticket, const Image& image)>;
-    explicit QueuedPngSaver(Encode encode);
+    // Readies the encoder (a worker to start, say) in a frame of its own
+    // while a picture waits to be read, so the frame that hands it over
+    // only hands it.
+    using Prepare = std::function<void()>;
+    explicit QueuedPngSaver(Encode encode, Prepare prepare = {});
     ~QueuedPngSaver() override;
     QueuedPngSaver(const QueuedPngSaver&) = delete;
     QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
@@ -79,12 +83,14 @@ private:
         unsigned long long pumpsBefore = 0; // pumps done before it was drawn
         Image image;                        // the rows read so far
         int rowsRead = 0;
+        bool prepared = false;
     };
     // One frame's reading of the first target due; true when it is done
     // (read whole, or failed and its caller told).
     bool readSome(Unread& u);
 
     Encode encode_;
+    Prepare prepare_;
     std::vector<Unread> unread_;
     unsigned long long pumps_ = 0;
     bool encoderGone_ = false;
