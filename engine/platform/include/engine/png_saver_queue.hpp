@@ -8,7 +8,10 @@
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
 // order of the taps, once a file at least as new as its tap is whole. The
 // bytes that come back are checked and written on the game thread, in the
-// frame after they arrive, through a temporary name and a rename.
+// frame after they arrive, through a temporary name and a rename; the
+// callers are told in the frame after that. Each frame does one step (make
+// room, a band, the hand-over, the write, the telling, the next hand-over),
+// so no frame of a slow phone does two of them.
 #pragma once
 
 #include "engine/capture.hpp"
@@ -75,6 +78,7 @@ private:
     bool hand(Job& job, std::vector<Told>& told);
     void encoderGone(const std::string& why);
     bool writeArrived(const Job& job);
+    static void tell(std::vector<Told>& told);
 
     struct Unread {
         std::unique_ptr<RenderTarget> target;
@@ -100,6 +104,9 @@ private:
     Arrived arrived_ = Arrived::Nothing;
     std::vector<std::uint8_t> png_;
     std::string why_;
+    std::vector<Told> toTell_;                      // a file written last frame
+    std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
+    bool nextDue_ = false;                          // the waiting picture is handed over next
 };
 
 } // namespace eng
