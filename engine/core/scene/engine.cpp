@@ -329,8 +329,9 @@ void Engine::prepareAheadOfTap() {
         photoDrawingDue_ = false;
         photoDrawingReady_ = true;
         const Size win = context_.winSize();
-        if (const auto target = RenderTarget::create(context_, static_cast<int>(win.width), static_cast<int>(win.height));
-            target && target->begin()) {
+        const int w = static_cast<int>(win.width);
+        const int h = static_cast<int>(win.height);
+        if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr; target && target->begin()) {
             target->visitTree(*running_);
             target->end();
         }

@@ -41,12 +41,14 @@ Bytes readFile(const std::string& path) {
 struct Elsewhere {
     bool takes = true;
     std::vector<std::pair<unsigned, eng::Image>> handed;
+    int readied = 0; // times the encoder was readied
     eng::QueuedPngSaver saver{[this](unsigned ticket, const eng::Image& image) {
         if (takes) {
             handed.emplace_back(ticket, image);
         }
         return takes;
-    }};
+    },
+                              [this] { ++readied; }};
     // The last picture handed, encoded as the encoder would.
     void answer() { saver.encoded(handed.back().first, eng::encodePng(handed.back().second)); }
     void frames(int n) {
@@ -309,6 +311,8 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 3; ++frame) {
         e.saver.pump(); // the frame it was drawn in, those after, making room, and two bands
         ASSERT_TRUE(e.handed.empty()) << "handed on " << frame << " frames after it was drawn";
+        // The encoder readied once, half-way, in a frame before any read.
+        EXPECT_EQ(e.readied, frame < eng::QueuedPngSaver::kFramesBeforeRead / 2 ? 0 : 1) << "frame " << frame;
     }
     EXPECT_EQ(e.saver.pending(), 1u);
     e.saver.pump(); // the last band
