@@ -331,7 +331,8 @@ void Engine::prepareAheadOfTap() {
         const Size win = context_.winSize();
         const int w = static_cast<int>(win.width);
         const int h = static_cast<int>(win.height);
-        if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr; target && target->begin()) {
+        if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr;
+            target && target->begin()) {
             target->visitTree(*running_);
             target->end();
         }

@@ -79,10 +79,11 @@ EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width
 class PagePngSaver final : public PngSaver {
 public:
     PagePngSaver()
-        : queue_([](unsigned ticket, const Image& image) {
-              return handPhotoToPage(ticket, image.rgb.data(), image.width, image.height) != 0;
-          },
-                 [] { handPhotoToPage(0, nullptr, 0, 0); }) {
+        : queue_(
+              [](unsigned ticket, const Image& image) {
+                  return handPhotoToPage(ticket, image.rgb.data(), image.width, image.height) != 0;
+              },
+              [] { handPhotoToPage(0, nullptr, 0, 0); }) {
         pageSaver = &queue_;
     }
     ~PagePngSaver() override {

@@ -104,9 +104,9 @@ private:
     Arrived arrived_ = Arrived::Nothing;
     std::vector<std::uint8_t> png_;
     std::string why_;
-    std::vector<Told> toTell_;                      // a file written last frame
+    std::vector<Told> toTell_;                     // a file written last frame
     std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
-    bool nextDue_ = false;                          // the waiting picture is handed over next
+    bool nextDue_ = false;                         // the waiting picture is handed over next
 };
 
 } // namespace eng

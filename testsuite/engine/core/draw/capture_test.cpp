@@ -3,8 +3,8 @@
 // replaces the file completely or leaves the old one untouched.
 #include "engine/capture.hpp"
 #include "engine/engine.hpp"
-#include "engine/picture_needs.hpp"
 #include "engine/log.hpp"
+#include "engine/picture_needs.hpp"
 #include "engine/renderer.hpp"
 #include "support/headless.hpp"
 

@@ -43,11 +43,11 @@ struct Elsewhere {
     std::vector<std::pair<unsigned, eng::Image>> handed;
     int readied = 0; // times the encoder was readied
     eng::QueuedPngSaver saver{[this](unsigned ticket, const eng::Image& image) {
-        if (takes) {
-            handed.emplace_back(ticket, image);
-        }
-        return takes;
-    },
+                                  if (takes) {
+                                      handed.emplace_back(ticket, image);
+                                  }
+                                  return takes;
+                              },
                               [this] { ++readied; }};
     // The last picture handed, encoded as the encoder would.
     void answer() { saver.encoded(handed.back().first, eng::encodePng(handed.back().second)); }
