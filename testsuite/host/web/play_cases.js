@@ -148,11 +148,7 @@ test("a whole playthrough by touch: the photo arrives as a file, music plays aft
   check(d < 8, `the photo differs from the desktop's by ${d.toFixed(1)}`);
   const p = await s.probe();
   const hosted = p.log.filter((l) => /host: photo offered as the download/.test(l));
-  // WebKit's driver clicks with a mouse; in its second round one tap near the
-  // finish offers the photo a third time (not seen with touches or a real mouse).
-  const offers = t.engine === "webkit" ? [2, 3] : [2];
-  if (t.engine === "webkit" && hosted.length === 3) t.note("WebKit's mouse clicks offered the photo a third time");
-  check(offers.includes(hosted.length), `save and share each offered the photo once, not ${hosted.length} times:\n` +
+  check(hosted.length === 2, `save and share each offered the photo once, not ${hosted.length} times:\n` +
     p.log.filter((l) => /^host:/.test(l)).join("\n"));
   check(p.log.some((l) => /interstitial ad was asked/.test(l)), "the interstitial call reached the page");
   check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
