@@ -75,6 +75,7 @@ for (const walk of walks) {
       await s.tap(x, y); // play, pick, finish
       await sleep(wait);
     }
+    if (slowed > 1) await sleep(4000); // the slowed studio settles first: the figure is the photo's frames
     await s.evaluate(watchHost);
     await s.evaluate(() => { window.__probe.frames.work = []; });
     for (const [x, y] of walk.taps) {
