@@ -298,6 +298,7 @@ void Engine::prepareAheadOfTap() {
     if (!tapNeedsListed_) {
         tapNeedsListed_ = true;
         tapNeeds_.clear();
+        effectsToDraw_.clear();
         photoDrawingDue_ = false;
         if (running_) {
             for (Node* child : running_->sortedChildren()) {
@@ -320,8 +321,27 @@ void Engine::prepareAheadOfTap() {
         const auto [sound, name] = tapNeeds_.front();
         tapNeeds_.pop_front();
         if (sound ? audio_->prepareEffect(name) : particles_->prepare(files_, name)) {
+            if (!sound) {
+                effectsToDraw_.push_back(name);
+            }
             return;
         }
+    }
+    // A sparkle read ahead, drawn once into a small picture nobody sees: a
+    // browser readies its first drawing of a sparkle then, not in the tap
+    // (some 30 ms of the first tap in WebKit).
+    if (!effectsToDraw_.empty()) {
+        const std::string name = std::move(effectsToDraw_.front());
+        effectsToDraw_.pop_front();
+        if (auto system = ParticleSystem::createAside(context_, name)) {
+            system->setPosition(16.f, 16.f);
+            system->update(0.25f);
+            if (const auto target = RenderTarget::create(context_, 32, 32); target && target->begin()) {
+                target->visitTree(*system);
+                target->end();
+            }
+        }
+        return;
     }
     // Last, once a run: the scene into a picture of the screen's size (what
     // a photo draws), and the picture dropped.

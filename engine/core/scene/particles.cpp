@@ -194,6 +194,13 @@ ParticleSystem::~ParticleSystem() {
     --g_liveSystems;
 }
 
+std::unique_ptr<ParticleSystem> ParticleSystem::createAside(const Context& context, const std::string& plistFile) {
+    const std::uint32_t seeds = g_seedCounter;
+    auto system = create(context, plistFile);
+    g_seedCounter = seeds;
+    return system;
+}
+
 std::unique_ptr<ParticleSystem> ParticleSystem::createWithConfig(const ParticleConfig& config, TexturePtr texture) {
     auto own = std::make_shared<ParticleConfig>(config);
     own->sanitize("particle config");

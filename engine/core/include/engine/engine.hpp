@@ -250,6 +250,7 @@ private:
     // a sound); listed again whenever another scene starts running.
     std::deque<std::pair<bool, std::string>> tapNeeds_;
     bool tapNeedsListed_ = false;
+    std::deque<std::string> effectsToDraw_; // sparkles read ahead, to draw once aside
     bool photoDrawingDue_ = false;   // the running scene takes photos
     bool photoDrawingReady_ = false; // the renderer has drawn into a picture once
     std::unique_ptr<PngSaver> pngSaver_;

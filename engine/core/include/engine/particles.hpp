@@ -105,6 +105,9 @@ public:
     // shares its one decoded config. Without a usable picture
     // (or without a view) the particles are drawn as plain coloured quads.
     static std::unique_ptr<ParticleSystem> create(const Context& context, const std::string& plistFile);
+    // As create, for a system drawn once ahead where nobody sees it: the
+    // systems made after it start from the seeds they would have had.
+    static std::unique_ptr<ParticleSystem> createAside(const Context& context, const std::string& plistFile);
     // The config is sanitized first; a null texture draws plain quads.
     static std::unique_ptr<ParticleSystem> createWithConfig(const ParticleConfig& config, TexturePtr texture);
     ~ParticleSystem() override;
