@@ -329,10 +329,16 @@ void Engine::prepareAheadOfTap() {
     }
     // A sparkle read ahead, drawn once into a small picture nobody sees: a
     // browser readies its first drawing of a sparkle then, not in the tap
-    // (some 30 ms of the first tap in WebKit).
-    if (!effectsToDraw_.empty()) {
-        const std::string name = std::move(effectsToDraw_.front());
-        effectsToDraw_.pop_front();
+    // (some 30 ms of the first tap in WebKit). Only once its picture is in
+    // the cache: drawn before, it would decode the picture here, on the game
+    // thread. One whose picture has not come waits for it.
+    for (auto it = effectsToDraw_.begin(); it != effectsToDraw_.end(); ++it) {
+        const std::string picture = particles_->pictureFileOf(files_, *it);
+        if (!picture.empty() && !textures_->contains(picture)) {
+            continue;
+        }
+        const std::string name = std::move(*it);
+        effectsToDraw_.erase(it);
         if (auto system = ParticleSystem::createAside(context_, name)) {
             system->setPosition(16.f, 16.f);
             system->update(0.25f);

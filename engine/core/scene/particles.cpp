@@ -140,6 +140,12 @@ bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) 
     return firstRead;
 }
 
+std::string ParticleLibrary::pictureFileOf(const Files& files, const std::string& plistFile) {
+    bool firstRead = false;
+    const Known& k = find(files, plistFile, firstRead);
+    return k.config && k.pictureFileThere ? k.config->textureFileName : std::string();
+}
+
 void ParticleLibrary::clear() {
     known_.clear();
 }

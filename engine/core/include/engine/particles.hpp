@@ -85,6 +85,9 @@ public:
     // Reads a description not read yet, ahead of the tap that starts it; true
     // when it was read now.
     bool prepare(const Files& files, const std::string& plistFile);
+    // The picture file a system of this description asks the texture cache
+    // for (empty: it names none that is there, or it is unusable).
+    std::string pictureFileOf(const Files& files, const std::string& plistFile);
     void clear();
     std::size_t size() const;
 
