@@ -10,9 +10,8 @@ const fs = require("fs");
 const path = require("path");
 
 // The scenes' picture lists come from the game itself (site_lists.cpp,
-// run at build time): { title, carousel, studio }. The window's icon is
-// shown at once too.
-const ICON = "twirl-and-twinkle.png";
+// run at build time): { title, carousel, studio }. (The window's icon is
+// not shown in a page: it comes with the rest.)
 const MUSIC = "BG.mp3";
 
 // Pictures the particle descriptions name.
@@ -35,7 +34,7 @@ function plan(dir, lists) {
     if (!names.includes(n)) throw new Error(`picture lists: ${n} is not among the resources`);
   }
   const particles = particlePictures(dir, names);
-  const inTitle = (n) => lists.title.includes(n) || n === ICON || particles.has(n) || n.endsWith(".plist") ||
+  const inTitle = (n) => lists.title.includes(n) || particles.has(n) || n.endsWith(".plist") ||
     (n.endsWith(".mp3") && n !== MUSIC);
   const rank = (n) => {
     if (n === MUSIC) return 1000;
