@@ -699,6 +699,22 @@
     }
   }
 
+  // The sound's context likewise (making it cost the mixer's start tens of
+  // milliseconds on a slow phone): the runtime takes the one it finds in
+  // Module.SDL2. It stays suspended until the first touch, as before.
+  function makeSoundEarly() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || (Module.SDL2 && Module.SDL2.audioContext)) {
+      return;
+    }
+    try {
+      Module.SDL2 = Module.SDL2 || {};
+      Module.SDL2.audioContext = new Context();
+    } catch (e) {
+      // The mixer tries again, or plays without sound.
+    }
+  }
+
   // Before the first frame only the title's pack; its files go in before the program starts.
   var titleFiles = [];
   var titlePack = null;
@@ -709,7 +725,10 @@
       titleFiles.push([name, bytes]);
       decodeEarly(name, bytes);
     });
-    titlePack.catch(failedBeforeStart);
+    titlePack.then(function () {
+      titleArrived = true;
+      putTitleFiles();
+    }, failedBeforeStart);
     return titlePack;
   }
 
@@ -742,17 +761,29 @@
     cannotStart(MISSING, String(e));
   }
 
+  // The title's files go into the program's files once both they and the
+  // program's script are here, usually while the program still downloads,
+  // not in the moment it is ready to start.
+  var titleArrived = false;
+  var titleIn = false;
+  function putTitleFiles() {
+    if (titleIn || !titleArrived || !Module.FS) {
+      return;
+    }
+    titleIn = true;
+    Module.FS.mkdirTree(RESOURCES);
+    titleFiles.forEach(function (f) { putResource(f[0], f[1]); });
+    titleFiles = [];
+    var coming = site.rest ? site.rest.files : [];
+    Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
+  }
+
   function waitForTitle() {
     Module.addRunDependency("title pack");
-    var done = function () {
-      Module.FS.mkdirTree(RESOURCES);
-      titleFiles.forEach(function (f) { putResource(f[0], f[1]); });
-      titleFiles = [];
-      var coming = site.rest ? site.rest.files : [];
-      Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
+    titlePack.then(function () {
+      putTitleFiles();
       return titlePictures();
-    };
-    titlePack.then(done).then(function () {
+    }).then(function () {
       Module.removeRunDependency("title pack");
     }, function () {});
   }
@@ -895,10 +926,17 @@
     // (A script that does not load is reported by the error handler above.)
     var script = document.createElement("script");
     script.src = "dressup.js";
-    script.onload = function () { got.script = site.program.script; showProgress(); };
+    script.onload = function () {
+      got.script = site.program.script;
+      showProgress();
+      putTitleFiles();
+    };
     document.body.appendChild(script);
     // Once the loading view is on screen.
-    requestAnimationFrame(function () { setTimeout(makeGraphicsEarly, 0); });
+    requestAnimationFrame(function () {
+      setTimeout(makeGraphicsEarly, 0);
+      setTimeout(makeSoundEarly, 0);
+    });
   }
 
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
