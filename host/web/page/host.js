@@ -725,10 +725,7 @@
       titleFiles.push([name, bytes]);
       decodeEarly(name, bytes);
     });
-    titlePack.then(function () {
-      titleArrived = true;
-      putTitleFiles();
-    }, failedBeforeStart);
+    titlePack.catch(failedBeforeStart);
     return titlePack;
   }
 
@@ -761,27 +758,14 @@
     cannotStart(MISSING, String(e));
   }
 
-  // The title's files go into the program's files once both they and the
-  // program's script are here, usually while the program still downloads,
-  // not in the moment it is ready to start.
-  var titleArrived = false;
-  var titleIn = false;
-  function putTitleFiles() {
-    if (titleIn || !titleArrived || !Module.FS) {
-      return;
-    }
-    titleIn = true;
-    Module.FS.mkdirTree(RESOURCES);
-    titleFiles.forEach(function (f) { putResource(f[0], f[1]); });
-    titleFiles = [];
-    var coming = site.rest ? site.rest.files : [];
-    Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
-  }
-
   function waitForTitle() {
     Module.addRunDependency("title pack");
     titlePack.then(function () {
-      putTitleFiles();
+      Module.FS.mkdirTree(RESOURCES);
+      titleFiles.forEach(function (f) { putResource(f[0], f[1]); });
+      titleFiles = [];
+      var coming = site.rest ? site.rest.files : [];
+      Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
       return titlePictures();
     }).then(function () {
       Module.removeRunDependency("title pack");
@@ -926,11 +910,7 @@
     // (A script that does not load is reported by the error handler above.)
     var script = document.createElement("script");
     script.src = "dressup.js";
-    script.onload = function () {
-      got.script = site.program.script;
-      showProgress();
-      putTitleFiles();
-    };
+    script.onload = function () { got.script = site.program.script; showProgress(); };
     document.body.appendChild(script);
     // Once the loading view is on screen.
     requestAnimationFrame(function () {
