@@ -23,9 +23,9 @@ TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
 xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri webp"
 
 # The browser build and its tests: the WebAssembly compiler, the tools that
-# unpack Debian's source packages (the libraries are built from them), and the
-# browser the tests drive from Node.js.
-WEB="emscripten dpkg-dev chromium"
+# unpack Debian's source packages (the libraries are built from them), the
+# minifier of the program's script, and the browser the tests drive from Node.js.
+WEB="emscripten dpkg-dev node-terser chromium"
 # The browser tests' other engines (Firefox ESR; WebKitGTK, Safari's engine,
 # with its WebDriver), the display they draw WebGL on and the sound server
 # they play into (a null sink: no sound device is needed).

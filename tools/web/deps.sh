@@ -76,6 +76,7 @@ cmake_lib() { # name source-dir extra-args...
     shift 2
     log "building $name"
     emcmake cmake -S "$dir" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=MinSizeRel \
+        -DCMAKE_C_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DSDL2_DIR="$prefix/lib/cmake/SDL2" \
         -DBUILD_SHARED_LIBS=OFF "$@" >"$work/$name.log" 2>&1 || {
         tail -n 40 "$work/$name.log" >&2
@@ -106,6 +107,14 @@ cmake_lib pugixml "$(src pugixml)" -DPUGIXML_BUILD_TESTS=OFF
 # come from the recorded file when it matches this version. SDL's own text
 # converter (UTF-8/16/32, Latin-1: all an MP3's tags need) in place of the
 # C library's iconv, whose tables of Asian code pages add 150 KB to the program.
+# Of the surface blitters only what the software renderer (the page's frame
+# without WebGL) takes for the game's 32-bit pictures: the copy, the alpha
+# blend and the generated blitters (scaling, colour and alpha modulation, any
+# pair of 32-bit layouts, and the general one behind them). Not built:
+# palette sources, RLE, the specialised format-pair converters and YUV, none
+# of which the game's pictures ever need (about 150 KB of the program).
+sdl_blitters="-DSDL_HAVE_BLIT_0=0 -DSDL_HAVE_BLIT_1=0 -DSDL_HAVE_BLIT_N=0 -DSDL_HAVE_BLIT_N_RGB565=0 \
+-DSDL_HAVE_RLE=0 -DSDL_HAVE_YUV=0"
 sdl_seed=""
 if head -n 1 "$here/sdl2-checks.cmake" 2>/dev/null | grep -qF "# SDL2 $SDL2_VERSION $emcc_version"; then
     sdl_seed="-C$here/sdl2-checks.cmake"
@@ -116,7 +125,7 @@ fi
 # shellcheck disable=SC2086
 cmake_lib SDL2 "$(src libsdl2)" $sdl_seed -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_HIDAPI=OFF -DSDL_LOCALE=OFF \
-    -DSDL_MISC=OFF -DSDL_SYSTEM_ICONV=OFF
+    -DSDL_MISC=OFF -DSDL_SYSTEM_ICONV=OFF -DCMAKE_C_FLAGS="$CFLAGS $sdl_blitters"
 {
     echo "# SDL2 $SDL2_VERSION $emcc_version"
     echo "# Configure check results recorded from a full configure of SDL2 for emscripten;"
@@ -134,7 +143,12 @@ cmake_lib SDL2_image "$(src libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 
 # libmpg123: the decoder library alone; its old config.sub refuses the
-# emscripten triple, so it is told a bare wasm32 host.
+# emscripten triple, so it is told a bare wasm32 host. Only what the game's
+# sounds take: layer III at its own rate into 16-bit samples (the first choice
+# of both callers, so the samples are unchanged), fed from memory; an ID3v2
+# tag is still skipped, only not read. No console messages (the callers
+# report failures themselves), no stream metadata, equaliser or resampling
+# (50 KB of the program).
 log "building libmpg123"
 mpg_cache=""
 if head -n 1 "$here/mpg123-config.cache" 2>/dev/null | grep -qF "# mpg123 $MPG123_VERSION $emcc_version"; then
@@ -147,7 +161,9 @@ else
 fi
 (cd "$(src mpg123)" && emconfigure ./configure $mpg_cache --prefix="$prefix" --host=wasm32-unknown-none \
     --disable-shared --enable-static --with-cpu=generic_fpu --disable-components --enable-libmpg123 \
-    --disable-modules --with-audio=dummy >"$work/mpg123.log" 2>&1 &&
+    --disable-modules --with-audio=dummy --disable-layer1 --disable-layer2 --disable-32bit \
+    --disable-real --disable-ntom --disable-downsample --disable-equalizer --disable-icy --disable-id3v2 \
+    --disable-messages --disable-moreinfo >"$work/mpg123.log" 2>&1 &&
     emmake make -j"$jobs" >>"$work/mpg123.log" 2>&1 && emmake make install >>"$work/mpg123.log" 2>&1) || {
     tail -n 40 "$work/mpg123.log" >&2
     exit 1

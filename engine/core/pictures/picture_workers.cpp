@@ -205,6 +205,11 @@ private:
             return;
         }
         started_ = true;
+        // SDL fills its cache of the CPU's features unguarded at first use;
+        // read once here, no decoding thread races the game thread through it
+        // (a lost SSE2 bit left every sound without a converter and picked
+        // other blitters for the rest of the run).
+        (void)SDL_HasSSE2();
         for (std::size_t i = 0; i < wanted_; ++i) {
             try {
                 workers_.push_back(starter_([this] { run(); }));

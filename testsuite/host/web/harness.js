@@ -123,7 +123,7 @@ class Session {
   // checks nothing that a gesture would change); what the page had until now
   // is still checked at the end.
   async allowScripts(why) {
-    if (!this.touched && !this.scriptsAllowed) this.earlyBeforeScripts = await this.run(() => window.__probe.early);
+    if (!this.touched && !this.scriptsAllowed) this.earlyActivation = await this.run(() => window.__probe.early);
     this.scriptsAllowed = why;
   }
 
@@ -185,12 +185,27 @@ class Session {
     return this.waitForPicture(first, stableMask(first, ref(b)), what, timeoutMs, limit);
   }
 
+  // Every input goes through here. Right after the first one, what the
+  // probe saw before it is read and kept: later scripts of the harness (which
+  // some drivers run with user activation) and reloads cannot count as
+  // activation before the first input.
+  async input(act) {
+    const first = !this.touched;
+    this.touched = true;
+    await act();
+    if (first && this.earlyActivation === undefined) {
+      this.earlyActivation = await this.run(() => window.__probe && window.__probe.early).catch(() => false);
+    }
+  }
+
   // A tap at frame pixel (x, y) of a frame drawn for FRAME_W x FRAME_H.
   async tap(x, y) {
     const f = await this.frameNow();
-    this.touched = true;
-    await this.tapAt(f.x + (x * f.w) / FRAME_W, f.y + (y * f.h) / FRAME_H);
+    await this.input(() => this.tapAt(f.x + (x * f.w) / FRAME_W, f.y + (y * f.h) / FRAME_H));
   }
+  key(name) { return this.input(() => this.pressKey(name)); }
+  click(selector) { return this.input(() => this.clickOn(selector)); }
+  type(selector, text) { return this.input(() => this.typeInto(selector, text)); }
 
   // What the probe saw (console lines, errors, sound, downloads, requests).
   async probe() {
@@ -223,9 +238,7 @@ class Session {
   // Checks what holds for every session at its end: no user activation came
   // before the first input.
   async finish() {
-    let early = this.earlyBeforeScripts;
-    if (this.touched && early === undefined) early = await this.run(() => window.__probe && window.__probe.early).catch(() => false);
-    check(!early, `${this.engine}: the page had user activation before any input`);
+    check(!this.earlyActivation, `${this.engine}: the page had user activation before any input`);
   }
 }
 
@@ -294,20 +307,9 @@ class PuppeteerSession extends Session {
     }
   }
 
-  async key(name) {
-    this.touched = true;
-    await this.page.keyboard.press(name);
-  }
-
-  async click(selector) {
-    this.touched = true;
-    await this.page.click(selector);
-  }
-
-  async type(selector, text) {
-    this.touched = true;
-    await this.page.type(selector, text);
-  }
+  async pressKey(name) { await this.page.keyboard.press(name); }
+  async clickOn(selector) { await this.page.click(selector); }
+  async typeInto(selector, text) { await this.page.type(selector, text); }
 
   async back() {
     await Promise.race([this.page.goBack().catch(() => null), sleep(1500)]);
@@ -369,21 +371,18 @@ class WebKitSession extends Session {
       .press().pause(40).release().perform();
   }
 
-  async key(name) {
-    this.touched = true;
+  async pressKey(name) {
     const { Key } = this.webdriver;
     const k = { Escape: Key.ESCAPE, Enter: Key.ENTER, Tab: Key.TAB }[name] || name;
     await this.driver.actions({ async: true }).keyDown(k).keyUp(k).perform();
   }
 
-  async click(selector) {
-    this.touched = true;
+  async clickOn(selector) {
     const { By } = this.webdriver;
     await this.driver.findElement(By.css(selector)).click();
   }
 
-  async type(selector, text) {
-    this.touched = true;
+  async typeInto(selector, text) {
     const { By } = this.webdriver;
     await this.driver.findElement(By.css(selector)).sendKeys(text);
   }

@@ -26,7 +26,10 @@ test("the site is within its budgets and has every file the page names", async (
   const total = files.reduce((s, f) => s + size(f), 0);
   t.figure("wasm gzip KB", gz("dressup.wasm") / 1024);
   t.figure("site KB", total / 1024);
-  check(gz("dressup.wasm") <= 600 * 1024, `wasm is ${(gz("dressup.wasm") / 1024).toFixed(0)} KB gzip, over 600 KB`);
+  check(gz("dressup.wasm") <= 450 * 1024, `wasm is ${(gz("dressup.wasm") / 1024).toFixed(0)} KB gzip, over 450 KB`);
+  // Served as they are: the program's raw bytes are what a phone waits for.
+  check(size("dressup.wasm") <= 1100 * 1024, `wasm is ${(size("dressup.wasm") / 1024).toFixed(0)} KB, over 1100 KB`);
+  check(size("dressup.js") <= 150 * 1024, `the program's script is ${(size("dressup.js") / 1024).toFixed(0)} KB, over 150 KB`);
   check(total <= 6 * 1024 * 1024, `the site is ${(total / 1048576).toFixed(2)} MB, over 6 MB`);
 
   const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, "manifest.webmanifest"), "utf8"));
