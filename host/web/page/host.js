@@ -654,6 +654,7 @@
       pictures.done.push(m);
     };
     pictures.worker.onerror = function (e) {
+      e.preventDefault(); // said once, by the program's decoder
       fail("the picture worker failed (" + (e.message || "no reason given") + ")");
     };
   }

@@ -119,22 +119,15 @@ test("the title's pictures are decoded by a worker started with the page, before
   check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
 });
 
-// A worker that cannot be had, in two ways: its script does not load, or it
-// loads and never answers (the site's service worker script, run as a plain
-// worker). The title waits for it a moment at most; the game decodes.
+// A worker that cannot be had, in two ways: its script fails as it starts,
+// or it runs and never answers. The title waits for it a moment at most;
+// the game decodes.
 for (const [how, script, why] of [
-  ["does not load", "no-such-picture-worker.js", /\(the picture worker failed/],
-  ["never answers", "sw.js", /\(its worker did not start\)/],
+  ["fails as it starts", "throw new Error('no decoder in this worker');", /\(the picture worker failed/],
+  ["never answers", "onmessage = function () {};", /\(its worker did not start\)/],
 ]) {
   test(`a picture worker that ${how}: the game decodes the title itself, says so once, and plays on`, async (t) => {
-    const site = await t.serve({
-      prelude: `(function () {
-        var Base = window.Worker;
-        window.Worker = function (url, options) {
-          return new Base(/picture-worker\.js$/.test(String(url)) ? ${JSON.stringify(script)} : url, options);
-        };
-      })();`,
-    });
+    const site = await t.serve({ override: (p) => (p === "/picture-worker.js" ? Buffer.from(script) : null) });
     const s = await t.open();
     await s.goto(site.url);
     await s.waitForTitle(`the title with a picture worker that ${how}`);
