@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
 namespace eng {
 
 namespace {
@@ -184,7 +188,7 @@ std::optional<Image> RenderTarget::readImage() const {
     Image image;
     image.width = width_;
     image.height = height_;
-    image.rgb.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    image.rgb.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
     if (!readRows(0, height_, image)) {
         return std::nullopt;
     }
@@ -198,8 +202,12 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
         return false;
     }
     const std::size_t width = static_cast<std::size_t>(width_);
-    if (image.width != width_ || image.height != height_ || image.rgb.size() != width * static_cast<std::size_t>(height_) * 3 ||
-        firstRow < 0 || rows <= 0 || firstRow + rows > height_) {
+    const std::size_t rowBytes = width * 3;
+    const std::size_t before = rowBytes * static_cast<std::size_t>(std::max(firstRow, 0));
+    const std::size_t upTo = rowBytes * static_cast<std::size_t>(std::max(firstRow + rows, 0));
+    const std::size_t have = image.rgb.size();
+    if (image.width != width_ || image.height != height_ || have > rowBytes * static_cast<std::size_t>(height_) ||
+        (have < upTo && have != before) || firstRow < 0 || rows <= 0 || firstRow + rows > height_) {
         log("capture: cannot read rows %d to %d of a %d x %d render target into a %d x %d picture", firstRow,
             firstRow + rows, width_, height_, image.width, image.height);
         return false;
@@ -216,10 +224,12 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
     // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies)
     // and packed to RGB here; SDL's general conversion to RGB24 took some
     // 15 ms in a browser. SDL's rows run top to bottom: the picture is upright.
+    // The band's room is left unfilled (the read fills it): zeroing a buffer
+    // byte by byte was a frame's work in the size-optimised browser build.
     const std::size_t pixels = width * static_cast<std::size_t>(rows);
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    const SDL_Rect band{0, firstRow, width_, rows};
-    const int rc = SDL_RenderReadPixels(sdl, &band, SDL_PIXELFORMAT_RGBA32, rgba.data(), width_ * 4);
+    const std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[pixels * 4]);
+    const SDL_Rect rect{0, firstRow, width_, rows};
+    const int rc = SDL_RenderReadPixels(sdl, &rect, SDL_PIXELFORMAT_RGBA32, band.get(), width_ * 4);
     if (rc != 0) {
         log("capture: cannot read the render target's pixels: %s", SDL_GetError());
     }
@@ -227,12 +237,21 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
     if (rc != 0) {
         return false;
     }
-    std::uint8_t* out = image.rgb.data() + width * static_cast<std::size_t>(firstRow) * 3;
-    const std::uint8_t* in = rgba.data();
+    // Packed in place (each RGB triple lands at or before its RGBA pixel),
+    // then copied in whole: the picture grows by the band, or the band
+    // overwrites its rows.
+    std::uint8_t* out = band.get();
+    const std::uint8_t* in = band.get();
     for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
         out[0] = in[0];
         out[1] = in[1];
         out[2] = in[2];
+    }
+    const std::uint8_t* packed = band.get();
+    if (have < upTo) {
+        image.rgb.insert(image.rgb.end(), packed, packed + pixels * 3);
+    } else {
+        std::copy(packed, packed + pixels * 3, image.rgb.begin() + static_cast<std::ptrdiff_t>(before));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/engine.hpp"
 
 #include "engine/application.hpp"
+#include "engine/capture.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
@@ -297,6 +298,7 @@ void Engine::prepareAheadOfTap() {
     if (!tapNeedsListed_) {
         tapNeedsListed_ = true;
         tapNeeds_.clear();
+        photoDrawingDue_ = false;
         if (running_) {
             for (Node* child : running_->sortedChildren()) {
                 if (const auto* layer = dynamic_cast<const Layer*>(child)) {
@@ -307,6 +309,7 @@ void Engine::prepareAheadOfTap() {
                     for (const std::string& e : needs.effects) {
                         tapNeeds_.emplace_back(false, e);
                     }
+                    photoDrawingDue_ = photoDrawingDue_ || needs.photo;
                 }
             }
         }
@@ -317,7 +320,21 @@ void Engine::prepareAheadOfTap() {
         const auto [sound, name] = tapNeeds_.front();
         tapNeeds_.pop_front();
         if (sound ? audio_->prepareEffect(name) : particles_->prepare(files_, name)) {
-            break;
+            return;
+        }
+    }
+    // Last, once a run: the scene into a picture of the screen's size (what
+    // a photo draws), and the picture dropped.
+    if (photoDrawingDue_ && !photoDrawingReady_ && running_) {
+        photoDrawingDue_ = false;
+        photoDrawingReady_ = true;
+        const Size win = context_.winSize();
+        const int w = static_cast<int>(win.width);
+        const int h = static_cast<int>(win.height);
+        if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr;
+            target && target->begin()) {
+            target->visitTree(*running_);
+            target->end();
         }
     }
 }

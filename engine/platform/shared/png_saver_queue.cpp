@@ -34,7 +34,8 @@ std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& ima
 
 } // namespace
 
-QueuedPngSaver::QueuedPngSaver(Encode encode) : encode_(std::move(encode)) {}
+QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare)
+    : encode_(std::move(encode)), prepare_(std::move(prepare)) {}
 
 QueuedPngSaver::~QueuedPngSaver() {
     if (const std::size_t n = pending(); n > 0) {
@@ -44,6 +45,9 @@ QueuedPngSaver::~QueuedPngSaver() {
 
 std::size_t QueuedPngSaver::pending() const {
     std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0);
+    for (const Told& t : toTell_) {
+        n += t.dones.size();
+    }
     for (const Job& job : waiting_) {
         n += job.dones.size();
     }
@@ -81,13 +85,20 @@ void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::strin
 }
 
 bool QueuedPngSaver::readSome(Unread& u) {
-    if (u.image.rgb.empty() && u.target) {
+    if (u.image.width == 0 && u.target) {
         // Room for the whole picture, in a frame of its own: growing the
-        // page's memory for it is a frame's work on a slow phone.
+        // page's memory for it is a frame's work on a slow phone. Only
+        // reserved: each band fills its part as it is read.
         u.image.width = u.target->width();
         u.image.height = u.target->height();
-        u.image.rgb.resize(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+        u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
         return false;
+    }
+    if (u.target && u.rowsRead == u.image.height) {
+        // Read whole: handed over in a frame of its own.
+        u.target.reset();
+        save(std::move(u.image), std::move(u.path), std::move(u.done));
+        return true;
     }
     const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
     if (!u.target || rows <= 0 || !u.target->readRows(u.rowsRead, rows, u.image)) {
@@ -100,12 +111,7 @@ bool QueuedPngSaver::readSome(Unread& u) {
         return true;
     }
     u.rowsRead += rows;
-    if (u.rowsRead < u.image.height) {
-        return false;
-    }
-    u.target.reset();
-    save(std::move(u.image), std::move(u.path), std::move(u.done));
-    return true;
+    return false;
 }
 
 bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
@@ -160,34 +166,63 @@ bool QueuedPngSaver::writeArrived(const Job& job) {
     return false;
 }
 
-void QueuedPngSaver::pump() {
-    const unsigned long long now = pumps_++;
-    // The first target taken, once drawn long enough ago: a band a frame.
-    if (!unread_.empty() && unread_.front().pumpsBefore + kFramesBeforeRead <= now && readSome(unread_.front())) {
-        unread_.erase(unread_.begin());
-    }
-
-    if (arrived_ == Arrived::Nothing) {
-        return;
-    }
-    Job job = std::move(*inFlight_);
-    inFlight_.reset();
-    std::vector<Told> told;
-    if (arrived_ == Arrived::Cannot) {
-        encoderGone(why_);
-        told.push_back({std::move(job.dones), savePng(job.image, job.path)});
-    } else {
-        const bool saved = writeArrived(job);
-        told.push_back({std::move(job.dones), saved});
-    }
-    arrived_ = Arrived::Nothing;
-    png_ = {};
-    why_.clear();
-    // The next picture is encoded while the host reads this one.
-    startNext(told);
+void QueuedPngSaver::tell(std::vector<Told>& told) {
     for (Told& t : told) {
         for (Done& d : t.dones) {
             d(t.saved);
+        }
+    }
+    told.clear();
+}
+
+void QueuedPngSaver::pump() {
+    const unsigned long long now = pumps_++;
+    // One step of the photos' work a frame, each a frame's share on a slow
+    // phone: the callers of a written file are told (the host then reads
+    // it), the frame after the write; then the pictures done with are freed
+    // and the next waiting one handed over.
+    if (!toTell_.empty()) {
+        tell(toTell_);
+        return;
+    }
+    if (nextDue_) {
+        nextDue_ = false;
+        spent_.clear();
+        std::vector<Told> told;
+        startNext(told);
+        tell(told);
+        return;
+    }
+    if (arrived_ != Arrived::Nothing) {
+        Job job = std::move(*inFlight_);
+        inFlight_.reset();
+        bool saved = false;
+        if (arrived_ == Arrived::Cannot) {
+            encoderGone(why_);
+            saved = savePng(job.image, job.path);
+        } else {
+            saved = writeArrived(job);
+        }
+        toTell_.push_back({std::move(job.dones), saved});
+        spent_.push_back(std::move(job.image.rgb));
+        spent_.push_back(std::move(png_));
+        png_.clear();
+        nextDue_ = true;
+        arrived_ = Arrived::Nothing;
+        why_.clear();
+        return;
+    }
+    // The first target taken, once drawn long enough ago: a band a frame.
+    // Half-way there, the encoder is readied, in a frame of its own.
+    if (!unread_.empty()) {
+        Unread& u = unread_.front();
+        if (!u.prepared && u.pumpsBefore + kFramesBeforeRead / 2 <= now) {
+            u.prepared = true;
+            if (prepare_ && !encoderGone_) {
+                prepare_();
+            }
+        } else if (u.pumpsBefore + kFramesBeforeRead <= now && readSome(u)) {
+            unread_.erase(unread_.begin());
         }
     }
 }

@@ -7,7 +7,10 @@
 
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +19,12 @@ namespace eng {
 namespace {
 
 QueuedPngSaver* pageSaver = nullptr;
-std::vector<std::uint8_t> arriving; // the PNG the page is copying in
+std::unique_ptr<std::uint8_t[]> arriving; // the PNG the page is copying in
+std::size_t arrivingSize = 0;
 
 // clang-format off
-// The worker is made at the first photo: the title and the carousel never
+// The worker is made at the first photo, in a frame while the photo waits to
+// be read (a null picture only makes it): the title and the carousel never
 // fetch it. Messages sent before it has loaded wait for it.
 EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width, int height), {
     var encoder = Module["photoEncoder"];
@@ -61,6 +66,9 @@ EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width
     if (!encoder) {
         return 0;
     }
+    if (!rgb) {
+        return 1;
+    }
     var pixels = HEAPU8.slice(rgb, rgb + width * height * 3);
     Module["photoEncoding"] = ticket;
     encoder.postMessage({ ticket: ticket, width: width, height: height, rgb: pixels.buffer }, [pixels.buffer]);
@@ -71,9 +79,11 @@ EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width
 class PagePngSaver final : public PngSaver {
 public:
     PagePngSaver()
-        : queue_([](unsigned ticket, const Image& image) {
-              return handPhotoToPage(ticket, image.rgb.data(), image.width, image.height) != 0;
-          }) {
+        : queue_(
+              [](unsigned ticket, const Image& image) {
+                  return handPhotoToPage(ticket, image.rgb.data(), image.width, image.height) != 0;
+              },
+              [] { handPhotoToPage(0, nullptr, 0, 0); }) {
         pageSaver = &queue_;
     }
     ~PagePngSaver() override {
@@ -108,21 +118,27 @@ std::unique_ptr<PngSaver> makePlatformPngSaver() {
 extern "C" {
 
 // Room for a PNG of `size` bytes the page copies in before dressup_photo_encoded.
+// Left unfilled (the page fills it): zeroing it byte by byte took longer than
+// the copy in the size-optimised build.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* dressup_photo_buffer(int size) {
+    eng::arriving.reset();
+    eng::arrivingSize = 0;
     if (size <= 0 || size > (64 << 20)) {
         return nullptr;
     }
-    eng::arriving.assign(static_cast<std::size_t>(size), 0);
-    return eng::arriving.data();
+    eng::arriving.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+    eng::arrivingSize = eng::arriving ? static_cast<std::size_t>(size) : 0;
+    return eng::arriving.get();
 }
 
 // The worker's PNG of photo `ticket` is in the buffer; written in the next frame.
 EMSCRIPTEN_KEEPALIVE void dressup_photo_encoded(unsigned ticket, int size) {
-    std::vector<std::uint8_t> png = std::move(eng::arriving);
-    eng::arriving = {};
-    if (size < 0 || static_cast<std::size_t>(size) != png.size()) {
-        png.clear();
+    std::vector<std::uint8_t> png;
+    if (eng::arriving && size > 0 && static_cast<std::size_t>(size) == eng::arrivingSize) {
+        png.assign(eng::arriving.get(), eng::arriving.get() + eng::arrivingSize); // a plain copy
     }
+    eng::arriving.reset();
+    eng::arrivingSize = 0;
     if (eng::pageSaver != nullptr) {
         eng::pageSaver->encoded(ticket, std::move(png), "the PNG came back short");
     }

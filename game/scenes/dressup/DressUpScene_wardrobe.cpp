@@ -29,9 +29,11 @@ eng::PictureNeeds DressUpScene::pictureNeeds() const {
 }
 
 eng::TapNeeds DressUpScene::tapNeeds() const {
-    // The category buttons' sound and sparkles first: the first taps start them.
+    // The category buttons' sound and sparkles first: the first taps start
+    // them; the camera and share buttons take photos.
     return {.sounds = {"MakeUp_Items.mp3", "Tap_Sound.mp3", "Click_2.mp3", "Camera.mp3"},
-            .effects = {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"}};
+            .effects = {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"},
+            .photo = true};
 }
 
 void DressUpScene::onTouchEnded(eng::Touch& touch) {

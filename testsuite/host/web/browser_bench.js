@@ -394,17 +394,21 @@ async function photoFigures() {
   const { spawnSync } = require("child_process");
   const runs = Number(process.env.DRESSUP_BENCH_WEB_RUNS || 2);
   const seen = {};
+  // Every engine at its own speed, then Chromium with its CPU slowed 4x.
+  const passes = [{}, { DRESSUP_WEB_ENGINES: "chromium", DRESSUP_WEB_CPU: "4" }];
   for (let run = 0; run < runs; run++) {
-    const out = spawnSync(process.execPath, [path.join(__dirname, "browser_test.js"), siteDir, refDir], {
-      env: { ...process.env, DRESSUP_WEB_ONLY: "photo is made beside the game", DRESSUP_WEB_FIGURES: "1" },
-      encoding: "utf8", maxBuffer: 64 << 20,
-    }).stdout || "";
-    for (const m of out.matchAll(/^(photo, worst frame work \(.+\) ms \((\w+)\))\s+([\d.]+)$/gm)) {
-      (seen[m[1]] = seen[m[1]] || []).push(Number(m[3]));
+    for (const pass of passes) {
+      const out = spawnSync(process.execPath, [path.join(__dirname, "browser_test.js"), siteDir, refDir], {
+        env: { ...process.env, ...pass, DRESSUP_WEB_ONLY: "photo is made beside the game", DRESSUP_WEB_FIGURES: "1" },
+        encoding: "utf8", maxBuffer: 64 << 20,
+      }).stdout || "";
+      for (const m of out.matchAll(/^(photo, worst frame work \(.+\) ms \((\w+)\))\s+([\d.]+)$/gm)) {
+        (seen[m[1]] = seen[m[1]] || []).push(Number(m[3]));
+      }
     }
   }
   if (Object.keys(seen).length === 0) throw new Error("the photo walks recorded no figures");
-  console.log(`browser photo (the browser cases' photo walks, median of ${runs} runs; goal: under 16.7 ms, WebKit under 33 ms):`);
+  console.log(`browser photo (the browser cases' photo walks, median of ${runs} runs; goal: under 16.7 ms, at 4x CPU too; WebKit under 33 ms):`);
   for (const [name, v] of Object.entries(seen).sort()) {
     console.log(`  ${name.padEnd(72)} ${median(v).toFixed(1).padStart(9)} ms  (${v.map((x) => x.toFixed(1)).join(", ")})`);
   }

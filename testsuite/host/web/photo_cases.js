@@ -68,6 +68,9 @@ for (const walk of walks) {
     if (t.engine === "webkit") t.note("no touchscreen in desktop WebKit: the taps are mouse clicks");
     await s.goto(site.url);
     await s.waitForTitle();
+    // The benchmark's slow phone: Chromium's CPU slowed (DRESSUP_WEB_CPU=4).
+    const slowed = t.engine === "chromium" && Number(process.env.DRESSUP_WEB_CPU) > 1 ? Number(process.env.DRESSUP_WEB_CPU) : 1;
+    if (slowed > 1) await s.cdp.send("Emulation.setCPUThrottlingRate", { rate: slowed });
     for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
       await s.tap(x, y); // play, pick, finish
       await sleep(wait);
@@ -100,6 +103,6 @@ for (const walk of walks) {
       p.log.filter((l) => /capture|photo/.test(l)).join("\n"));
     check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
     // A figure, not a limit: the game's worst frame from the tap to the last offer.
-    t.figure(`photo, worst frame work (${walk.name}) ms`, Math.max(...p.frames.work));
+    t.figure(`photo, worst frame work (${walk.name}${slowed > 1 ? `, ${slowed}x CPU` : ""}) ms`, Math.max(...p.frames.work));
   });
 }

@@ -62,9 +62,11 @@ public:
     void end();
     // The target's pixels, upright; nullopt when they cannot be read.
     std::optional<Image> readImage() const;
-    // Rows [firstRow, firstRow + rows) of them into `image` (sized for the
-    // whole target), for a picture read a few rows a frame. False, logged,
-    // when they cannot be read.
+    // Rows [firstRow, firstRow + rows) of them into `image` (of the
+    // target's size), for a picture read a few rows a frame: over its rows
+    // when `image.rgb` holds them already, else appended after the rows
+    // before firstRow (reserved room is then filled without being zeroed
+    // first). False, logged, when they cannot be read.
     bool readRows(int firstRow, int rows, Image& image) const;
 
 private:

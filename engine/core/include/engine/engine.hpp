@@ -250,6 +250,8 @@ private:
     // a sound); listed again whenever another scene starts running.
     std::deque<std::pair<bool, std::string>> tapNeeds_;
     bool tapNeedsListed_ = false;
+    bool photoDrawingDue_ = false;   // the running scene takes photos
+    bool photoDrawingReady_ = false; // the renderer has drawn into a picture once
     std::unique_ptr<PngSaver> pngSaver_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;

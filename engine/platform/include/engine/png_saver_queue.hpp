@@ -8,7 +8,10 @@
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
 // order of the taps, once a file at least as new as its tap is whole. The
 // bytes that come back are checked and written on the game thread, in the
-// frame after they arrive, through a temporary name and a rename.
+// frame after they arrive, through a temporary name and a rename; the
+// callers are told in the frame after that. Each frame does one step (make
+// room, a band, the hand-over, the write, the telling, the next hand-over),
+// so no frame of a slow phone does two of them.
 #pragma once
 
 #include "engine/capture.hpp"
@@ -34,7 +37,11 @@ public:
     // through encoded() or cannotEncode(). False when there is nothing to
     // hand it to: the picture is then saved on this thread, today's way.
     using Encode = std::function<bool(unsigned ticket, const Image& image)>;
-    explicit QueuedPngSaver(Encode encode);
+    // Readies the encoder (a worker to start, say) in a frame of its own
+    // while a picture waits to be read, so the frame that hands it over
+    // only hands it.
+    using Prepare = std::function<void()>;
+    explicit QueuedPngSaver(Encode encode, Prepare prepare = {});
     ~QueuedPngSaver() override;
     QueuedPngSaver(const QueuedPngSaver&) = delete;
     QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
@@ -71,6 +78,7 @@ private:
     bool hand(Job& job, std::vector<Told>& told);
     void encoderGone(const std::string& why);
     bool writeArrived(const Job& job);
+    static void tell(std::vector<Told>& told);
 
     struct Unread {
         std::unique_ptr<RenderTarget> target;
@@ -79,12 +87,14 @@ private:
         unsigned long long pumpsBefore = 0; // pumps done before it was drawn
         Image image;                        // the rows read so far
         int rowsRead = 0;
+        bool prepared = false;
     };
     // One frame's reading of the first target due; true when it is done
     // (read whole, or failed and its caller told).
     bool readSome(Unread& u);
 
     Encode encode_;
+    Prepare prepare_;
     std::vector<Unread> unread_;
     unsigned long long pumps_ = 0;
     bool encoderGone_ = false;
@@ -94,6 +104,9 @@ private:
     Arrived arrived_ = Arrived::Nothing;
     std::vector<std::uint8_t> png_;
     std::string why_;
+    std::vector<Told> toTell_;                     // a file written last frame
+    std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
+    bool nextDue_ = false;                         // the waiting picture is handed over next
 };
 
 } // namespace eng

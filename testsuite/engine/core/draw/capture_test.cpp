@@ -2,7 +2,9 @@
 // screen's drawing state comes back after a capture, and a save either
 // replaces the file completely or leaves the old one untouched.
 #include "engine/capture.hpp"
+#include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/picture_needs.hpp"
 #include "engine/renderer.hpp"
 #include "support/headless.hpp"
 
@@ -126,6 +128,102 @@ TEST_F(Capture, PictureIsUprightRgbOfTheTargetSize) {
     EXPECT_EQ(at(*image, 9, kH - 6), (Rgb{0, 0, 255}));
     EXPECT_EQ(at(*image, 10, kH - 1), (Rgb{0, 0, 0}));
     EXPECT_EQ(at(*image, 0, kH - 7), (Rgb{0, 0, 0}));
+}
+
+// A picture read a band at a time: each band lands at its rows, whether the
+// picture grows by it (room only reserved) or already holds those rows; a
+// band that would leave a gap, or does not fit, is refused with one line
+// and the picture left as it was.
+TEST_F(Capture, BandsReadIntoAPictureLandAtTheirRows) {
+    constexpr int kW = 12, kH = 10;
+    eng::Node root;
+    root.add(std::make_unique<Box>(eng::Rect{0, 0, kW, kH}, eng::Color4B{10, 20, 30, 255}));
+    root.add(std::make_unique<Box>(eng::Rect{0, kH - 3, kW, 3}, eng::Color4B{200, 0, 0, 255})); // rows 0-2
+    root.add(std::make_unique<Box>(eng::Rect{0, 0, kW, 2}, eng::Color4B{0, 0, 250, 255}));      // rows 8-9
+    auto target = eng::RenderTarget::create(headless->context(), kW, kH);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->begin());
+    target->visitTree(root);
+    target->end();
+    const std::optional<eng::Image> whole = target->readImage();
+    ASSERT_TRUE(whole.has_value());
+    const std::size_t row = kW * 3;
+
+    eng::Image grown{kW, kH, {}};
+    grown.rgb.reserve(row * kH);
+    for (const auto& [first, rows] : {std::pair{0, 4}, std::pair{4, 4}, std::pair{8, 2}}) {
+        ASSERT_TRUE(target->readRows(first, rows, grown)) << "rows " << first << "+" << rows;
+        EXPECT_EQ(grown.rgb.size(), row * static_cast<std::size_t>(first + rows));
+    }
+    EXPECT_EQ(grown.rgb, whole->rgb);
+
+    eng::Image over{kW, kH, std::vector<std::uint8_t>(row * kH, 77)};
+    ASSERT_TRUE(target->readRows(8, 2, over));
+    ASSERT_TRUE(target->readRows(0, 3, over));
+    for (int y = 0; y < kH; ++y) {
+        const bool read = y < 3 || y >= 8;
+        EXPECT_EQ(at(over, 5, y), read ? at(*whole, 5, y) : (Rgb{77, 77, 77})) << "row " << y;
+    }
+
+    struct Refused {
+        const char* what;
+        eng::Image image;
+        int first, rows;
+    };
+    const Refused refused[] = {
+        {"a gap before the band", eng::Image{kW, kH, std::vector<std::uint8_t>(row * 2)}, 4, 2},
+        {"past the last row", eng::Image{kW, kH, std::vector<std::uint8_t>(row * 8)}, 8, 3},
+        {"no rows", eng::Image{kW, kH, {}}, 0, 0},
+        {"a picture of another size", eng::Image{kW + 1, kH, {}}, 0, 2},
+        {"more bytes than the picture", eng::Image{kW, kH, std::vector<std::uint8_t>(row * kH + 1)}, 0, 2},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> lines;
+        eng::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        eng::Image image = r.image;
+        EXPECT_FALSE(target->readRows(r.first, r.rows, image)) << r.what;
+        eng::setLogSink(nullptr);
+        EXPECT_EQ(lines.size(), 1u) << r.what;
+        EXPECT_EQ(image.rgb, r.image.rgb) << r.what << ": the picture changed";
+    }
+}
+
+// A layer whose taps take photos: the engine draws its scene once into a
+// picture ahead (what a photo draws), once a run, and never for a layer
+// that takes none.
+class Counted : public eng::Node {
+public:
+    explicit Counted(int& draws) : draws_(draws) { setContentSize({20.f, 20.f}); }
+    void draw(eng::Renderer&, const eng::Transform&, std::uint8_t) override { ++draws_; }
+
+private:
+    int& draws_;
+};
+
+class PhotoLayer : public eng::Layer {
+public:
+    explicit PhotoLayer(bool photo) : photo_(photo) {}
+    eng::TapNeeds tapNeeds() const override { return {.sounds = {}, .effects = {}, .photo = photo_}; }
+
+private:
+    bool photo_;
+};
+
+TEST(PhotoAhead, AScenesPhotoDrawingIsDoneOnceAheadWhenItsTapsTakePhotos) {
+    for (const bool photo : {true, false}) {
+        testkit::HeadlessEngine headless{96, 128, true};
+        int draws = 0;
+        auto scene = eng::Scene::create();
+        auto layer = std::make_unique<PhotoLayer>(photo);
+        layer->init();
+        layer->add(std::make_unique<Counted>(draws))->setPosition(30.f, 30.f);
+        scene->add(std::move(layer));
+        headless->runWithScene(std::move(scene));
+        const auto drawnBefore = headless->drawnFrameCount();
+        headless.frames(30);
+        const auto drawn = static_cast<int>(headless->drawnFrameCount() - drawnBefore);
+        EXPECT_EQ(draws - drawn, photo ? 1 : 0) << (photo ? "a layer that takes photos" : "one that takes none");
+    }
 }
 
 TEST_F(Capture, EachCaptureStartsFromAClearTarget) {

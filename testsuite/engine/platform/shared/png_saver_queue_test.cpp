@@ -1,5 +1,6 @@
 // Photos saved through the savers: at once on the desktop; through an
-// encoder elsewhere, written only in the frame after the PNG came back, one
+// encoder elsewhere, written only in the frame after the PNG came back (its
+// callers told in the frame after that), one
 // picture encoded at a time, the newest waiting, every caller told in order,
 // and a failure telling the caller no with the earlier file left whole.
 #include "engine/png_saver_queue.hpp"
@@ -40,14 +41,21 @@ Bytes readFile(const std::string& path) {
 struct Elsewhere {
     bool takes = true;
     std::vector<std::pair<unsigned, eng::Image>> handed;
+    int readied = 0; // times the encoder was readied
     eng::QueuedPngSaver saver{[this](unsigned ticket, const eng::Image& image) {
-        if (takes) {
-            handed.emplace_back(ticket, image);
-        }
-        return takes;
-    }};
+                                  if (takes) {
+                                      handed.emplace_back(ticket, image);
+                                  }
+                                  return takes;
+                              },
+                              [this] { ++readied; }};
     // The last picture handed, encoded as the encoder would.
     void answer() { saver.encoded(handed.back().first, eng::encodePng(handed.back().second)); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            saver.pump();
+        }
+    }
 };
 
 class PngSavers : public testing::Test {
@@ -96,7 +104,7 @@ TEST_F(PngSavers, TheImmediateSaverWritesAndTellsWithinTheCall) {
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
 }
 
-TEST_F(PngSavers, ThePngIsWrittenAndTheCallerToldOnlyInTheFrameAfterItArrives) {
+TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesAndTheCallerToldInTheNext) {
     Elsewhere e;
     e.saver.save(grey(8, 6, 10), path, tell("photo"));
     ASSERT_EQ(e.handed.size(), 1u);
@@ -109,8 +117,11 @@ TEST_F(PngSavers, ThePngIsWrittenAndTheCallerToldOnlyInTheFrameAfterItArrives) {
     EXPECT_TRUE(told.empty()) << "told between frames";
     EXPECT_FALSE(fs::exists(path)) << "written between frames";
     e.saver.pump();
-    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
+    EXPECT_TRUE(told.empty()) << "told in the frame that wrote the file";
+    EXPECT_EQ(e.saver.pending(), 1u);
+    e.saver.pump();
+    EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
     EXPECT_TRUE(onlyThePhoto());
     EXPECT_EQ(e.saver.pending(), 0u);
     EXPECT_TRUE(logs.empty());
@@ -127,14 +138,16 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.saver.pending(), 3u);
 
     e.answer();
-    e.saver.pump();
+    e.frames(2);
     EXPECT_EQ(told, std::vector<std::string>{"first saved"});
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 1)));
-    ASSERT_EQ(e.handed.size(), 2u) << "the waiting picture goes as the first is done";
+    EXPECT_EQ(e.handed.size(), 1u) << "handed over in the frame the callers were told";
+    e.saver.pump();
+    ASSERT_EQ(e.handed.size(), 2u) << "the waiting picture goes once the first is done";
     EXPECT_EQ(e.handed[1].second.rgb, grey(4, 4, 3).rgb) << "the newest picture, not the one it replaced";
 
     e.answer();
-    e.saver.pump();
+    e.frames(2);
     EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 3)));
     EXPECT_EQ(e.saver.pending(), 0u);
@@ -160,7 +173,7 @@ TEST_P(WrongAnswers, TellNoAndKeepTheEarlierPhoto) {
     Elsewhere e;
     e.saver.save(grey(8, 6, 99), path, tell("photo"));
     GetParam().answer(e);
-    e.saver.pump();
+    e.frames(2);
     EXPECT_EQ(told, std::vector<std::string>{"photo failed"});
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find(path), std::string::npos) << logs[0];
@@ -172,7 +185,7 @@ TEST_P(WrongAnswers, TellNoAndKeepTheEarlierPhoto) {
     e.saver.save(grey(8, 6, 50), path, tell("next"));
     ASSERT_EQ(e.handed.size(), 2u);
     e.answer();
-    e.saver.pump();
+    e.frames(3);
     EXPECT_EQ(told.back(), "next saved");
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 50)));
 }
@@ -225,7 +238,7 @@ TEST_F(PngSavers, WithoutTheEncoderPhotosAreMadeHere) {
         e.saver.save(grey(4, 4, 1), path, tell("first"));
         e.saver.save(grey(4, 4, 2), path, tell("second"));
         e.saver.cannotEncode(e.handed.back().first, "no canvas there");
-        e.saver.pump();
+        e.frames(3);
         EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved"}));
         EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 2)));
         e.saver.save(grey(4, 4, 3), path, tell("third"));
@@ -298,9 +311,13 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     for (unsigned long long frame = 0; frame < eng::QueuedPngSaver::kFramesBeforeRead + 3; ++frame) {
         e.saver.pump(); // the frame it was drawn in, those after, making room, and two bands
         ASSERT_TRUE(e.handed.empty()) << "handed on " << frame << " frames after it was drawn";
+        // The encoder readied once, half-way, in a frame before any read.
+        EXPECT_EQ(e.readied, frame < eng::QueuedPngSaver::kFramesBeforeRead / 2 ? 0 : 1) << "frame " << frame;
     }
     EXPECT_EQ(e.saver.pending(), 1u);
     e.saver.pump(); // the last band
+    EXPECT_TRUE(e.handed.empty()) << "handed over in the frame of the last band";
+    e.saver.pump(); // handed over
     ASSERT_EQ(e.handed.size(), 1u);
     const eng::Image& image = e.handed[0].second;
     ASSERT_EQ(image.width, 16);
@@ -310,7 +327,7 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     EXPECT_EQ((std::vector<int>{image.rgb[lastRow], image.rgb[lastRow + 1], image.rgb[lastRow + 2]}),
               (std::vector<int>{0, 0, 250}));
     e.answer();
-    e.saver.pump();
+    e.frames(2);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
     const Bytes elsewhere = readFile(path);
 

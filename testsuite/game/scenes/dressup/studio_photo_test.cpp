@@ -368,8 +368,9 @@ INSTANTIATE_TEST_SUITE_P(Dirs, UnwritableTest,
                          testing::Values(Unwritable::MissingDirectory, Unwritable::UnderARegularFile),
                          [](const auto& p) { return std::string(nameOf(p.param)); });
 
-// Where the platform makes the PNG elsewhere (the browser): the host is
-// called only in the frame after the PNG came back and was written whole.
+// Where the platform makes the PNG elsewhere (the browser): the PNG is written
+// whole in the frame after it came back, and the host called in the frame
+// after that (each a frame's work on a slow phone).
 class PhotoMadeElsewhereTest : public PhotoTest {
 protected:
     struct Encoder {
@@ -412,6 +413,9 @@ TEST_F(PhotoMadeElsewhereTest, TheHostHearsOnlyOnceTheFileIsWhole) {
     answer();
     EXPECT_TRUE(jvmtest::calls().empty()) << "called between frames";
     game.frames(1);
+    EXPECT_TRUE(jvmtest::calls().empty()) << "called in the frame that wrote the file";
+    EXPECT_NE(load(photoPath()), nullptr) << "not written in the frame after the PNG came back";
+    game.frames(1);
     EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
     EXPECT_EQ(jvmtest::lastSavedFileSize(), static_cast<long long>(fs::file_size(photoPath())));
     EXPECT_EQ(readHeader(photoPath()).width, 768);
@@ -431,12 +435,13 @@ TEST_F(PhotoMadeElsewhereTest, ASecondTapWhileOneIsMadeIsHeardAfterIt) {
     ASSERT_EQ(encoder->handed.size(), 1u) << "one photo made at a time";
 
     answer();
-    game.frames(1);
+    game.frames(2);
     EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
+    game.frames(1);
     ASSERT_EQ(encoder->handed.size(), 2u);
     const std::vector<char> first = bytesOf(photoPath());
     answer();
-    game.frames(1);
+    game.frames(2);
     EXPECT_EQ(jvmtest::calls(), (Lines{"SaveImageAndroidJNI true", "shareGame true"}));
     EXPECT_EQ(jvmtest::lastSavedFileSize(), static_cast<long long>(fs::file_size(photoPath())));
     EXPECT_NE(bytesOf(photoPath()), first);
@@ -454,7 +459,7 @@ TEST_F(PhotoMadeElsewhereTest, LeavingTheStudioMeanwhileStillDeliversThePhoto) {
     ASSERT_EQ(runningLayer<DressUpScene>(game.engine()), nullptr) << "the studio is gone";
     EXPECT_TRUE(jvmtest::calls().empty());
     answer();
-    game.frames(1);
+    game.frames(2);
     EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
     EXPECT_NE(load(photoPath()), nullptr);
     game.seconds(0.5);
@@ -474,7 +479,7 @@ TEST_F(PhotoMadeElsewhereTest, AFailedEncodingKeepsTheEarlierPhotoAndTheHostOutO
     game.seconds(1.0);
     ASSERT_EQ(encoder->handed.size(), 1u);
     encoder->saver->encoded(encoder->handed.back().first, {}, "the browser gave up");
-    game.frames(1);
+    game.frames(3);
     EXPECT_TRUE(jvmtest::calls().empty());
     int lines = 0;
     for (const std::string& line : game.logs) {
