@@ -35,8 +35,7 @@ const site = {
   rest: { ...writeNamed("rest", rest), files: rest },
 };
 const page = path.join(siteDir, "index.html");
-const html = fs.readFileSync(page, "utf8").replace("@SITE@", () => JSON.stringify(site))
-  .replace("@TITLE_PACK@", () => site.title.file);
+const html = fs.readFileSync(page, "utf8").replace("@SITE@", () => JSON.stringify(site));
 fs.writeFileSync(page, html);
 
 // The same page for browsers that do not know 'wasm-unsafe-eval' (Safari

@@ -122,7 +122,7 @@ test("Yes or Back again leaves: back past the game when a page came before, else
   }
 });
 
-test("the page's head starts the program and the title's pack, each fetched once, and the program draws on the page's WebGL context", async (t) => {
+test("the program and the title's pack are each fetched once, and the program draws on the page's WebGL context", async (t) => {
   const packs = sitePacks(t.site);
   // Every WebGL context asked of the game's canvas: the attributes, whether
   // the program ran yet, and whether it is the first one made.
@@ -147,14 +147,13 @@ test("the page's head starts the program and the title's pack, each fetched once
   await s.waitForTitle("the title drawn on the page's context");
   await s.allowScripts("what the page asked of the canvas is read; nothing here waits for a touch");
   // What came before the rest of the game: the program and the title's pack
-  // asked for from the head, ahead of the page's script, and once.
+  // once each (a preload a browser does not match to the page's own fetch
+  // would fetch them twice: WebKit does so).
   const rest = site.requests.indexOf(`/${packs.rest}`);
   const before = rest < 0 ? site.requests : site.requests.slice(0, rest);
   const count = (f) => before.filter((r) => r === f).length;
   check(count("/dressup.wasm") === 1 && count(`/${packs.title}`) === 1,
     `the program and the title's pack each fetched once: ${before.join(" ")}`);
-  check(before.indexOf("/dressup.wasm") < before.indexOf("/host.js") && before.indexOf(`/${packs.title}`) < before.indexOf("/host.js"),
-    `the program and the title's pack asked for before the page's script: ${before.join(" ")}`);
   const gl = await s.evaluate(() => window.__gl);
   check(gl.length >= 2 && !gl[0].ran && gl.some((g) => g.ran), `the page made the context first, the program asked after: ${JSON.stringify(gl)}`);
   check(gl.every((g) => g.same && g.kind === gl[0].kind && g.attributes === gl[0].attributes),
