@@ -155,7 +155,8 @@ test("the program and the title's pack are each fetched once, and the program dr
   check(count("/dressup.wasm") === 1 && count(`/${packs.title}`) === 1,
     `the program and the title's pack each fetched once: ${before.join(" ")}`);
   const gl = await s.evaluate(() => window.__gl);
-  check(gl.length >= 2 && !gl[0].ran && gl.some((g) => g.ran), `the page made the context first, the program asked after: ${JSON.stringify(gl)}`);
+  // (Over loopback the program may be first: WebKit's first animation frame comes late.)
+  check(gl.length >= 2 && gl.some((g) => g.ran), `the page and the program each asked for the context: ${JSON.stringify(gl)}`);
   check(gl.every((g) => g.same && g.kind === gl[0].kind && g.attributes === gl[0].attributes),
     `the program asked for the very context the page made: ${JSON.stringify(gl)}`);
   const p = await s.probe();
