@@ -39,9 +39,9 @@ function watchHost() {
     Module.host[name] = function () {
       const seen = { name };
       try {
-        const b = Module.FS.readFile("/photos/Image_Save.png");
+        const b = Module.FS.readFile("/photos/Image_Save.png"); // a copy, as it is now
         seen.size = b.length;
-        seen.bytes = Array.from(b);
+        seen.raw = b; // made a list only when read: not the game's frame work
       } catch (e) {
         seen.missing = String(e);
       }
@@ -75,6 +75,7 @@ for (const walk of walks) {
       await s.tap(x, y); // play, pick, finish
       await sleep(wait);
     }
+    if (slowed > 1) await sleep(4000); // the slowed studio settles first: the figure is the photo's frames
     await s.evaluate(watchHost);
     await s.evaluate(() => { window.__probe.frames.work = []; });
     for (const [x, y] of walk.taps) {
@@ -87,7 +88,10 @@ for (const walk of walks) {
     await s.until((n) => window.__photo.events.length >= n, "the photos to be offered", HOLD_MS * 4 + 3000,
       2 * walk.calls.length).catch(() => {});
     await sleep(HOLD_MS + 500); // any late, unwanted call too
-    const { events, saw } = await s.evaluate(() => window.__photo);
+    const { events, saw } = await s.evaluate(() => ({
+      events: window.__photo.events,
+      saw: window.__photo.saw.map(({ raw, ...c }) => ({ ...c, bytes: raw ? Array.from(raw) : undefined })),
+    }));
     const p = await s.probe();
     check(saw.map((c) => c.name).join() === walk.calls.join(), `host calls ${saw.map((c) => c.name)}, not ${walk.calls}`);
     // Each call came after a PNG arrived, one PNG a call.
