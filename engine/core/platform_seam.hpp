@@ -11,4 +11,8 @@ namespace eng::platform {
 // false when it has none to give right now (the caller then draws its own).
 bool randomBytes(unsigned char* out, std::size_t size);
 
+// Whether the game's window shows an icon of its own (a page's tab shows the
+// page's): where it does not, the icon's picture is not even decoded.
+bool windowShowsIcon();
+
 } // namespace eng::platform

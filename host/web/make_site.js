@@ -21,7 +21,7 @@ for (const f of pageFiles) {
 for (const f of fs.readdirSync(siteDir)) {
   if (f === "dressup.data" || f.endsWith(".pack")) fs.rmSync(path.join(siteDir, f)); // earlier builds'
 }
-const { title, rest } = packs.plan(resourceDir, JSON.parse(fs.readFileSync(listsFile, "utf8")));
+const { title, rest, shown } = packs.plan(resourceDir, JSON.parse(fs.readFileSync(listsFile, "utf8")));
 function writeNamed(kind, names) {
   const bytes = packs.writePack(resourceDir, names);
   const file = `${kind}-${crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 12)}.pack`;
@@ -31,7 +31,7 @@ function writeNamed(kind, names) {
 const size = (f) => fs.statSync(path.join(siteDir, f)).size;
 const site = {
   program: { script: size("dressup.js"), wasm: size("dressup.wasm") },
-  title: writeNamed("title", title),
+  title: { ...writeNamed("title", title), pictures: shown },
   rest: { ...writeNamed("rest", rest), files: rest },
 };
 const page = path.join(siteDir, "index.html");

@@ -1,7 +1,7 @@
 // The resources as the page fetches them: two packs, one record a file
 // ([u32 name length][name][u32 size][bytes], little-endian), read as they
-// stream in. The title pack holds what the first title frame needs (and
-// every effect and particle description, all small); the rest pack follows
+// stream in. The title pack holds what the first title frame needs, its
+// pictures first (and every effect and particle description, all small); the rest pack follows
 // after the first frame in the order the game will want it: the carousel,
 // the studio's opening look, then each category's variants a number at a
 // time (every second one, then every third...), the music last.
@@ -10,9 +10,8 @@ const fs = require("fs");
 const path = require("path");
 
 // The scenes' picture lists come from the game itself (site_lists.cpp,
-// run at build time): { title, carousel, studio }. The window's icon is
-// shown at once too.
-const ICON = "twirl-and-twinkle.png";
+// run at build time): { title, carousel, studio }. (The window's icon is
+// not shown in a page: it comes with the rest.)
 const MUSIC = "BG.mp3";
 
 // Pictures the particle descriptions name.
@@ -35,7 +34,7 @@ function plan(dir, lists) {
     if (!names.includes(n)) throw new Error(`picture lists: ${n} is not among the resources`);
   }
   const particles = particlePictures(dir, names);
-  const inTitle = (n) => lists.title.includes(n) || n === ICON || particles.has(n) || n.endsWith(".plist") ||
+  const inTitle = (n) => lists.title.includes(n) || particles.has(n) || n.endsWith(".plist") ||
     (n.endsWith(".mp3") && n !== MUSIC);
   const rank = (n) => {
     if (n === MUSIC) return 1000;
@@ -45,9 +44,11 @@ function plan(dir, lists) {
     if (lists.studio.includes(n)) return 1; // the studio's first look
     return variant ? Number(variant[1]) : 1;
   };
-  const title = names.filter(inTitle);
+  // The title's own pictures lead its pack, in the scene's order: the page
+  // has them decoded as they arrive, while the program still downloads.
+  const title = [...lists.title, ...names.filter((n) => inTitle(n) && !lists.title.includes(n))];
   const rest = names.filter((n) => !inTitle(n)).sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : 1));
-  return { title, rest };
+  return { title, rest, shown: [...lists.title] };
 }
 
 function writePack(dir, names) {

@@ -3,6 +3,7 @@
 #include "engine/context.hpp"
 #include "engine/log.hpp"
 #include "core/pictures/picture_decode.hpp"
+#include "core/platform_seam.hpp"
 
 #include <SDL.h>
 
@@ -178,7 +179,7 @@ void View::setFullscreen(bool on) {
 }
 
 void View::setIcon(const std::string& picturePath) {
-    if (window_ == nullptr) {
+    if (window_ == nullptr || !platform::windowShowsIcon()) {
         return;
     }
     // Through the game's own bounded reader and decoder, like every picture.

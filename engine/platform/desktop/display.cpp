@@ -1,4 +1,5 @@
 // Whether the desktop has a display for the window.
+#include "core/platform_seam.hpp"
 #include "engine/log.hpp"
 #include "engine/platform.hpp"
 
@@ -27,4 +28,11 @@ bool reportMissingDisplay(const RunOptions& options) {
     return true;
 }
 
+namespace platform {
+
+bool windowShowsIcon() {
+    return true;
+}
+
+} // namespace platform
 } // namespace eng

@@ -3,9 +3,11 @@
 // decodes and copies a few finished pictures into surfaces for the texture
 // cache. The game thread cannot wait for the browser, so canWait() is false:
 // a build takes the pictures that are ready and decodes any other itself.
-// It rarely has to: the scene before asks for a scene's pictures, a tap's
-// next pictures are asked for after each tap, and a decode takes a frame or
-// two. The page's loop holds touches only while pictures asked for are still
+// It rarely has to: the title's pictures are decoded while the program
+// still downloads (the page hands them to the worker as they arrive and
+// starts the program once they are decoded), the scene before asks for a
+// scene's pictures, a tap's next pictures are asked for after each tap, and
+// a decode takes a frame or two. The page's loop holds touches only while pictures asked for are still
 // on their way as files; a touch never waits for a decode (a tap answers at
 // once, and the rare picture not decoded yet is decoded by the build).
 //
@@ -23,33 +25,19 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
-// The worker and its answers, on the page's side. Answers land between
-// frames and wait in a list until the decoder takes them in its pump.
+// The worker and its answers, on the page's side: the page starts it with
+// itself (host.js) and has it decode the title's pictures as they arrive.
+// Answers land between frames and wait in a list until the decoder takes
+// them in its pump.
 // clang-format off
 EM_JS(void, pictureWorkerStart, (), {
-    var p = { state: 0, why: "", done: [], worker: null };
-    Module.pictureWorker = p;
-    var fail = function (why) {
-        if (p.state !== 2) { p.state = 2; p.why = why; }
-    };
-    try {
-        p.worker = new Worker(new URL("picture-worker.js", document.baseURI));
-    } catch (e) {
-        fail("the picture worker cannot start (" + e + ")");
-        return;
+    if (!Module.pictureWorker) {
+        Module.pictureWorker = { state: 2, why: "the page started no picture worker", done: [] };
     }
-    p.worker.onmessage = function (e) {
-        var m = e.data;
-        if (m.ready !== undefined) {
-            if (m.ready) { if (p.state === 0) { p.state = 1; p.rounded = m.rounded || ""; } } else fail(m.why);
-        } else {
-            p.done.push(m);
-        }
-    };
-    p.worker.onerror = function (e) { fail("the picture worker failed (" + (e.message || "no reason given") + ")"); };
 });
 // 0 starting, 1 decoding, 2 not usable (why into `why`); decoding with
 // rounded pixels: why they are, into `why`.
@@ -63,10 +51,12 @@ EM_JS(void, pictureWorkerPost, (int id, const unsigned char* data, int size), {
     var bytes = HEAPU8.slice(data, data + size);
     Module.pictureWorker.worker.postMessage({ id: id, bytes: bytes.buffer }, [bytes.buffer]);
 });
-// The next answer: its id (-1: none), size, and why when it failed.
-EM_JS(int, pictureWorkerNext, (int* width, int* height, char* why, int size), {
+// The next answer: its id (0: none), size, why when it failed, and the
+// name of a picture the page had decoded on its own (the title's).
+EM_JS(int, pictureWorkerNext, (int* width, int* height, char* why, int size, char* name, int nameSize), {
     var m = Module.pictureWorker.done[0];
-    if (!m) return -1;
+    if (!m) return 0;
+    stringToUTF8(m.name || "", name, nameSize);
     if (m.error !== undefined) {
         stringToUTF8(m.error, why, size);
         HEAP32[width >> 2] = 0;
@@ -81,6 +71,10 @@ EM_JS(int, pictureWorkerNext, (int* width, int* height, char* why, int size), {
 EM_JS(void, pictureWorkerTake, (unsigned char* into), {
     var m = Module.pictureWorker.done.shift();
     if (into && m && m.pixels) HEAPU8.set(new Uint8Array(m.pixels), into);
+});
+// Forgets the answers not taken (the game decodes on its own from now on).
+EM_JS(void, pictureWorkerForget, (), {
+    Module.pictureWorker.done = [];
 });
 // clang-format on
 
@@ -154,6 +148,13 @@ public:
     }
 
     bool take(const std::string& name, DecodedPicture* out) override {
+        start();
+        checkWorker();
+        if (state_ == State::Decoding && findReady(name) == ready_.end()) {
+            // A build takes what landed since the last frame: the title's
+            // pictures, decoded before the program ran, among them.
+            collect(SIZE_MAX);
+        }
         if (auto r = findReady(name); r != ready_.end()) {
             *out = std::move(*r);
             ready_.erase(r);
@@ -199,7 +200,7 @@ public:
         start();
         checkWorker();
         if (state_ == State::Decoding) {
-            collect();
+            collect(kCopyBytesPerFrame);
             send();
         } else if (state_ == State::InPage) {
             // What arrived goes on to the game thread's own decoder.
@@ -328,6 +329,7 @@ private:
             }
         }
         flying_.clear();
+        pictureWorkerForget();
         std::stable_sort(waiting_.begin(), waiting_.end(),
                          [](const Waiting& a, const Waiting& b) { return a.need < b.need; });
     }
@@ -357,15 +359,25 @@ private:
         }
     }
 
-    // The worker's answers, a frame's share of them, become surfaces.
-    void collect() {
+    // The worker's answers, up to `cap` bytes of pixels of them (one always),
+    // become surfaces.
+    void collect(std::size_t cap) {
         std::size_t copied = 0;
         for (;;) {
             int width = 0, height = 0;
             char why[256] = "";
-            const int id = pictureWorkerNext(&width, &height, why, sizeof why);
-            if (id < 0) {
+            char early[256] = "";
+            const int id = pictureWorkerNext(&width, &height, why, sizeof why, early, sizeof early);
+            if (id == 0) {
                 return;
+            }
+            const std::size_t bytes = width > 0 ? pictureBytes(width, height) : 0;
+            if (copied > 0 && copied + bytes > cap) {
+                return; // the next frame takes it
+            }
+            if (id < 0) {
+                copied += adoptEarly(early, width, height);
+                continue;
             }
             auto f = std::find_if(flying_.begin(), flying_.end(), [&](const Flying& x) { return x.id == id; });
             if (f == flying_.end() || f->dropped || width == 0) {
@@ -383,29 +395,52 @@ private:
                 }
                 continue;
             }
-            const std::size_t bytes = pictureBytes(width, height);
-            if (copied > 0 && copied + bytes > kCopyBytesPerFrame) {
-                return; // the next frame takes it
-            }
             DecodedPicture p = std::move(f->picture);
             const bool sized = width == f->width && height == f->height;
             flying_.erase(f);
             ++browserDecodes_;
-            SDL_Surface* s = sized ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)
-                                   : nullptr;
-            if (s != nullptr && s->pitch == width * 4) {
-                pictureWorkerTake(static_cast<unsigned char*>(s->pixels));
-                copied += bytes;
-                p.surface = s;
-            } else {
-                pictureWorkerTake(nullptr);
-                SDL_FreeSurface(s);
-                budget_->release(p.bytes);
-                p.bytes = 0;
-                p.why = sized ? "no memory for its pixels" : "the browser decoded it to another size than its header's";
-            }
+            copied += fill(p, width, height, sized);
             ready_.push_back(std::move(p));
         }
+    }
+
+    // A title picture the page had the worker decode as its file arrived,
+    // before the program ran: ready for the title's build like any other.
+    std::size_t adoptEarly(const std::string& name, int width, int height) {
+        Engine* engine = Engine::get();
+        PictureFile file;
+        DecodedPicture p;
+        // One that failed, or is asked for already, is left to the usual way
+        // (the game decodes it itself, and says why when it cannot).
+        if (width == 0 || engine == nullptr || findReady(name) != ready_.end() || findFlying(name) != flying_.end() ||
+            !readPictureForDecoding(name, engine->files().resourcePath(name), PictureNeed::Now, *budget_, &file, &p)) {
+            pictureWorkerTake(nullptr);
+            return 0;
+        }
+        if (auto w = findWaiting(name); w != waiting_.end()) {
+            waiting_.erase(w);
+        }
+        ++browserDecodes_;
+        const std::size_t copied = fill(p, width, height, width == file.width && height == file.height);
+        ready_.push_back(std::move(p));
+        return copied;
+    }
+
+    // The next answer's pixels into a surface for `p` (whose bytes the budget
+    // holds); the bytes copied.
+    std::size_t fill(DecodedPicture& p, int width, int height, bool sized) {
+        SDL_Surface* s = sized ? surfaceToFill(width, height) : nullptr;
+        if (s != nullptr) {
+            pictureWorkerTake(static_cast<unsigned char*>(s->pixels));
+            p.surface = s;
+            return pictureBytes(width, height);
+        }
+        pictureWorkerTake(nullptr);
+        SDL_FreeSurface(s);
+        budget_->release(p.bytes);
+        p.bytes = 0;
+        p.why = sized ? "no memory for its pixels" : "the browser decoded it to another size than its header's";
+        return 0;
     }
 
     // Starts the most urgent decodes, ahead of the uploads by a few megabytes at most.
@@ -446,6 +481,23 @@ private:
             flying_.push_back(std::move(f));
             w = waiting_.erase(w);
         }
+    }
+
+    // A surface whose pixels are about to be overwritten whole: not cleared
+    // first, as SDL_CreateRGBSurfaceWithFormat does (a slow phone's title
+    // spent tens of milliseconds zeroing its pictures). The surface owns
+    // its pixels, freed with it.
+    static SDL_Surface* surfaceToFill(int width, int height) {
+        void* pixels = SDL_malloc(pictureBytes(width, height));
+        SDL_Surface* s = pixels != nullptr ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4,
+                                                                                 SDL_PIXELFORMAT_RGBA32)
+                                           : nullptr;
+        if (s == nullptr) {
+            SDL_free(pixels);
+            return nullptr;
+        }
+        s->flags &= ~SDL_PREALLOC;
+        return s;
     }
 
     std::shared_ptr<PictureBudget> budget_;

@@ -609,6 +609,113 @@
     Module.FS.writeFile(RESOURCES + "/" + name, bytes);
   }
 
+  // The picture worker (picture-worker.js) starts with the page, not when the
+  // program first asks: its script arrives beside the program, and the
+  // title's pictures are decoded in it while the program still downloads
+  // and compiles. The program's picture decoder (picture_decoder_web.cpp)
+  // takes it over: state 0 starting, 1 decoding, 2 not usable (why); its
+  // answers wait in `done`, those of the title's pictures named.
+  var pictures = { state: 0, why: "", rounded: "", done: [], worker: null };
+  var earlyNames = {}; // the ids of the title's pictures (below 0) and their names
+  var earlyLeft = 0;
+  var earlyId = 0;
+  var earlySettled = null; // called once every title picture is answered, or the worker fails
+  function startPictureWorker() {
+    var fail = function (why) {
+      if (pictures.state !== 2) {
+        pictures.state = 2;
+        pictures.why = why;
+      }
+      earlyAnswered();
+    };
+    try {
+      pictures.worker = new Worker("picture-worker.js");
+    } catch (e) {
+      fail("the picture worker cannot start (" + e + ")");
+      return;
+    }
+    pictures.worker.onmessage = function (e) {
+      var m = e.data;
+      if (m.ready !== undefined) {
+        if (!m.ready) {
+          fail(m.why);
+        } else if (pictures.state === 0) {
+          pictures.state = 1;
+          pictures.rounded = m.rounded || "";
+        }
+        return;
+      }
+      if (m.id < 0) {
+        m.name = earlyNames[m.id];
+        delete earlyNames[m.id];
+        earlyLeft--;
+        earlyAnswered();
+      }
+      pictures.done.push(m);
+    };
+    pictures.worker.onerror = function (e) {
+      e.preventDefault(); // said once, by the program's decoder
+      fail("the picture worker failed (" + (e.message || "no reason given") + ")");
+    };
+  }
+
+  function earlyAnswered() {
+    if ((earlyLeft === 0 || pictures.state === 2) && earlySettled) {
+      var settled = earlySettled;
+      earlySettled = null;
+      settled();
+    }
+  }
+
+  // A picture the title shows, as its record arrives: a copy goes to the
+  // worker (the file itself goes into the program's files as before).
+  function decodeEarly(name, bytes) {
+    if (!pictures.worker || pictures.state === 2 || (site.title.pictures || []).indexOf(name) < 0) {
+      return;
+    }
+    var copy = bytes.slice().buffer;
+    var id = --earlyId;
+    earlyNames[id] = name;
+    earlyLeft++;
+    pictures.worker.postMessage({ id: id, bytes: copy }, [copy]);
+  }
+
+  // The program's WebGL context, made while the program downloads: making it
+  // and enabling its extensions (each a round trip to the browser's GPU
+  // process) took a good part of a slow phone's start once the program had
+  // arrived. The program's renderer asks the canvas for a context with these
+  // very attributes and gets this one, the extensions it enables already on
+  // (those the runtime enables: all but the debugging ones).
+  var GL_ATTRIBUTES = { alpha: true, depth: true, stencil: true, antialias: false, majorVersion: 1, minorVersion: 0 };
+  function makeGraphicsEarly() {
+    try {
+      var gl = canvas.getContext("webgl", GL_ATTRIBUTES);
+      (gl && gl.getSupportedExtensions() || []).forEach(function (name) {
+        if (name.indexOf("lose_context") < 0 && name.indexOf("debug") < 0) {
+          gl.getExtension(name);
+        }
+      });
+    } catch (e) {
+      // The program makes its own, or says why it cannot.
+    }
+  }
+
+  // The sound's context likewise (making it cost the mixer's start tens of
+  // milliseconds on a slow phone): the runtime takes the one it finds in
+  // Module.SDL2. It stays suspended until the first touch, as before.
+  function makeSoundEarly() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || (Module.SDL2 && Module.SDL2.audioContext)) {
+      return;
+    }
+    try {
+      Module.SDL2 = Module.SDL2 || {};
+      Module.SDL2.audioContext = new Context();
+    } catch (e) {
+      // The mixer tries again, or plays without sound.
+    }
+  }
+
   // Before the first frame only the title's pack; its files go in before the program starts.
   var titleFiles = [];
   var titlePack = null;
@@ -617,9 +724,33 @@
     titleFiles = [];
     titlePack = readPack(site.title.file, function (n) { got.title += n; showProgress(); }, function (name, bytes) {
       titleFiles.push([name, bytes]);
+      decodeEarly(name, bytes);
     });
     titlePack.catch(failedBeforeStart);
     return titlePack;
+  }
+
+  // The title's first frame shows its pictures decoded by the worker: the
+  // program starts once they are (the loading view stays up meanwhile). A
+  // worker that does not answer in time leaves them to the game thread.
+  var EARLY_WAIT_MS = 2000;
+  function titlePictures() {
+    return new Promise(function (resolve) {
+      if (earlyLeft === 0 || pictures.state === 2) {
+        resolve();
+        return;
+      }
+      console.log("host: the first frame waits for " + earlyLeft + " of the title's pictures to be decoded");
+      var timer = setTimeout(function () {
+        earlySettled = null;
+        console.log("host: the picture worker did not decode the title's pictures in time; the game decodes them");
+        resolve();
+      }, EARLY_WAIT_MS);
+      earlySettled = function () {
+        clearTimeout(timer);
+        resolve();
+      };
+    });
   }
 
   // Before the program starts, a part that does not arrive ends the start:
@@ -630,15 +761,16 @@
 
   function waitForTitle() {
     Module.addRunDependency("title pack");
-    var done = function () {
+    titlePack.then(function () {
       Module.FS.mkdirTree(RESOURCES);
       titleFiles.forEach(function (f) { putResource(f[0], f[1]); });
       titleFiles = [];
       var coming = site.rest ? site.rest.files : [];
       Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
+      return titlePictures();
+    }).then(function () {
       Module.removeRunDependency("title pack");
-    };
-    titlePack.then(done, function () {});
+    }, function () {});
   }
 
   // The program itself, counted as it streams in and compiled meanwhile. Its
@@ -771,6 +903,8 @@
   }
 
   function start() {
+    Module.pictureWorker = pictures;
+    startPictureWorker();
     fetchProgram();
     fetchTitle();
     showProgress();
@@ -779,6 +913,11 @@
     script.src = "dressup.js";
     script.onload = function () { got.script = site.program.script; showProgress(); };
     document.body.appendChild(script);
+    // Once the loading view is on screen.
+    requestAnimationFrame(function () {
+      setTimeout(makeGraphicsEarly, 0);
+      setTimeout(makeSoundEarly, 0);
+    });
   }
 
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {

@@ -1,7 +1,8 @@
 // The page around the game, in every engine: leaving, the photo's size at
 // any pixel density, a program that cannot start, what a screen reader and a
-// keyboard find, sound that comes back after the system took it, and a policy
-// that refuses the program's compile (older Safari).
+// keyboard find, sound that comes back after the system took it, a policy
+// that refuses the program's compile (older Safari), and what the page gets
+// ready for the program while it downloads.
 "use strict";
 const { decodePng } = require("./png.js");
 const { sleep, check, test } = require("./harness.js");
@@ -119,6 +120,47 @@ test("Yes or Back again leaves: back past the game when a page came before, else
     }
     await s.end();
   }
+});
+
+test("the program and the title's pack are each fetched once, and the program draws on the page's WebGL context", async (t) => {
+  const packs = sitePacks(t.site);
+  // Every WebGL context asked of the game's canvas: the attributes, whether
+  // the program ran yet, and whether it is the first one made.
+  const site = await t.serve({
+    prelude: `(function () {
+      var get = HTMLCanvasElement.prototype.getContext;
+      window.__gl = [];
+      var first = null;
+      HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
+        var made = get.apply(this, arguments);
+        if (this.id === "canvas" && /webgl/.test(kind)) {
+          first = first || made;
+          window.__gl.push({ kind: kind, attributes: JSON.stringify(attributes || {}), same: made === first && !!made,
+            ran: !!(window.Module && window.Module.calledRun) });
+        }
+        return made;
+      };
+    })();`,
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle("the title drawn on the page's context");
+  await s.allowScripts("what the page asked of the canvas is read; nothing here waits for a touch");
+  // What came before the rest of the game: the program and the title's pack
+  // once each (a preload a browser does not match to the page's own fetch
+  // would fetch them twice: WebKit does so).
+  const rest = site.requests.indexOf(`/${packs.rest}`);
+  const before = rest < 0 ? site.requests : site.requests.slice(0, rest);
+  const count = (f) => before.filter((r) => r === f).length;
+  check(count("/dressup.wasm") === 1 && count(`/${packs.title}`) === 1,
+    `the program and the title's pack each fetched once: ${before.join(" ")}`);
+  const gl = await s.evaluate(() => window.__gl);
+  // (Over loopback the program may be first: WebKit's first animation frame comes late.)
+  check(gl.length >= 2 && gl.some((g) => g.ran), `the page and the program each asked for the context: ${JSON.stringify(gl)}`);
+  check(gl.every((g) => g.same && g.kind === gl[0].kind && g.attributes === gl[0].attributes),
+    `the program asked for the very context the page made: ${JSON.stringify(gl)}`);
+  const p = await s.probe();
+  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
 });
 
 test("when the program cannot start the page says so, and trying again starts it", async (t) => {

@@ -67,14 +67,85 @@ test("pictures are decoded by the browser off the game thread, and the studio is
   // Each tap asks for its category's next picture: the browser decodes them.
   check(after.browser >= atStart.browser + pageOne.length,
     `the browser decoded ${after.browser - atStart.browser} pictures for ${pageOne.length + pageTwo.length} first taps`);
-  // The title is built before anything could be decoded ahead; once what was
-  // asked for ahead is decoded, everything comes from the browser.
-  check(after.game === atStart.game && atStart.game <= 6,
+  // The title's pictures were decoded by the browser before the program ran;
+  // once what was asked for ahead is decoded, everything comes from it.
+  check(after.game === atStart.game && atStart.game === 0,
     `the game thread decoded ${atStart.game} pictures up to the studio and ${after.game - atStart.game} in its first taps`);
   check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   const complaints = p.log.filter((l) => /texture:|cannot|failed/i.test(l));
   check(complaints.length === 0, "the pictures logged trouble:\n" + complaints.join("\n"));
 });
+
+// The pictures the title shows, as the built page lists them.
+function titlePictures(siteDir) {
+  const page = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  return JSON.parse(page.match(/<script id="site" type="application\/json">([^<]*)<\/script>/)[1]).title.pictures;
+}
+
+test("the title's pictures are decoded by a worker started with the page, before the program runs", async (t) => {
+  const shown = titlePictures(t.site);
+  check(shown.length >= 5 && shown.includes("mainscreen_bg.png"), `the page lists the title's pictures: ${shown}`);
+  // Every worker the page makes, and each picture handed to one before the
+  // program's own first request (ids below 0), with whether the program ran yet.
+  const site = await t.serve({
+    prelude: `(function () {
+      var Base = window.Worker;
+      var ran = function () { return !!(window.Module && window.Module.calledRun); };
+      window.__early = { made: [], posts: [] };
+      window.Worker = function (url, options) {
+        var w = new Base(url, options);
+        window.__early.made.push({ url: String(url), ran: ran() });
+        var post = w.postMessage;
+        w.postMessage = function (m) {
+          if (m && m.id < 0) window.__early.posts.push({ id: m.id, bytes: m.bytes.byteLength, ran: ran() });
+          return post.apply(w, arguments);
+        };
+        return w;
+      };
+    })();`,
+  });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle("the title from the worker's pixels");
+  await s.allowScripts("the page's workers and the decoder's count are read; nothing here waits for a touch");
+  const early = await s.evaluate(() => window.__early);
+  const made = early.made.filter((w) => /picture-worker\.js$/.test(w.url));
+  check(made.length === 1 && !made[0].ran, `one picture worker, made before the program ran: ${JSON.stringify(early.made)}`);
+  check(early.posts.length === shown.length && early.posts.every((m) => !m.ran && m.bytes > 0),
+    `each of the ${shown.length} title pictures went to it before the program ran: ${JSON.stringify(early.posts)}`);
+  const d = await decodes(s);
+  check(d.game === 0 && d.browser >= shown.length && !d.inPage, `the title's build decoded nothing itself: ${d.line}`);
+  const p = await s.probe();
+  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+});
+
+// A worker that cannot be had, in two ways: its script fails as it starts,
+// or it runs and never answers. The title waits for it a moment at most;
+// the game decodes.
+for (const [how, script, why] of [
+  ["fails as it starts", "throw new Error('no decoder in this worker');", /\(the picture worker failed/],
+  ["never answers", "onmessage = function () {};", /\(its worker did not start\)/],
+]) {
+  test(`a picture worker that ${how}: the game decodes the title itself, says so once, and plays on`, async (t) => {
+    const site = await t.serve({ override: (p) => (p === "/picture-worker.js" ? Buffer.from(script) : null) });
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle(`the title with a picture worker that ${how}`);
+    await s.allowScripts("the decoder's lines are read; nothing here waits for a touch");
+    await s.until(() => window.__probe.log.some((l) => /pictures: the browser cannot decode/.test(l)),
+      "the decoder to say it decodes in the page", 10000);
+    await s.tap(527, 797); // play
+    await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel decoded by the game", 8000);
+    const d = await decodes(s);
+    check(d.inPage && d.browser === 0 && d.game >= 6, `the game thread decoded them: ${d.line}`);
+    const p = await s.probe();
+    const lines = p.log.filter((l) => /pictures:/.test(l));
+    check(lines.length === 1 && why.test(lines[0]), "one line says why:\n" + lines.join("\n"));
+    const late = p.log.filter((l) => /did not decode the title's pictures in time/.test(l));
+    check(late.length === (how === "never answers" ? 1 : 0), "the page's wait:\n" + late.join("\n"));
+    check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+  });
+}
 
 test("a picture the browser cannot decode is one line, and the game plays on", async (t) => {
   const restPack = sitePacks(t.site).rest;
