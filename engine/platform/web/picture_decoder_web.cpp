@@ -4,8 +4,8 @@
 // cache. The game thread cannot wait for the browser, so canWait() is false:
 // a build takes the pictures that are ready and decodes any other itself.
 // It rarely has to: the title's pictures are decoded while the program
-// still downloads (the page hands them to the worker as they arrive and
-// starts the program once they are decoded), the scene before asks for a
+// still downloads (the page hands them to the worker as they arrive; on a
+// fast link the title's build decodes those not back yet), the scene before asks for a
 // scene's pictures, a tap's next pictures are asked for after each tap, and
 // a decode takes a frame or two. The page's loop holds touches only while pictures asked for are still
 // on their way as files; a touch never waits for a decode (a tap answers at

@@ -615,18 +615,18 @@
   // and compiles. The program's picture decoder (picture_decoder_web.cpp)
   // takes it over: state 0 starting, 1 decoding, 2 not usable (why); its
   // answers wait in `done`, those of the title's pictures named.
+  // The program does not wait for them: on a slow link they are decoded
+  // long before it has arrived, and on a fast one the game decodes those
+  // not done yet itself, as it would without the worker.
   var pictures = { state: 0, why: "", rounded: "", done: [], worker: null };
   var earlyNames = {}; // the ids of the title's pictures (below 0) and their names
-  var earlyLeft = 0;
   var earlyId = 0;
-  var earlySettled = null; // called once every title picture is answered, or the worker fails
   function startPictureWorker() {
     var fail = function (why) {
       if (pictures.state !== 2) {
         pictures.state = 2;
         pictures.why = why;
       }
-      earlyAnswered();
     };
     try {
       pictures.worker = new Worker("picture-worker.js");
@@ -648,8 +648,6 @@
       if (m.id < 0) {
         m.name = earlyNames[m.id];
         delete earlyNames[m.id];
-        earlyLeft--;
-        earlyAnswered();
       }
       pictures.done.push(m);
     };
@@ -657,14 +655,6 @@
       e.preventDefault(); // said once, by the program's decoder
       fail("the picture worker failed (" + (e.message || "no reason given") + ")");
     };
-  }
-
-  function earlyAnswered() {
-    if ((earlyLeft === 0 || pictures.state === 2) && earlySettled) {
-      var settled = earlySettled;
-      earlySettled = null;
-      settled();
-    }
   }
 
   // A picture the title shows, as its record arrives: a copy goes to the
@@ -676,7 +666,6 @@
     var copy = bytes.slice().buffer;
     var id = --earlyId;
     earlyNames[id] = name;
-    earlyLeft++;
     pictures.worker.postMessage({ id: id, bytes: copy }, [copy]);
   }
 
@@ -730,29 +719,6 @@
     return titlePack;
   }
 
-  // The title's first frame shows its pictures decoded by the worker: the
-  // program starts once they are (the loading view stays up meanwhile). A
-  // worker that does not answer in time leaves them to the game thread.
-  var EARLY_WAIT_MS = 2000;
-  function titlePictures() {
-    return new Promise(function (resolve) {
-      if (earlyLeft === 0 || pictures.state === 2) {
-        resolve();
-        return;
-      }
-      console.log("host: the first frame waits for " + earlyLeft + " of the title's pictures to be decoded");
-      var timer = setTimeout(function () {
-        earlySettled = null;
-        console.log("host: the picture worker did not decode the title's pictures in time; the game decodes them");
-        resolve();
-      }, EARLY_WAIT_MS);
-      earlySettled = function () {
-        clearTimeout(timer);
-        resolve();
-      };
-    });
-  }
-
   // Before the program starts, a part that does not arrive ends the start:
   // the page says so (the trouble view) and trying again loads it anew.
   function failedBeforeStart(e) {
@@ -767,8 +733,6 @@
       titleFiles = [];
       var coming = site.rest ? site.rest.files : [];
       Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
-      return titlePictures();
-    }).then(function () {
       Module.removeRunDependency("title pack");
     }, function () {});
   }

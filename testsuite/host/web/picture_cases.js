@@ -67,9 +67,10 @@ test("pictures are decoded by the browser off the game thread, and the studio is
   // Each tap asks for its category's next picture: the browser decodes them.
   check(after.browser >= atStart.browser + pageOne.length,
     `the browser decoded ${after.browser - atStart.browser} pictures for ${pageOne.length + pageTwo.length} first taps`);
-  // The title's pictures were decoded by the browser before the program ran;
-  // once what was asked for ahead is decoded, everything comes from it.
-  check(after.game === atStart.game && atStart.game === 0,
+  // The title's build decodes only those of its pictures the worker has not
+  // given back yet (over loopback the program can be first); once what was
+  // asked for ahead is decoded, everything comes from the browser.
+  check(after.game === atStart.game && atStart.game <= 6,
     `the game thread decoded ${atStart.game} pictures up to the studio and ${after.game - atStart.game} in its first taps`);
   check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   const complaints = p.log.filter((l) => /texture:|cannot|failed/i.test(l));
@@ -86,9 +87,18 @@ test("the title's pictures are decoded by a worker started with the page, before
   const shown = titlePictures(t.site);
   check(shown.length >= 5 && shown.includes("mainscreen_bg.png"), `the page lists the title's pictures: ${shown}`);
   // Every worker the page makes, and each picture handed to one before the
-  // program's own first request (ids below 0), with whether the program ran yet.
+  // program's own first request (ids below 0), with whether the program ran
+  // yet. The program's start is held back a second and a half, as a slow
+  // link holds it (over loopback it would be ready before the worker).
   const site = await t.serve({
     prelude: `(function () {
+      var instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = function () {
+        var args = arguments;
+        return new Promise(function (resolve) { setTimeout(resolve, 1500); }).then(function () {
+          return instantiate.apply(WebAssembly, args);
+        });
+      };
       var Base = window.Worker;
       var ran = function () { return !!(window.Module && window.Module.calledRun); };
       window.__early = { made: [], posts: [] };
@@ -120,8 +130,8 @@ test("the title's pictures are decoded by a worker started with the page, before
 });
 
 // A worker that cannot be had, in two ways: its script fails as it starts,
-// or it runs and never answers. The title waits for it a moment at most;
-// the game decodes.
+// or it runs and never answers. The title does not wait for it; the game
+// decodes.
 for (const [how, script, why] of [
   ["fails as it starts", "throw new Error('no decoder in this worker');", /\(the picture worker failed/],
   ["never answers", "onmessage = function () {};", /\(its worker did not start\)/],
@@ -141,8 +151,6 @@ for (const [how, script, why] of [
     const p = await s.probe();
     const lines = p.log.filter((l) => /pictures:/.test(l));
     check(lines.length === 1 && why.test(lines[0]), "one line says why:\n" + lines.join("\n"));
-    const late = p.log.filter((l) => /did not decode the title's pictures in time/.test(l));
-    check(late.length === (how === "never answers" ? 1 : 0), "the page's wait:\n" + late.join("\n"));
     check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   });
 }
