@@ -1,10 +1,11 @@
 // The resources as the page fetches them: two packs, one record a file
 // ([u32 name length][name][u32 size][bytes], little-endian), read as they
 // stream in. The title pack holds what the first title frame needs, its
-// pictures first (and every effect and particle description, all small); the rest pack follows
-// after the first frame in the order the game will want it: the carousel,
-// the studio's opening look, then each category's variants a number at a
-// time (every second one, then every third...), the music last.
+// pictures first (and every effect and particle description, all small);
+// the rest pack follows after the first frame in the order the game will
+// want it: the carousel, the studio's opening look, then each category's
+// variants a number at a time (every second one, then every third...), the
+// music last.
 "use strict";
 const fs = require("fs");
 const path = require("path");

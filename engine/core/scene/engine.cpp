@@ -294,6 +294,17 @@ void Engine::update(float dt) {
     pngSaver_->pump();
 }
 
+namespace {
+// Draws `node` into a picture of w x h nobody sees, then drops the picture:
+// the renderer readies that kind of drawing now rather than in a tap.
+void drawAside(const Context& context, Node& node, int w, int h) {
+    if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context, w, h) : nullptr; target && target->begin()) {
+        target->visitTree(node);
+        target->end();
+    }
+}
+} // namespace
+
 void Engine::prepareAheadOfTap() {
     if (!tapNeedsListed_) {
         tapNeedsListed_ = true;
@@ -342,10 +353,7 @@ void Engine::prepareAheadOfTap() {
         if (auto system = ParticleSystem::createAside(context_, name)) {
             system->setPosition(16.f, 16.f);
             system->update(0.25f);
-            if (const auto target = RenderTarget::create(context_, 32, 32); target && target->begin()) {
-                target->visitTree(*system);
-                target->end();
-            }
+            drawAside(context_, *system, 32, 32);
         }
         return;
     }
@@ -355,13 +363,7 @@ void Engine::prepareAheadOfTap() {
         photoDrawingDue_ = false;
         photoDrawingReady_ = true;
         const Size win = context_.winSize();
-        const int w = static_cast<int>(win.width);
-        const int h = static_cast<int>(win.height);
-        if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr;
-            target && target->begin()) {
-            target->visitTree(*running_);
-            target->end();
-        }
+        drawAside(context_, *running_, static_cast<int>(win.width), static_cast<int>(win.height));
     }
 }
 

@@ -5,11 +5,12 @@
 // a build takes the pictures that are ready and decodes any other itself.
 // It rarely has to: the title's pictures are decoded while the program
 // still downloads (the page hands them to the worker as they arrive; on a
-// fast link the title's build decodes those not back yet), the scene before asks for a
-// scene's pictures, a tap's next pictures are asked for after each tap, and
-// a decode takes a frame or two. The page's loop holds touches only while pictures asked for are still
-// on their way as files; a touch never waits for a decode (a tap answers at
-// once, and the rare picture not decoded yet is decoded by the build).
+// fast link the title's build decodes those not back yet), the scene before
+// asks for a scene's pictures, a tap's next pictures are asked for after
+// each tap, and a decode takes a frame or two. The page's loop holds touches
+// only while pictures asked for are still on their way as files; a touch
+// never waits for a decode (a tap answers at once, and the rare picture not
+// decoded yet is decoded by the build).
 //
 // Files still on their way wait here until they arrive. Where the browser
 // cannot decode in a worker (no OffscreenCanvas or WebGL there, or a worker
@@ -436,7 +437,6 @@ private:
             return pictureBytes(width, height);
         }
         pictureWorkerTake(nullptr);
-        SDL_FreeSurface(s);
         budget_->release(p.bytes);
         p.bytes = 0;
         p.why = sized ? "no memory for its pixels" : "the browser decoded it to another size than its header's";

@@ -28,8 +28,8 @@ struct PictureNeeds {
 struct TapNeeds {
     std::vector<std::string> sounds;
     std::vector<std::string> effects; // particle descriptions
-    // A tap takes a photo: the scene is drawn once into a small picture
-    // ahead, in a frame of its own (a browser readies its drawing into
+    // A tap takes a photo: the scene is drawn once into a picture of the
+    // screen's size ahead, in a frame of its own (a browser readies its drawing into
     // pictures at the first one: some 60 ms of a photo's tap in WebKit).
     bool photo = false;
 };
