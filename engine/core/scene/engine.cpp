@@ -1,11 +1,11 @@
 #include "engine/engine.hpp"
 
+#include "core/pictures/picture_decode.hpp"
 #include "engine/application.hpp"
 #include "engine/capture.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
-#include "core/pictures/picture_decode.hpp"
 
 #include <SDL.h>
 
@@ -258,8 +258,8 @@ bool treeMoves(const Node& node) {
 } // namespace
 
 bool Engine::wantsDrawing() {
-    const bool moving = redrawAsked_ || pending_ != nullptr || isInTransition() || (running_ && treeMoves(*running_)) ||
-                        treeMoves(*overlay_);
+    const bool moving = redrawAsked_ || warmUp_ != nullptr || pending_ != nullptr || isInTransition() ||
+                        (running_ && treeMoves(*running_)) || treeMoves(*overlay_);
     redrawAsked_ = false;
     stillFrames_ = moving ? 0 : std::min(stillFrames_ + 1, 2);
     // The frame in which the last move ended shows where it ended.
@@ -282,14 +282,26 @@ void Engine::update(float dt) {
         running_->advance(dt);
     }
     overlay_->advance(dt);
-    // Pictures decoded in the background become textures a few a frame,
-    // ahead of the scene that will show them; not while a fade draws two
-    // scenes in each frame (a fade is short, the next scene is further off).
-    if (textures_ && !isInTransition()) {
-        textures_->uploadPrefetched();
-    }
-    if (!isInTransition()) {
-        prepareAheadOfTap();
+    // The frame that hears a touch does the touch: what it starts (a new
+    // picture, a sparkle, a sound) is a slow phone's whole frame. The work
+    // ahead waits one frame, never two in a row.
+    const bool yield = inputHeard_ && !yieldedToInput_;
+    inputHeard_ = false;
+    yieldedToInput_ = yield;
+    if (!yield) {
+        if (aheadAskDue_) {
+            aheadAskDue_ = false;
+            askAheadOfTap(); // what the touch showed decides what the next one would
+        }
+        // Pictures decoded in the background become textures a few a frame,
+        // ahead of the scene that will show them; not while a fade draws two
+        // scenes in each frame (a fade is short, the next scene is further off).
+        if (textures_ && !isInTransition()) {
+            textures_->uploadPrefetched();
+        }
+        if (!isInTransition()) {
+            prepareAheadOfTap();
+        }
     }
     pngSaver_->pump();
 }
@@ -338,12 +350,14 @@ void Engine::prepareAheadOfTap() {
             return;
         }
     }
-    // A sparkle read ahead, drawn once into a small picture nobody sees: a
-    // browser readies its first drawing of a sparkle then, not in the tap
-    // (some 30 ms of the first tap in WebKit). Only once its picture is in
-    // the cache: drawn before, it would decode the picture here, on the game
-    // thread. One whose picture has not come waits for it.
-    for (auto it = effectsToDraw_.begin(); it != effectsToDraw_.end(); ++it) {
+    // A sparkle read ahead is drawn once on the screen, in this frame's
+    // drawing, under the scene: a browser readies its first drawing of a
+    // sparkle there, not in the tap (30-40 ms of the first tap in a fresh
+    // WebKit; a picture aside readies the picture's format, not the
+    // screen's). Only once its picture is in the cache: drawn before, it
+    // would decode the picture here, on the game thread. One whose picture
+    // has not come waits for it.
+    for (auto it = effectsToDraw_.begin(); it != effectsToDraw_.end() && !warmUp_; ++it) {
         const std::string picture = particles_->pictureFileOf(files_, *it);
         if (!picture.empty() && !textures_->contains(picture)) {
             continue;
@@ -351,9 +365,8 @@ void Engine::prepareAheadOfTap() {
         const std::string name = std::move(*it);
         effectsToDraw_.erase(it);
         if (auto system = ParticleSystem::createAside(context_, name)) {
-            system->setPosition(16.f, 16.f);
             system->update(0.25f);
-            drawAside(context_, *system, 32, 32);
+            warmUp_ = std::move(system);
         }
         return;
     }
@@ -389,6 +402,7 @@ void Engine::draw() {
                                 static_cast<int>(frame.height));
     renderer_->resetStats();
     renderer_->clear(Color4B{0, 0, 0, 255});
+    drawWarmUp();
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         markFrame("fade"); // for the frame log: part of a scene change
         fade->drawScenes(*renderer_);
@@ -399,6 +413,24 @@ void Engine::draw() {
     if (displayStats_) {
         drawStats();
     }
+}
+
+void Engine::drawWarmUp() {
+    const std::unique_ptr<ParticleSystem> system = std::move(warmUp_);
+    const float scale = renderer_->scale();
+    if (!system || scale <= 0.f) {
+        return;
+    }
+    // Into the corner pixel only, before the scene draws over it: the same
+    // screen, picture and blending as the sparkle a tap starts.
+    SDL_Renderer* sdl = renderer_->sdl();
+    const SDL_Rect corner{0, 0, 1, 1};
+    SDL_RenderSetClipRect(sdl, &corner);
+    const Vec2 offset = renderer_->offset();
+    system->setPosition((0.5f - offset.x) / scale,
+                        (static_cast<float>(renderer_->targetHeight()) - 0.5f - offset.y) / scale);
+    system->visit(*renderer_, Transform{}, 255);
+    SDL_RenderSetClipRect(sdl, nullptr);
 }
 
 void Engine::drawStats() {
@@ -563,6 +595,7 @@ void Engine::touchBegan(int id, Vec2 viewPoint) {
     if (!animating_) {
         return;
     }
+    inputHeard_ = true;
     Touch touch(id, viewPoint);
     std::vector<ListenerHandle> claimers;
     for (ListenerHandle h : frontToBackListeners()) {
@@ -605,8 +638,9 @@ void Engine::touchMoved(int id, Vec2 viewPoint) {
 }
 
 void Engine::touchEnded(int id, Vec2 viewPoint) {
+    inputHeard_ = true;
     if (releaseTouch(id, viewPoint, &TouchListener::onTouchEnded, true)) {
-        askAheadOfTap(); // what the touch showed decides what the next one would
+        aheadAskDue_ = true;
     }
 }
 
@@ -637,6 +671,7 @@ void Engine::keyPressed(int keyCode) {
     if (!animating_) {
         return;
     }
+    inputHeard_ = true;
     keysDown_[keyCode] = overlayModal_;
     for (ListenerHandle h : frontToBackListeners()) {
         auto* kl = live<KeyListener>(h);
@@ -650,6 +685,7 @@ void Engine::keyReleased(int keyCode) {
     if (!animating_) {
         return;
     }
+    inputHeard_ = true;
     // A release goes where its press went: a question that opened between
     // the two never hears the end of a key it did not see go down.
     bool pressedWhileModal = overlayModal_;
@@ -676,6 +712,7 @@ void Engine::textTyped(char32_t character) {
     if (!animating_) {
         return;
     }
+    inputHeard_ = true;
     for (ListenerHandle h : frontToBackListeners()) {
         auto* kl = live<KeyListener>(h);
         if (kl != nullptr && hears(*kl) && kl->onText) {

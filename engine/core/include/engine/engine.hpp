@@ -13,11 +13,16 @@
 //   4. every node of the running tree (both scenes of a fade), then of the
 //      overlay, parents before children: its scheduled calls, then its
 //      actions, then update(dt)
-//   5. the removals asked for while the tree was walked are done; a few
-//      pictures decoded in the background become textures; one of the
-//      running scene's tap sounds or sparkle descriptions is made ready;
-//      photos whose PNG was made elsewhere are written and their callers told
-//   6. drawing: the running scene (or the fade), the overlay, then the statistics bar;
+//   5. the removals asked for while the tree was walked are done; the work
+//      ahead of the next tap, unless this frame is a touch's own (then it
+//      waits one frame): the pictures the last touch made likely next are
+//      asked for, a few pictures decoded in the background become textures,
+//      one of the running scene's tap sounds or sparkle descriptions is made
+//      ready; photos whose PNG was made elsewhere are written and their
+//      callers told
+//   6. drawing: a sparkle read ahead, once, under everything in one pixel (the
+//      renderer readies its first drawing on the screen here, not in a tap);
+//      the running scene (or the fade), the overlay, then the statistics bar;
 //      an onlyWhenMoving frame skips 6 and 7 while nothing moves
 //   7. presenting: the drawn frame goes to the screen (now, or at step 2 of
 //      the next frame when the caller still wants to read it)
@@ -42,6 +47,7 @@
 namespace eng {
 
 class ParticleLibrary;
+class ParticleSystem;
 class TouchListener;
 
 // An input or lifecycle event for the next frame (Engine::post). Points are
@@ -235,8 +241,9 @@ private:
     void dropSceneClaims();
     bool wantsDrawing(); // for onlyWhenMoving frames
     void drawStats();
-    void askAheadOfTap(); // the running scene's layers' pictures ahead of a tap
+    void askAheadOfTap();     // the running scene's layers' pictures ahead of a tap
     void prepareAheadOfTap(); // one of the running scene's sounds or sparkles a frame
+    void drawWarmUp();        // a sparkle read ahead, once on the screen, under the scene
 
     Files files_;
     std::unique_ptr<Audio> audio_;
@@ -250,7 +257,13 @@ private:
     // a sound); listed again whenever another scene starts running.
     std::deque<std::pair<bool, std::string>> tapNeeds_;
     bool tapNeedsListed_ = false;
-    std::deque<std::string> effectsToDraw_; // sparkles read ahead, to draw once aside
+    std::deque<std::string> effectsToDraw_;  // sparkles read ahead, to draw once on the screen
+    std::unique_ptr<ParticleSystem> warmUp_; // the one this frame draws under the scene
+    // A touch or key was heard since the last frame's update: that frame is
+    // the input's own, and the work ahead waits for the next (never two in a row).
+    bool inputHeard_ = false;
+    bool yieldedToInput_ = false;
+    bool aheadAskDue_ = false;       // a touch ended: the next tap's pictures, asked the frame after
     bool photoDrawingDue_ = false;   // the running scene takes photos
     bool photoDrawingReady_ = false; // the renderer has drawn into a picture once
     std::unique_ptr<PngSaver> pngSaver_;
@@ -265,9 +278,9 @@ private:
     bool redrawAsked_ = true;
     int stillFrames_ = 0; // frames in a row in which nothing moved
     float lastDt_ = 0.f;
-    bool unpresented_ = false;                           // drawn by frame() and not yet shown
-    std::vector<InputEvent> posted_;                     // for the next frame
-    ListenerRegistry listeners_;                         // the listeners the engine holds handles to
+    bool unpresented_ = false;       // drawn by frame() and not yet shown
+    std::vector<InputEvent> posted_; // for the next frame
+    ListenerRegistry listeners_;     // the listeners the engine holds handles to
     struct Claim {
         std::vector<ListenerHandle> listeners; // those that claimed the touch
         Vec2 lastPoint;                        // where it was last seen

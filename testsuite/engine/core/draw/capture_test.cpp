@@ -226,6 +226,45 @@ TEST(PhotoAhead, AScenesPhotoDrawingIsDoneOnceAheadWhenItsTapsTakePhotos) {
     }
 }
 
+// A layer whose taps start a sparkle: the engine draws it once ahead on the
+// screen itself, under the scene and into one pixel (a browser readies its
+// first drawing of a sparkle on the screen then, not in the tap), and shows
+// nothing of it.
+class SparkleLayer : public eng::Layer {
+public:
+    eng::PictureNeeds pictureNeeds() const override {
+        return {.shown = {}, .next = {}, .aheadOfTap = {"particle_star.png"}};
+    }
+    eng::TapNeeds tapNeeds() const override {
+        return {.sounds = {}, .effects = {"Hair_partical.plist"}, .photo = false};
+    }
+};
+
+TEST(SparkleAhead, ATapsSparkleIsDrawnOnceOnTheScreenUnderTheSceneAndShowsNowhere) {
+    testkit::HeadlessEngine headless{96, 128, true};
+    auto layer = std::make_unique<SparkleLayer>();
+    ASSERT_TRUE(eng::buildLayer(headless->context(), *layer));
+    auto scene = eng::Scene::create();
+    scene->add(std::move(layer));
+    headless->runWithScene(std::move(scene));
+    int draws = 0, framesLit = 0;
+    for (int f = 0; f < 60; ++f) {
+        headless.frames(1);
+        draws += headless->renderer().drawCalls(); // the scene itself draws nothing
+        bool lit = false;
+        for (int y = 0; y < 128 && !lit; ++y) {
+            for (int x = 0; x < 96 && !lit; ++x) {
+                const eng::Color4B c = headless.pixel(x, y);
+                lit = c.r != 0 || c.g != 0 || c.b != 0;
+            }
+        }
+        framesLit += lit ? 1 : 0;
+    }
+    EXPECT_TRUE(headless->textures().contains("particle_star.png"));
+    EXPECT_EQ(draws, 1) << "the sparkle is drawn ahead once";
+    EXPECT_EQ(framesLit, 0) << "the sparkle drawn ahead showed on the screen";
+}
+
 TEST_F(Capture, EachCaptureStartsFromAClearTarget) {
     auto target = eng::RenderTarget::create(headless->context(), 8, 8);
     ASSERT_NE(target, nullptr);

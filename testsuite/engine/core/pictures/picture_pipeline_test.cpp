@@ -76,7 +76,7 @@ TEST_F(PicturePipelineTest, WithoutThreadsTheMostUrgentPictureIsDecodedFirst) {
     d->request(pic(1), path(pic(1)), eng::PictureNeed::NextScene);
     d->request(pic(2), path(pic(2)), eng::PictureNeed::Now);
     d->request(pic(3), path(pic(3)), eng::PictureNeed::AheadOfTap);
-    d->request(pic(3), path(pic(3)), eng::PictureNeed::NextScene); // made more urgent
+    d->request(pic(3), path(pic(3)), eng::PictureNeed::NextScene);  // made more urgent
     d->request(pic(2), path(pic(2)), eng::PictureNeed::AheadOfTap); // not made less urgent
     EXPECT_EQ(d->pending(), 4u);
     std::vector<std::string> order;
@@ -457,6 +457,30 @@ TEST_F(PicturePipelineTest, TheEngineAsksForWhatALayerDeclares) {
     ASSERT_EQ(declared->taps, 1);
     uploadAll();
     EXPECT_TRUE(cache().contains("p3.png")) << "ahead of the second tap";
+}
+
+// The frame that hears a touch does only the touch: the next tap's pictures
+// are asked for in the frame after it (a touch every frame still has them
+// asked, see above: the work ahead never waits two frames in a row).
+TEST_F(PicturePipelineTest, TheFrameThatHearsATouchLeavesThePicturesAheadToTheNext) {
+    auto layer = std::make_unique<DeclaringLayer>(h->context());
+    ASSERT_TRUE(eng::buildLayer(h->context(), *layer));
+    DeclaringLayer* declared = layer.get();
+    auto scene = eng::Scene::create();
+    scene->add(std::move(layer));
+    h->runWithScene(std::move(scene));
+    h.frames(1);
+    uploadAll();
+    ASSERT_TRUE(cache().contains("p2.png"));
+    h.down({100, 100}); // each with the frame that hears it
+    h.frames(3);
+    h.up({100, 100});
+    ASSERT_EQ(declared->taps, 1);
+    EXPECT_EQ(cache().prefetchPending(), 0u) << "asked for in the frame of the touch";
+    EXPECT_FALSE(cache().contains("p3.png"));
+    h.frames(1);
+    uploadAll();
+    EXPECT_TRUE(cache().contains("p3.png")) << "not asked for in the frame after the touch";
 }
 
 } // namespace
