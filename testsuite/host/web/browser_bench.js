@@ -5,7 +5,8 @@
 //             and the time between frames, while sparkles play;
 //   phone     the same page as a phone meets it, against floors (below);
 //   webp      the pictures as WebP against the PNGs, in the three engines;
-//   photo     the photo's worst frame in the three engines (the browser cases' walks).
+//   photo     the photo's worst frame in the three engines (the browser cases' walks);
+//   taps      the studio's first taps in a fresh WebKit and in Chromium at 4x (taps_bench.js).
 // usage: node browser_bench.js SITE_DIR REFERENCE_DIR
 //   DRESSUP_BENCH_WEB_ONLY=phone,webp   some parts only
 //   DRESSUP_BENCH_WEB_RUNS=N            runs of the phone part (default 2)
@@ -416,7 +417,7 @@ async function photoFigures() {
 
 (async () => {
   const parts = { loopback: loopbackFigures, phone: () => phoneFigures(siteDir), webp: () => webpFigures(siteDir),
-    photo: photoFigures };
+    photo: photoFigures, taps: () => require("./taps_bench.js").tapsFigures(siteDir) };
   const only = (process.env.DRESSUP_BENCH_WEB_ONLY || Object.keys(parts).join(",")).split(",");
   for (const name of only) {
     if (!parts[name]) throw new Error(`no part of the browser figures called ${name} (${Object.keys(parts).join(", ")})`);
