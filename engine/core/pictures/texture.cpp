@@ -167,11 +167,13 @@ TextureCache::TextureCache(SDL_Renderer* renderer, const Files& files, PictureDe
 }
 
 TextureCache::~TextureCache() {
+    dropUpload();
     decoder_->dropAll();
     book_->cache = nullptr;
 }
 
 void TextureCache::useDecoder(PictureDecoder& decoder) {
+    dropUpload();
     decoder_->dropAll();
     ownDecodes_ += decoder_->decodeCount() - decoderDecodesAtStart_;
     decoder_ = &decoder;
@@ -203,7 +205,8 @@ bool TextureCache::makeRoom(std::size_t bytes, const std::string& name, int widt
     if (budget_->reserve(bytes)) {
         return true;
     }
-    decoder_->dropAhead(); // pictures wanted later give way to one wanted now
+    dropUpload(); // pictures wanted later give way to one wanted now
+    decoder_->dropAhead();
     bool evicted = false;
     while (!budget_->reserve(bytes)) {
         if (!book_->evictOldest()) {
@@ -283,30 +286,118 @@ void TextureCache::prefetch(const std::vector<std::string>& fileNames) {
 
 void TextureCache::prefetch(const std::vector<std::string>& fileNames, PictureNeed need) {
     for (const auto& name : fileNames) {
-        if (!cache_.count(name) && !reportedFailures_.count(name)) {
+        if (!cache_.count(name) && !reportedFailures_.count(name) && !(upload_ && upload_->picture.name == name)) {
             decoder_->request(name, files_.resourcePath(name), need);
         }
     }
 }
 
+namespace {
+// A format the renderer keeps as it is: the picture's rows go up unchanged.
+bool uploadsAsItIs(SDL_Renderer* renderer, SDL_Surface* surface) {
+    SDL_RendererInfo info{};
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0 || surface->format->palette != nullptr ||
+        SDL_HasColorKey(surface) == SDL_TRUE) {
+        return false;
+    }
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+        if (info.texture_formats[i] == surface->format->format) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool TextureCache::startUpload(DecodedPicture& p) {
+    if (p.noRoom || p.surface == nullptr || cache_.count(p.name) != 0 || !uploadsAsItIs(renderer_, p.surface)) {
+        adoptDecoded(p, true); // a failure, a copy, or a picture made whole at once
+        return false;
+    }
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, p.surface->format->format, SDL_TEXTUREACCESS_STATIC, p.surface->w, p.surface->h);
+    if (tex == nullptr) {
+        adoptDecoded(p, true);
+        return false;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    upload_.emplace();
+    upload_->picture = std::move(p);
+    p.surface = nullptr;
+    upload_->texture = tex;
+    return true;
+}
+
+bool TextureCache::uploadBand() {
+    SDL_Surface* surface = upload_->picture.surface;
+    const int rows =
+        std::max(1, static_cast<int>(kUploadBandBytes / static_cast<std::size_t>(std::max(surface->pitch, 1))));
+    const int from = upload_->rowsDone;
+    const int count = std::min(rows, surface->h - from);
+    const SDL_Rect band{0, from, surface->w, count};
+    if (SDL_UpdateTexture(upload_->texture, &band, static_cast<const Uint8*>(surface->pixels) + from * surface->pitch,
+                          surface->pitch) != 0) {
+        log("texture: cannot make a texture of '%s': %s", upload_->picture.name.c_str(), SDL_GetError());
+        reportedFailures_.insert(upload_->picture.name);
+        dropUpload();
+        return false;
+    }
+    upload_->rowsDone = from + count;
+    if (upload_->rowsDone < surface->h) {
+        return false;
+    }
+    finishUpload();
+    return true;
+}
+
+void TextureCache::finishUpload() {
+    Upload done = std::move(*upload_);
+    upload_.reset();
+    SDL_Surface* surface = done.picture.surface;
+    auto texture =
+        std::make_shared<Texture>(done.texture, surface->w, surface->h, done.picture.name, budget_, done.picture.bytes);
+    SDL_FreeSurface(surface); // the texture holds its bytes in the budget now
+    Book::Use& use = book_->uses[texture.get()];
+    use.handedOut = true; // as if just let go: the unused budget applies
+    use.releasedAt = ++book_->clock;
+    cache_.emplace(done.picture.name, std::move(texture));
+    book_->trim();
+}
+
+void TextureCache::dropUpload() {
+    if (!upload_) {
+        return;
+    }
+    SDL_DestroyTexture(upload_->texture);
+    SDL_FreeSurface(upload_->picture.surface);
+    budget_->release(upload_->picture.bytes);
+    upload_.reset();
+}
+
 void TextureCache::uploadPrefetched(double budgetSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds; };
     decoder_->pump();
     if (untakenPreloads_) {
         trimUnused(); // a build takes its preloads before any frame
     }
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    DecodedPicture p;
-    while (decoder_->takeReady(&p)) {
-        adoptDecoded(p, true);
-        if (std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) {
-            break;
+    for (bool first = true; first || !spent(); first = false) {
+        if (!upload_) {
+            DecodedPicture p;
+            if (!decoder_->takeReady(&p)) {
+                return;
+            }
+            if (!startUpload(p)) {
+                continue; // filed or refused whole: that was this turn's work
+            }
         }
+        uploadBand();
     }
 }
 
 std::size_t TextureCache::prefetchPending() const {
-    return decoder_->pending();
+    return decoder_->pending() + (upload_ ? 1 : 0);
 }
 
 TexturePtr TextureCache::handOut(const TexturePtr& cached) {
@@ -328,6 +419,10 @@ TexturePtr TextureCache::handOut(const TexturePtr& cached) {
 }
 
 TexturePtr TextureCache::get(const std::string& fileName) {
+    if (upload_ && upload_->picture.name == fileName) {
+        while (upload_ && !uploadBand()) {
+        }
+    }
     if (auto it = cache_.find(fileName); it != cache_.end()) {
         return handOut(it->second);
     }
@@ -439,6 +534,7 @@ void TextureCache::trimUnused() {
 }
 
 void TextureCache::purgeUnused() {
+    dropUpload();
     decoder_->dropAll();
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (book_->unused(it->second.get())) {
@@ -451,6 +547,7 @@ void TextureCache::purgeUnused() {
 }
 
 void TextureCache::clear() {
+    dropUpload();
     decoder_->dropAll();
     cache_.clear();
     book_->uses.clear();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -93,9 +94,13 @@ public:
     void prefetch(const std::vector<std::string>& fileNames, PictureNeed need);
     void prefetch(const std::vector<std::string>& fileNames);
     // Once a frame: the decoder's share of work, preloads nothing took let
-    // go, and textures of pictures decoded ahead, stopping once about
-    // `budgetSeconds` have gone (at least one a call).
-    void uploadPrefetched(double budgetSeconds = 0.004);
+    // go, and textures of pictures decoded ahead, each uploaded in bands of
+    // rows (kUploadBandBytes), stopping once about `budgetSeconds` have gone
+    // (at least one band a call): a large picture takes a few frames, none
+    // of them long. A picture part-uploaded is not in the cache until its
+    // last band; a get() of it uploads the rest at once.
+    void uploadPrefetched(double budgetSeconds = 0.002);
+    static constexpr std::size_t kUploadBandBytes = 128u << 10;
     // Pictures asked for ahead that have no texture yet.
     std::size_t prefetchPending() const;
     static constexpr std::size_t kPrefetchAheadBytes = kPicturesAheadBytes;
@@ -138,6 +143,19 @@ private:
     // Files a decoded picture under its name (or logs a failure); `asUnused`
     // counts it as just let go, within the unused budget.
     void adoptDecoded(DecodedPicture& picture, bool asUnused);
+    // The picture decoded ahead whose texture is being uploaded band by band.
+    struct Upload {
+        DecodedPicture picture;
+        SDL_Texture* texture = nullptr;
+        int rowsDone = 0;
+    };
+    // Starts uploading a picture decoded ahead (false: nothing to upload in
+    // bands, the picture was filed or refused at once).
+    bool startUpload(DecodedPicture& picture);
+    // Uploads one more band; true once the picture is whole and cached.
+    bool uploadBand();
+    void finishUpload();
+    void dropUpload();
     // Holds `bytes` in the budget for `name`, letting go of pictures decoded
     // ahead and then of unused ones, least recently let go first, as needed.
     // False (one line per picture) when even that leaves no room.
@@ -157,6 +175,7 @@ private:
     std::size_t ownDecodes_ = 0;
     std::size_t decoderDecodesAtStart_ = 0;
     bool untakenPreloads_ = false; // preloads a frame may let go
+    std::optional<Upload> upload_;
     std::size_t unusedBudget_ = kUnusedBudget;
 };
 

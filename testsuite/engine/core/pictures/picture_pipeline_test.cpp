@@ -2,6 +2,7 @@
 // system refuses, the one budget every decoded picture fits, the decoder
 // seam with a decoder that delivers some frames later, and the pictures a
 // layer declares.
+#include "engine/capture.hpp"
 #include "engine/engine.hpp"
 #include "engine/input.hpp"
 #include "engine/picture_pipeline.hpp"
@@ -411,6 +412,66 @@ TEST_F(PicturePipelineTest, ADecoderThatDeliversFramesLaterServesTheCache) {
     EXPECT_EQ(cache().prefetchPending(), 0u);
     EXPECT_EQ(now->texture(), eng::Sprite::create(h->context(), pic(3))->texture());
     EXPECT_EQ(budget().used(), cache().bytes());
+}
+
+// A picture decoded ahead goes up in bands of rows, one a frame when the
+// frame's share is spent at once: it is in the cache only once whole, the
+// next waits its turn, the budget counts each picture once throughout; one
+// wanted meanwhile is made whole at once, with every row where it belongs.
+TEST_F(PicturePipelineTest, APictureAheadGoesUpInBandsAndOneWantedMeanwhileIsMadeWholeAtOnce) {
+    constexpr int kW = 256, kH = 600; // 1 KiB rows: 128 rows a band
+    eng::Image rows{kW, kH, std::vector<std::uint8_t>(static_cast<std::size_t>(kW) * kH * 3)};
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* px = &rows.rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
+            px[0] = static_cast<std::uint8_t>(y % 256);
+            px[1] = static_cast<std::uint8_t>(y / 256 * 60);
+            px[2] = static_cast<std::uint8_t>(x);
+        }
+    }
+    ASSERT_TRUE(eng::savePng(rows, path("rows.png")));
+    h->setPictureDecoder(std::make_unique<LaterDecoder>(h->pictureBudget()));
+    cache().prefetch({"large.png", "rows.png"}, eng::PictureNeed::AheadOfTap);
+    cache().uploadPrefetched(0.0);
+    cache().uploadPrefetched(0.0);
+    const std::size_t both = 4 * kMiB + eng::pictureBytes(kW, kH);
+    const int bands = static_cast<int>(4 * kMiB / eng::TextureCache::kUploadBandBytes);
+    int calls = 0;
+    while (!cache().contains("large.png") && calls < 10 * bands) {
+        cache().uploadPrefetched(0.0);
+        ++calls;
+        EXPECT_FALSE(cache().contains("rows.png")) << "two pictures went up side by side";
+        EXPECT_EQ(budget().used(), both) << "after " << calls << " bands";
+    }
+    EXPECT_EQ(calls, bands) << "the large picture did not go up a band a frame";
+    EXPECT_EQ(cache().prefetchPending(), 1u);
+
+    cache().uploadPrefetched(0.0); // the first of its five bands
+    EXPECT_FALSE(cache().contains("rows.png"));
+    const std::size_t decoded = cache().decodeCount();
+    auto sprite = eng::Sprite::create(h->context(), "rows.png");
+    ASSERT_NE(sprite->texture(), nullptr);
+    EXPECT_EQ(cache().decodeCount(), decoded) << "decoded again, not finished";
+    EXPECT_EQ(cache().prefetchPending(), 0u);
+    EXPECT_EQ(budget().used(), cache().bytes());
+    EXPECT_EQ(budget().used(), both);
+
+    sprite->setPosition(kW / 2.f, kH / 2.f);
+    auto target = eng::RenderTarget::create(h->context(), kW, kH);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->begin());
+    target->visitTree(*sprite);
+    target->end();
+    const auto image = target->readImage();
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->rgb.size(), rows.rgb.size());
+    int wrongRows = 0;
+    for (int y = 0; y < kH; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y) * kW * 3;
+        wrongRows +=
+            std::equal(rows.rgb.begin() + row, rows.rgb.begin() + row + kW * 3, image->rgb.begin() + row) ? 0 : 1;
+    }
+    EXPECT_EQ(wrongRows, 0);
 }
 
 // --- what a layer declares ------------------------------------------------------------
