@@ -232,12 +232,18 @@ TEST_F(PicturePipelineTest, EveryDecodedPictureFitsTheBudgetAndOneThatDoesNotIsO
     EXPECT_EQ(refused, 6);
     EXPECT_LE(budget().peak(), 6 * kMiB);
     EXPECT_EQ(budget().used(), cache().bytes());
+    // The workers finish in any order: which six fit is theirs to say.
+    auto holder = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s->texture() != nullptr; });
+    auto refusedOne = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s->texture() == nullptr; });
+    ASSERT_NE(holder, shown.end());
+    ASSERT_NE(refusedOne, shown.end());
+    const std::string lateName = names[static_cast<std::size_t>(refusedOne - shown.begin())];
     // Asked for again: still no room, and no second line.
-    EXPECT_EQ(eng::Sprite::create(h->context(), pic(11))->texture(), nullptr);
-    EXPECT_EQ(linesWith("'" + pic(11) + "'"), 1);
+    EXPECT_EQ(eng::Sprite::create(h->context(), lateName)->texture(), nullptr);
+    EXPECT_EQ(linesWith("'" + lateName + "'"), 1);
 
-    shown.front().reset(); // let go, and dropped (no unused budget)
-    auto late = eng::Sprite::create(h->context(), pic(11));
+    holder->reset(); // let go, and dropped (no unused budget)
+    auto late = eng::Sprite::create(h->context(), lateName);
     ASSERT_NE(late->texture(), nullptr);
     EXPECT_EQ(budget().used(), 6 * kMiB);
     shown.clear();
