@@ -34,8 +34,8 @@ std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& ima
 
 } // namespace
 
-QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare)
-    : encode_(std::move(encode)), prepare_(std::move(prepare)) {}
+QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare, Rows rows)
+    : encode_(std::move(encode)), prepare_(std::move(prepare)), rows_(std::move(rows)) {}
 
 QueuedPngSaver::~QueuedPngSaver() {
     if (const std::size_t n = pending(); n > 0) {
@@ -55,8 +55,12 @@ std::size_t QueuedPngSaver::pending() const {
 }
 
 void QueuedPngSaver::save(Image image, std::string path, Done done) {
+    queue(std::move(image), std::move(path), std::move(done), 0);
+}
+
+void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned gathered) {
     if (!inFlight_ && waiting_.empty()) {
-        Job job{nextTicket_++, std::move(image), std::move(path), {}};
+        Job job{nextTicket_++, std::move(image), std::move(path), {}, gathered};
         if (done) {
             job.dones.push_back(std::move(done));
         }
@@ -72,8 +76,9 @@ void QueuedPngSaver::save(Image image, std::string path, Done done) {
     if (!waiting_.empty() && waiting_.back().path == path) {
         // Not started yet: the newer picture takes its place.
         waiting_.back().image = std::move(image);
+        waiting_.back().gathered = gathered;
     } else {
-        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}});
+        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}, gathered});
     }
     if (done) {
         waiting_.back().dones.push_back(std::move(done));
@@ -92,12 +97,13 @@ bool QueuedPngSaver::readSome(Unread& u) {
         u.image.width = u.target->width();
         u.image.height = u.target->height();
         u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+        u.picture = nextPicture_++;
         return false;
     }
     if (u.target && u.rowsRead == u.image.height) {
         // Read whole: handed over in a frame of its own.
         u.target.reset();
-        save(std::move(u.image), std::move(u.path), std::move(u.done));
+        queue(std::move(u.image), std::move(u.path), std::move(u.done), rows_ ? u.picture : 0);
         return true;
     }
     const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
@@ -110,12 +116,15 @@ bool QueuedPngSaver::readSome(Unread& u) {
         }
         return true;
     }
+    if (rows_) {
+        rows_(u.picture, u.image, u.rowsRead, rows);
+    }
     u.rowsRead += rows;
     return false;
 }
 
 bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
-    if (!encoderGone_ && encode_ && encode_(job.ticket, job.image)) {
+    if (!encoderGone_ && encode_ && encode_(job.ticket, job.image, job.gathered)) {
         inFlight_ = std::move(job);
         return true;
     }

@@ -34,14 +34,20 @@ public:
     static constexpr int kRowsPerFrame = 64;
 
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
-    // through encoded() or cannotEncode(). False when there is nothing to
+    // through encoded() or cannotEncode(). `gathered` names the picture
+    // whose every row went to the encoder through `Rows` (0: none did), so
+    // the hand-over need not copy them again. False when there is nothing to
     // hand it to: the picture is then saved on this thread, today's way.
-    using Encode = std::function<bool(unsigned ticket, const Image& image)>;
+    using Encode = std::function<bool(unsigned ticket, const Image& image, unsigned gathered)>;
     // Readies the encoder (a worker to start, say) in a frame of its own
     // while a picture waits to be read, so the frame that hands it over
     // only hands it.
     using Prepare = std::function<void()>;
-    explicit QueuedPngSaver(Encode encode, Prepare prepare = {});
+    // Each band of picture `picture` as it is read, rows [firstRow,
+    // firstRow + rows) of `image`: an encoder can gather them as they come,
+    // a band's copy a frame rather than the whole picture's in one.
+    using Rows = std::function<void(unsigned picture, const Image& image, int firstRow, int rows)>;
+    explicit QueuedPngSaver(Encode encode, Prepare prepare = {}, Rows rows = {});
     ~QueuedPngSaver() override;
     QueuedPngSaver(const QueuedPngSaver&) = delete;
     QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
@@ -65,6 +71,7 @@ private:
         Image image;
         std::string path;
         std::vector<Done> dones;
+        unsigned gathered = 0; // the picture the encoder holds every row of (0: none)
     };
     enum class Arrived { Nothing, Png, Failed, Cannot };
     struct Told {
@@ -72,6 +79,8 @@ private:
         bool saved = false;
     };
 
+    // save(), for a picture whose rows the encoder may hold already.
+    void queue(Image image, std::string path, Done done, unsigned gathered);
     // Starts waiting pictures until one is being encoded elsewhere.
     void startNext(std::vector<Told>& told);
     // False when the encoder could not take it (then saved here, into `told`).
@@ -88,6 +97,7 @@ private:
         Image image;                        // the rows read so far
         int rowsRead = 0;
         bool prepared = false;
+        unsigned picture = 0; // names its rows for the encoder
     };
     // One frame's reading of the first target due; true when it is done
     // (read whole, or failed and its caller told).
@@ -95,7 +105,9 @@ private:
 
     Encode encode_;
     Prepare prepare_;
+    Rows rows_;
     std::vector<Unread> unread_;
+    unsigned nextPicture_ = 1;
     unsigned long long pumps_ = 0;
     bool encoderGone_ = false;
     unsigned nextTicket_ = 1;

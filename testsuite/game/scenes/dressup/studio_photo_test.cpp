@@ -379,7 +379,7 @@ protected:
     };
 
     void useEncoderElsewhere() {
-        auto saver = std::make_unique<eng::QueuedPngSaver>([e = encoder](unsigned ticket, const eng::Image& image) {
+        auto saver = std::make_unique<eng::QueuedPngSaver>([e = encoder](unsigned ticket, const eng::Image& image, unsigned) {
             e->handed.emplace_back(ticket, image);
             return true;
         });
