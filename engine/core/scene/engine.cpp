@@ -75,6 +75,7 @@ Engine::Engine()
 
 Engine::~Engine() {
     // Scenes first: their sprites hold textures of the cache and renderer.
+    warmUp_.reset();
     pending_.reset();
     running_.reset();
     overlay_.reset();
@@ -98,6 +99,7 @@ void Engine::setView(std::unique_ptr<View> view) {
         return;
     }
     // Textures belong to a renderer; a new view means a new cache.
+    warmUp_.reset();
     if (textures_) {
         textures_->clear();
     }
