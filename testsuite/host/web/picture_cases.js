@@ -155,37 +155,55 @@ for (const [how, script, why] of [
   });
 }
 
-test("a picture the browser cannot decode is one line, and the game plays on", async (t) => {
-  const restPack = sitePacks(t.site).rest;
-  const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
-  const picture = "table.png"; // the carousel's, decoded ahead while the title shows
-  check(files[picture], "the rest of the game holds the carousel's table");
-  const site = await t.serve({
-    override: (p, bytes) => {
-      if (p !== `/${restPack}`) return null;
-      const copy = Buffer.from(bytes);
-      copy.fill(0x5a, files[picture].start + 40, files[picture].end); // its header, then nonsense
-      return copy;
-    },
+// The carousel's table, decoded ahead while the title shows, made bad in
+// the rest of the game's pack, three ways: its data nonsense after its
+// header (the worker's decoder refuses it; without workers, the game's own),
+// and cut short (refused from its header before any decode).
+function spoilTable(how) {
+  return (bytes, at) => {
+    const copy = Buffer.from(bytes);
+    if (how === "cut") {
+      // The record holds half the file, its size field saying so.
+      const half = Math.floor((at.end - at.start) / 2);
+      copy.writeUInt32LE(half, at.start - 4);
+      return Buffer.concat([copy.subarray(0, at.start + half), copy.subarray(at.end)]);
+    }
+    copy.fill(0x5a, at.start + 40, at.end); // its header, then nonsense
+    return copy;
+  };
+}
+for (const [how, spoil, prelude, line] of [
+  ["a broken WebP the browser cannot decode", spoilTable("nonsense"), "", /browser cannot decode/],
+  ["a WebP cut short", spoilTable("cut"), "", /a WebP cut short/],
+  ["a broken WebP, without workers", spoilTable("nonsense"), "window.Worker = undefined;", /a broken WebP/],
+]) {
+  test(`a picture that is ${how} is one line, and the game plays on`, async (t) => {
+    const restPack = sitePacks(t.site).rest;
+    const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
+    const picture = "table.png";
+    const at = files[picture];
+    check(at, "the rest of the game holds the carousel's table");
+    const head = fs.readFileSync(path.join(t.site, restPack)).subarray(at.start, at.start + 16).toString("latin1");
+    check(/^RIFF....WEBPVP8L/s.test(head), `the site ships ${picture} as a lossless WebP, not ${JSON.stringify(head)}`);
+    const site = await t.serve({ prelude, override: (p, bytes) => (p === `/${restPack}` ? spoil(bytes, at) : null) });
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle();
+    await sleep(1500); // the rest arrives and the carousel's pictures are decoded ahead
+    await s.tap(527, 797); // play
+    await sleep(1500);
+    await s.tap(690, 729); // the second character
+    await sleep(1200);
+    await s.tap(384, 606); // into the studio
+    const start = ref("studio/studio_01_start.png");
+    await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
+    const p = await s.probe();
+    const about = p.log.filter((l) => l.includes(picture));
+    check(about.length === 1 && line.test(about[0]), `one line for the broken picture, ${line}, not:\n${about.join("\n")}`);
+    check((await decodes(s)).inPage === Boolean(prelude), prelude ? "the game decoded it" : "the browser decoded it");
+    check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   });
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle();
-  await sleep(1500); // the rest arrives and the carousel's pictures are decoded ahead
-  await s.tap(527, 797); // play
-  await sleep(1500);
-  await s.tap(690, 729); // the second character
-  await sleep(1200);
-  await s.tap(384, 606); // into the studio
-  const start = ref("studio/studio_01_start.png");
-  await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
-  const p = await s.probe();
-  const about = p.log.filter((l) => l.includes(picture));
-  check(about.length === 1 && /browser cannot decode/.test(about[0]),
-    `one line for the broken picture, from the browser's decoder, not:\n${about.join("\n")}`);
-  check(!(await decodes(s)).inPage, "the browser decoded it");
-  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
-});
+}
 
 // A small PNG made here: straight RGBA, every alpha from see-through to
 // opaque under colours a premultiplied canvas would round.
