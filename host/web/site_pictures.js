@@ -28,13 +28,17 @@ function run(args) {
     let err = "";
     p.stderr.on("data", (d) => (err += d));
     p.on("error", reject);
-    p.on("close", (code) => (code === 0 ? resolve() : reject(new Error(`cwebp ${args.join(" ")}: ${err.trim() || code}`))));
+    p.on("close", (code) => {
+      if (code === 0) resolve();
+      else reject(new Error(`cwebp ${args.join(" ")}: ${err.trim() || code}`));
+    });
   });
 }
 
 // { name: WebP file } for every .png of `resourceDir`, encoding those not in
 // `cacheDir` yet, `jobs` at a time.
-async function sitePictures(resourceDir, cacheDir, jobs = Number(process.env.DRESSUP_JOBS) || os.cpus().length) {
+async function sitePictures(resourceDir, cacheDir,
+  jobs = Number(process.env.DRESSUP_JOBS) || Math.min(6, os.cpus().length)) {
   const version = encoderVersion();
   fs.mkdirSync(cacheDir, { recursive: true });
   const names = fs.readdirSync(resourceDir).filter((n) => n.endsWith(".png")).sort();
@@ -47,6 +51,11 @@ async function sitePictures(resourceDir, cacheDir, jobs = Number(process.env.DRE
     const webp = path.join(cacheDir, `${key}.webp`);
     out[n] = webp;
     if (!fs.existsSync(webp)) todo.push([png, webp]);
+  }
+  // Pictures of earlier versions go.
+  const kept = new Set(Object.values(out).map((f) => path.basename(f)));
+  for (const f of fs.readdirSync(cacheDir)) {
+    if (!kept.has(f)) fs.rmSync(path.join(cacheDir, f), { force: true });
   }
   let next = 0;
   const worker = async () => {

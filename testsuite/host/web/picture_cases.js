@@ -6,6 +6,7 @@ const fs = require("fs");
 const path = require("path");
 const { sleep, check, ref, stableMask, test } = require("./harness.js");
 const { readPack, sitePacks } = require("../../../host/web/packs.js");
+const { OPTIONS } = require("../../../host/web/site_pictures.js");
 
 // What the page's decoder counted: pictures the browser decoded, and those
 // the game thread had to decode itself.
@@ -173,7 +174,8 @@ function spoilTable(how) {
   };
 }
 for (const [how, spoil, prelude, line] of [
-  ["a broken WebP the browser cannot decode", spoilTable("nonsense"), "", /browser cannot decode/],
+  // (WebKit hands the worker see-through pixels for it: the game decodes it then.)
+  ["a broken WebP the browser cannot decode", spoilTable("nonsense"), "", /browser cannot decode|a broken WebP/],
   ["a WebP cut short", spoilTable("cut"), "", /a WebP cut short/],
   ["a broken WebP, without workers", spoilTable("nonsense"), "window.Worker = undefined;", /a broken WebP/],
 ]) {
@@ -238,61 +240,75 @@ function pngOf(width, height, rgba) {
     chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))), chunk("IEND", Buffer.alloc(0))]);
 }
 
-test("the browser's decoder gives the file's own pixels, half-transparent ones too", async (t) => {
-  const width = 16, height = 16;
-  const rgba = new Uint8Array(width * height * 4);
-  const alphas = [0, 1, 2, 3, 7, 16, 31, 64, 100, 127, 128, 129, 200, 250, 254, 255];
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const i = (y * width + x) * 4;
-      rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 3) & 255, (255 - x * 13 - y) & 255, alphas[x]], i);
-    }
+// The same pixels as the site's lossless WebP (site_pictures.js's options).
+function webpOf(png) {
+  const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "twirl-webp-"));
+  try {
+    fs.writeFileSync(path.join(dir, "p.png"), png);
+    require("child_process").execFileSync("cwebp", [...OPTIONS, path.join(dir, "p.png"), "-o", path.join(dir, "p.webp")]);
+    return fs.readFileSync(path.join(dir, "p.webp"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
-  const png = pngOf(width, height, rgba);
-  const site = await t.serve();
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle();
-  await s.allowScripts("the worker is asked directly; nothing here waits for a touch");
-  const got = await s.evaluate((bytes) => new Promise((resolve) => {
-    const w = new Worker("picture-worker.js");
-    let rounded = "";
-    w.onmessage = (e) => {
-      if (e.data.ready !== undefined) {
-        rounded = e.data.rounded || "";
-        if (!e.data.ready) resolve({ error: e.data.why });
-        const b = new Uint8Array(bytes).buffer;
-        w.postMessage({ id: 7, bytes: b }, [b]);
-      } else {
-        w.terminate();
-        resolve({ id: e.data.id, width: e.data.width, height: e.data.height, error: e.data.error, rounded,
-          pixels: e.data.pixels ? Array.from(new Uint8Array(e.data.pixels)) : null });
+}
+
+for (const [form, encode] of [["PNG", (png) => png], ["lossless WebP", webpOf]]) {
+  test(`the browser's decoder gives the file's own pixels, half-transparent ones too: ${form}`, async (t) => {
+    const width = 16, height = 16;
+    const rgba = new Uint8Array(width * height * 4);
+    const alphas = [0, 1, 2, 3, 7, 16, 31, 64, 100, 127, 128, 129, 200, 250, 254, 255];
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const i = (y * width + x) * 4;
+        rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 3) & 255, (255 - x * 13 - y) & 255, alphas[x]], i);
       }
-    };
-  }), Array.from(png));
-  check(!got.error && got.id === 7 && got.width === width && got.height === height,
-    `the worker decoded the picture: ${JSON.stringify({ ...got, pixels: undefined })}`);
-  let worst = 0, differing = 0, opaqueOrAlpha = 0;
-  for (let i = 0; i < rgba.length; i += 4) {
-    const a = rgba[i + 3];
-    for (let c = 0; c < 4; c++) {
-      if (got.pixels[i + c] === rgba[i + c]) continue;
-      differing++;
-      if (c === 3 || a === 255) opaqueOrAlpha++;
-      // What the pixel adds once blended over anything: colour times alpha.
-      worst = Math.max(worst, c === 3 ? 255 : (Math.abs(got.pixels[i + c] - rgba[i + c]) * a) / 255);
     }
-  }
-  if (got.rounded) {
-    // Through 8-bit premultiplied values and back: a level and a half at most,
-    // and never in an opaque pixel or an alpha.
-    t.note(`this engine's worker rounds: ${got.rounded}`);
-    check(opaqueOrAlpha === 0 && worst <= 1.5,
-      `rounded: ${opaqueOrAlpha} opaque or alpha channels differ; blended, off by ${worst.toFixed(2)} levels`);
-  } else {
-    check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
-  }
-});
+    const png = encode(pngOf(width, height, rgba));
+    const site = await t.serve();
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle();
+    await s.allowScripts("the worker is asked directly; nothing here waits for a touch");
+    const got = await s.evaluate((bytes) => new Promise((resolve) => {
+      const w = new Worker("picture-worker.js");
+      let rounded = "";
+      w.onmessage = (e) => {
+        if (e.data.ready !== undefined) {
+          rounded = e.data.rounded || "";
+          if (!e.data.ready) resolve({ error: e.data.why });
+          const b = new Uint8Array(bytes).buffer;
+          w.postMessage({ id: 7, bytes: b }, [b]);
+        } else {
+          w.terminate();
+          resolve({ id: e.data.id, width: e.data.width, height: e.data.height, error: e.data.error, rounded,
+            pixels: e.data.pixels ? Array.from(new Uint8Array(e.data.pixels)) : null });
+        }
+      };
+    }), Array.from(png));
+    check(!got.error && got.id === 7 && got.width === width && got.height === height,
+      `the worker decoded the picture: ${JSON.stringify({ ...got, pixels: undefined })}`);
+    let worst = 0, differing = 0, opaqueOrAlpha = 0;
+    for (let i = 0; i < rgba.length; i += 4) {
+      const a = rgba[i + 3];
+      for (let c = 0; c < 4; c++) {
+        if (got.pixels[i + c] === rgba[i + c]) continue;
+        differing++;
+        if (c === 3 || a === 255) opaqueOrAlpha++;
+        // What the pixel adds once blended over anything: colour times alpha.
+        worst = Math.max(worst, c === 3 ? 255 : (Math.abs(got.pixels[i + c] - rgba[i + c]) * a) / 255);
+      }
+    }
+    if (got.rounded) {
+      // Through 8-bit premultiplied values and back: a level and a half at most,
+      // and never in an opaque pixel or an alpha.
+      t.note(`this engine's worker rounds: ${got.rounded}`);
+      check(opaqueOrAlpha === 0 && worst <= 1.5,
+        `rounded: ${opaqueOrAlpha} opaque or alpha channels differ; blended, off by ${worst.toFixed(2)} levels`);
+    } else {
+      check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
+    }
+  });
+}
 
 test("without workers the game decodes its pictures itself, says so once, and the studio is whole", async (t) => {
   const site = await t.serve({ prelude: "window.Worker = undefined;" });
