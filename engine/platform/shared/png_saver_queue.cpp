@@ -3,6 +3,7 @@
 #include "engine/log.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -34,17 +35,20 @@ std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& ima
 
 } // namespace
 
-QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare)
-    : encode_(std::move(encode)), prepare_(std::move(prepare)) {}
+QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare, Rows rows)
+    : encode_(std::move(encode)), prepare_(std::move(prepare)), rows_(std::move(rows)) {}
 
 QueuedPngSaver::~QueuedPngSaver() {
     if (const std::size_t n = pending(); n > 0) {
         log("capture: %zu photo%s still being made dropped as the game ends", n, n == 1 ? "" : "s");
     }
+    if (placing_) {
+        std::remove(temporary_.c_str()); // not left behind for a later save to clear
+    }
 }
 
 std::size_t QueuedPngSaver::pending() const {
-    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0);
+    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0) + (placing_ ? placing_->dones.size() : 0);
     for (const Told& t : toTell_) {
         n += t.dones.size();
     }
@@ -55,8 +59,12 @@ std::size_t QueuedPngSaver::pending() const {
 }
 
 void QueuedPngSaver::save(Image image, std::string path, Done done) {
+    queue(std::move(image), std::move(path), std::move(done), 0);
+}
+
+void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned gathered) {
     if (!inFlight_ && waiting_.empty()) {
-        Job job{nextTicket_++, std::move(image), std::move(path), {}};
+        Job job{nextTicket_++, std::move(image), std::move(path), {}, gathered};
         if (done) {
             job.dones.push_back(std::move(done));
         }
@@ -72,8 +80,9 @@ void QueuedPngSaver::save(Image image, std::string path, Done done) {
     if (!waiting_.empty() && waiting_.back().path == path) {
         // Not started yet: the newer picture takes its place.
         waiting_.back().image = std::move(image);
+        waiting_.back().gathered = gathered;
     } else {
-        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}});
+        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}, gathered});
     }
     if (done) {
         waiting_.back().dones.push_back(std::move(done));
@@ -92,12 +101,13 @@ bool QueuedPngSaver::readSome(Unread& u) {
         u.image.width = u.target->width();
         u.image.height = u.target->height();
         u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
+        u.picture = nextPicture_++;
         return false;
     }
     if (u.target && u.rowsRead == u.image.height) {
         // Read whole: handed over in a frame of its own.
         u.target.reset();
-        save(std::move(u.image), std::move(u.path), std::move(u.done));
+        queue(std::move(u.image), std::move(u.path), std::move(u.done), rows_ ? u.picture : 0);
         return true;
     }
     const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
@@ -110,12 +120,15 @@ bool QueuedPngSaver::readSome(Unread& u) {
         }
         return true;
     }
+    if (rows_) {
+        rows_(u.picture, u.image, u.rowsRead, rows);
+    }
     u.rowsRead += rows;
     return false;
 }
 
 bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
-    if (!encoderGone_ && encode_ && encode_(job.ticket, job.image)) {
+    if (!encoderGone_ && encode_ && encode_(job.ticket, job.image, job.gathered)) {
         inFlight_ = std::move(job);
         return true;
     }
@@ -157,13 +170,13 @@ void QueuedPngSaver::cannotEncode(unsigned ticket, const std::string& why) {
     why_ = why;
 }
 
-bool QueuedPngSaver::writeArrived(const Job& job) {
+std::string QueuedPngSaver::writeArrived(const Job& job) {
     const std::string wrong = arrived_ == Arrived::Failed ? "PNG encoding failed: " + why_ : notThePicture(png_, job.image);
     if (wrong.empty()) {
-        return saveWholeFile(png_, job.path);
+        return writeTemporaryFile(png_, job.path);
     }
     log("capture: cannot save %s: %s", job.path.c_str(), wrong.c_str());
-    return false;
+    return {};
 }
 
 void QueuedPngSaver::tell(std::vector<Told>& told) {
@@ -178,9 +191,10 @@ void QueuedPngSaver::tell(std::vector<Told>& told) {
 void QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
     // One step of the photos' work a frame, each a frame's share on a slow
-    // phone: the callers of a written file are told (the host then reads
-    // it), the frame after the write; then the pictures done with are freed
-    // and the next waiting one handed over.
+    // phone: the PNG written under a temporary name, renamed into place the
+    // frame after, its callers told (the host then reads it) the frame after
+    // that; then the pictures done with are freed and the next waiting one
+    // handed over.
     if (!toTell_.empty()) {
         tell(toTell_);
         return;
@@ -193,21 +207,34 @@ void QueuedPngSaver::pump() {
         tell(told);
         return;
     }
+    if (placing_) {
+        const bool saved = moveIntoPlace(temporary_, placing_->path);
+        toTell_.push_back({std::move(placing_->dones), saved});
+        spent_.push_back(std::move(placing_->image.rgb));
+        placing_.reset();
+        temporary_.clear();
+        nextDue_ = true;
+        return;
+    }
     if (arrived_ != Arrived::Nothing) {
         Job job = std::move(*inFlight_);
         inFlight_.reset();
-        bool saved = false;
         if (arrived_ == Arrived::Cannot) {
             encoderGone(why_);
-            saved = savePng(job.image, job.path);
+            const bool saved = savePng(job.image, job.path);
+            toTell_.push_back({std::move(job.dones), saved});
+            spent_.push_back(std::move(job.image.rgb));
+            nextDue_ = true;
+        } else if (std::string temporary = writeArrived(job); !temporary.empty()) {
+            temporary_ = std::move(temporary);
+            placing_ = std::move(job);
         } else {
-            saved = writeArrived(job);
+            toTell_.push_back({std::move(job.dones), false});
+            spent_.push_back(std::move(job.image.rgb));
+            nextDue_ = true;
         }
-        toTell_.push_back({std::move(job.dones), saved});
-        spent_.push_back(std::move(job.image.rgb));
         spent_.push_back(std::move(png_));
         png_.clear();
-        nextDue_ = true;
         arrived_ = Arrived::Nothing;
         why_.clear();
         return;

@@ -23,20 +23,29 @@ std::unique_ptr<std::uint8_t[]> arriving; // the PNG the page is copying in
 std::size_t arrivingSize = 0;
 
 // clang-format off
-// The worker is made at the first photo, in a frame while the photo waits to
-// be read (a null picture only makes it): the title and the carousel never
-// fetch it. Messages sent before it has loaded wait for it.
-EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width, int height), {
-    var encoder = Module["photoEncoder"];
-    if (encoder === undefined) {
-        encoder = null;
+// The page's side of the photos, one entry for its three steps:
+//   op 0  readies the encoder: its worker is made in a task of its own right
+//         after this frame (making it took a slow phone's frame), at the
+//         first photo only: the title and the carousel never fetch it;
+//   op 1  rows [firstRow, firstRow + rows) of picture `a`, gathered into a
+//         buffer the page owns as they are read, a band a frame;
+//   op 2  hands photo `a` over: picture `b`'s gathered rows when the page
+//         holds all of them (no copy in this frame), else a copy of `rgb`.
+// Messages sent before the worker has loaded wait for it. 0: no encoder.
+EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* rgb, int width, int height, int firstRow, int rows), {
+    function encoder() {
+        var made = Module["photoEncoder"];
+        if (made !== undefined) {
+            return made;
+        }
+        made = null;
         try {
             if (typeof Worker !== "function" || typeof OffscreenCanvas !== "function" ||
                 typeof OffscreenCanvas.prototype.convertToBlob !== "function") {
                 throw new Error("this browser has no OffscreenCanvas.convertToBlob");
             }
-            encoder = new Worker("photo-worker.js");
-            encoder.onmessage = function (e) {
+            made = new Worker("photo-worker.js");
+            made.onmessage = function (e) {
                 var m = e.data || {};
                 if (m.png instanceof ArrayBuffer && m.png.byteLength > 0) {
                     var at = Module["_dressup_photo_buffer"](m.png.byteLength);
@@ -51,7 +60,7 @@ EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width
                                 [m.ticket >>> 0, m.cannot ? 1 : 0, String(m.cannot || m.error || "no PNG came back")]);
             };
             // The script did not load (offline without it, say) or threw.
-            encoder.onerror = function (e) {
+            made.onerror = function (e) {
                 e.preventDefault();
                 Module["photoEncoder"] = null;
                 Module["ccall"]("dressup_photo_failed", null, ["number", "number", "string"],
@@ -59,19 +68,43 @@ EM_JS(int, handPhotoToPage, (unsigned ticket, const std::uint8_t* rgb, int width
             };
         } catch (e) {
             console.log("photo: " + e);
-            encoder = null;
+            made = null;
         }
-        Module["photoEncoder"] = encoder;
+        Module["photoEncoder"] = made;
+        return made;
     }
-    if (!encoder) {
-        return 0;
-    }
-    if (!rgb) {
+    if (op === 0) {
+        if (Module["photoEncoder"] === undefined && !Module["photoEncoderDue"]) {
+            Module["photoEncoderDue"] = true;
+            setTimeout(function () { encoder(); }, 0);
+        }
         return 1;
     }
-    var pixels = HEAPU8.slice(rgb, rgb + width * height * 3);
-    Module["photoEncoding"] = ticket;
-    encoder.postMessage({ ticket: ticket, width: width, height: height, rgb: pixels.buffer }, [pixels.buffer]);
+    var size = width * height * 3;
+    if (op === 1) {
+        var g = Module["photoRows"];
+        if (firstRow === 0) {
+            g = Module["photoRows"] = { picture: a, width: width, height: height, rows: 0, rgb: new Uint8Array(size) };
+        }
+        if (!g || g.picture !== a || g.width !== width || g.height !== height || g.rows !== firstRow) {
+            Module["photoRows"] = null; // not in order: the hand-over copies the picture instead
+            return 0;
+        }
+        var from = width * 3 * firstRow;
+        g.rgb.set(HEAPU8.subarray(rgb + from, rgb + from + width * 3 * rows), from);
+        g.rows += rows;
+        return 1;
+    }
+    var made = encoder();
+    if (!made) {
+        return 0;
+    }
+    var held = Module["photoRows"];
+    Module["photoRows"] = null;
+    var pixels = held && b !== 0 && held.picture === b && held.width === width && held.height === height &&
+                 held.rows === height ? held.rgb : HEAPU8.slice(rgb, rgb + size);
+    Module["photoEncoding"] = a;
+    made.postMessage({ ticket: a, width: width, height: height, rgb: pixels.buffer }, [pixels.buffer]);
     return 1;
 });
 // clang-format on
@@ -80,10 +113,13 @@ class PagePngSaver final : public PngSaver {
 public:
     PagePngSaver()
         : queue_(
-              [](unsigned ticket, const Image& image) {
-                  return handPhotoToPage(ticket, image.rgb.data(), image.width, image.height) != 0;
+              [](unsigned ticket, const Image& image, unsigned gathered) {
+                  return photoPage(2, ticket, gathered, image.rgb.data(), image.width, image.height, 0, 0) != 0;
               },
-              [] { handPhotoToPage(0, nullptr, 0, 0); }) {
+              [] { photoPage(0, 0, 0, nullptr, 0, 0, 0, 0); },
+              [](unsigned picture, const Image& image, int firstRow, int rows) {
+                  photoPage(1, picture, 0, image.rgb.data(), image.width, image.height, firstRow, rows);
+              }) {
         pageSaver = &queue_;
     }
     ~PagePngSaver() override {

@@ -172,15 +172,13 @@
       two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + ".png";
   }
 
-  function photoFile() {
-    var bytes;
+  function photoBytes() {
     try {
-      bytes = Module.FS.readFile(PHOTO);
+      return Module.FS.readFile(PHOTO);
     } catch (e) {
       console.log("host: there is no photo to offer");
       return null;
     }
-    return new File([bytes], photoName(new Date()), { type: "image/png" });
   }
 
   function download(file) {
@@ -196,12 +194,18 @@
   }
 
   // The system share sheet with the file where the browser has one (a phone:
-  // the gallery is one of its targets), else a download.
+  // the gallery is one of its targets), else a download. The file is read in
+  // the call, as the game left it; the offer is made in a task of its own
+  // right after the game's frame (on a slow phone it took a frame's time),
+  // still within the tap's user activation, which the share sheet needs.
   function offerPhoto(why) {
-    var file = photoFile();
-    if (!file) {
-      return;
+    var bytes = photoBytes();
+    if (bytes) {
+      setTimeout(function () { offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why); }, 0);
     }
+  }
+
+  function offerFile(file, why) {
     var data = { files: [file], title: "Twirl & Twinkle" };
     if (navigator.canShare && navigator.share && navigator.canShare(data)) {
       navigator.share(data).then(function () {

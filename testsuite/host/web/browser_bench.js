@@ -117,6 +117,14 @@ async function firstTaps(s, settleMs) {
   return worst;
 }
 
+// The worst work of any animation frame while `act` runs and settleMs after.
+async function worstFrameOver(s, act, settleMs) {
+  const from = await s.evaluate(() => window.__probe.frames.work.length);
+  await act();
+  await h.sleep(settleMs);
+  return Math.max(0, ...(await s.evaluate((i) => window.__probe.frames.work.slice(i), from)));
+}
+
 // Everything a first visit fetches, the offline copy included (the service
 // worker's own fetches too: counted at the server), until nothing more comes.
 async function firstVisitBytes(engine, siteDir) {
@@ -166,12 +174,18 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
       "the rest of the pictures", 120000, rest);
     await s.tap(...PLAY);
     await h.sleep(1500);
-    await s.tap(...PICK);
-    await h.sleep(2500);
+    put("studio's build, worst frame work", await worstFrameOver(s, () => s.tap(...PICK), 2500));
     const taps = await firstTaps(s, 700);
     put("first taps, worst frame work", Math.max(...taps));
     taps.forEach((w, i) => put(`first tap: ${CATEGORIES[i]}`, w));
     put("first taps over 16.7 ms", taps.filter((w) => w > FRAME_BUDGET).length);
+    // Ten taps a tenth of a second apart on one row: ten sparkles at once.
+    put("ten sparkles, worst frame work", await worstFrameOver(s, async () => {
+      for (let i = 0; i < 10; i++) {
+        await s.tap(690, ROWS[0]);
+        await h.sleep(100);
+      }
+    }, 1500));
     putIdle("idle in the studio", await idleCost(engine, s));
     await engine.closeSessions();
 
@@ -232,6 +246,8 @@ async function phoneFigures(siteDir) {
     line(`first taps of the 10 categories, worst frame work${c.rate === 4 ? " (goal <= 16.7)" : ""}`,
       m("first taps, worst frame work"), "ms");
     line("floor (studio): first taps, worst frame work", m("floor: first taps, worst frame work"), "ms");
+    line(`studio's build (the character's tap to 2.5 s on), worst frame work`, m("studio's build, worst frame work"), "ms");
+    line("ten sparkles (ten taps 0.1 s apart), worst frame work", m("ten sparkles, worst frame work"), "ms");
     line("first taps with a frame over 16.7 ms", m("first taps over 16.7 ms"), "of 10");
     for (const [who, prefix] of [["game", ""], ["floor", "floor: "]]) {
       console.log(`    ${who}, each category's first tap (ms): ` +

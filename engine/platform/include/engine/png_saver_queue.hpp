@@ -8,10 +8,10 @@
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
 // order of the taps, once a file at least as new as its tap is whole. The
 // bytes that come back are checked and written on the game thread, in the
-// frame after they arrive, through a temporary name and a rename; the
-// callers are told in the frame after that. Each frame does one step (make
-// room, a band, the hand-over, the write, the telling, the next hand-over),
-// so no frame of a slow phone does two of them.
+// frame after they arrive, under a temporary name, renamed into place in the
+// frame after that; the callers are told in the next. Each frame does one
+// step (make room, a band, the hand-over, the write, the rename, the
+// telling, the next hand-over), so no frame of a slow phone does two of them.
 #pragma once
 
 #include "engine/capture.hpp"
@@ -34,14 +34,20 @@ public:
     static constexpr int kRowsPerFrame = 64;
 
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
-    // through encoded() or cannotEncode(). False when there is nothing to
+    // through encoded() or cannotEncode(). `gathered` names the picture
+    // whose every row went to the encoder through `Rows` (0: none did), so
+    // the hand-over need not copy them again. False when there is nothing to
     // hand it to: the picture is then saved on this thread, today's way.
-    using Encode = std::function<bool(unsigned ticket, const Image& image)>;
+    using Encode = std::function<bool(unsigned ticket, const Image& image, unsigned gathered)>;
     // Readies the encoder (a worker to start, say) in a frame of its own
     // while a picture waits to be read, so the frame that hands it over
     // only hands it.
     using Prepare = std::function<void()>;
-    explicit QueuedPngSaver(Encode encode, Prepare prepare = {});
+    // Each band of picture `picture` as it is read, rows [firstRow,
+    // firstRow + rows) of `image`: an encoder can gather them as they come,
+    // a band's copy a frame rather than the whole picture's in one.
+    using Rows = std::function<void(unsigned picture, const Image& image, int firstRow, int rows)>;
+    explicit QueuedPngSaver(Encode encode, Prepare prepare = {}, Rows rows = {});
     ~QueuedPngSaver() override;
     QueuedPngSaver(const QueuedPngSaver&) = delete;
     QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
@@ -65,6 +71,7 @@ private:
         Image image;
         std::string path;
         std::vector<Done> dones;
+        unsigned gathered = 0; // the picture the encoder holds every row of (0: none)
     };
     enum class Arrived { Nothing, Png, Failed, Cannot };
     struct Told {
@@ -72,12 +79,16 @@ private:
         bool saved = false;
     };
 
+    // save(), for a picture whose rows the encoder may hold already.
+    void queue(Image image, std::string path, Done done, unsigned gathered);
     // Starts waiting pictures until one is being encoded elsewhere.
     void startNext(std::vector<Told>& told);
     // False when the encoder could not take it (then saved here, into `told`).
     bool hand(Job& job, std::vector<Told>& told);
     void encoderGone(const std::string& why);
-    bool writeArrived(const Job& job);
+    // The arrived PNG checked and written under a temporary name (its name;
+    // empty, logged, when it is not the picture or cannot be written).
+    std::string writeArrived(const Job& job);
     static void tell(std::vector<Told>& told);
 
     struct Unread {
@@ -88,6 +99,7 @@ private:
         Image image;                        // the rows read so far
         int rowsRead = 0;
         bool prepared = false;
+        unsigned picture = 0; // names its rows for the encoder
     };
     // One frame's reading of the first target due; true when it is done
     // (read whole, or failed and its caller told).
@@ -95,7 +107,9 @@ private:
 
     Encode encode_;
     Prepare prepare_;
+    Rows rows_;
     std::vector<Unread> unread_;
+    unsigned nextPicture_ = 1;
     unsigned long long pumps_ = 0;
     bool encoderGone_ = false;
     unsigned nextTicket_ = 1;
@@ -104,7 +118,9 @@ private:
     Arrived arrived_ = Arrived::Nothing;
     std::vector<std::uint8_t> png_;
     std::string why_;
-    std::vector<Told> toTell_;                     // a file written last frame
+    std::optional<Job> placing_;                   // its PNG written last frame, under...
+    std::string temporary_;                        // ...this name, renamed into place next
+    std::vector<Told> toTell_;                     // a file put in place last frame
     std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
     bool nextDue_ = false;                         // the waiting picture is handed over next
 };

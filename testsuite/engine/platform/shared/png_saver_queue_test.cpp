@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,12 @@ Bytes readFile(const std::string& path) {
 struct Elsewhere {
     bool takes = true;
     std::vector<std::pair<unsigned, eng::Image>> handed;
-    int readied = 0; // times the encoder was readied
-    eng::QueuedPngSaver saver{[this](unsigned ticket, const eng::Image& image) {
+    std::vector<unsigned> gathered; // what each hand-over said the encoder holds
+    int readied = 0;                // times the encoder was readied
+    eng::QueuedPngSaver saver{[this](unsigned ticket, const eng::Image& image, unsigned rows) {
                                   if (takes) {
                                       handed.emplace_back(ticket, image);
+                                      gathered.push_back(rows);
                                   }
                                   return takes;
                               },
@@ -104,7 +107,9 @@ TEST_F(PngSavers, TheImmediateSaverWritesAndTellsWithinTheCall) {
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
 }
 
-TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesAndTheCallerToldInTheNext) {
+// The frame after the PNG came back writes it under a temporary name, the
+// next renames it into place, and the one after that tells the caller.
+TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesPutInPlaceAndTheCallerToldAfter) {
     Elsewhere e;
     e.saver.save(grey(8, 6, 10), path, tell("photo"));
     ASSERT_EQ(e.handed.size(), 1u);
@@ -117,8 +122,18 @@ TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesAndTheCallerToldInTheNe
     EXPECT_TRUE(told.empty()) << "told between frames";
     EXPECT_FALSE(fs::exists(path)) << "written between frames";
     e.saver.pump();
+    EXPECT_FALSE(fs::exists(path)) << "in place in the frame that wrote it";
+    std::vector<fs::path> written;
+    for (const auto& f : fs::directory_iterator(dir.path())) {
+        written.push_back(f.path());
+    }
+    ASSERT_EQ(written.size(), 1u) << "the PNG under a temporary name";
+    EXPECT_EQ(readFile(written[0].string()), eng::encodePng(grey(8, 6, 10)));
+    EXPECT_EQ(e.saver.pending(), 1u);
+    e.saver.pump();
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
-    EXPECT_TRUE(told.empty()) << "told in the frame that wrote the file";
+    EXPECT_TRUE(onlyThePhoto()) << "renamed, not copied";
+    EXPECT_TRUE(told.empty()) << "told in the frame that put the file in place";
     EXPECT_EQ(e.saver.pending(), 1u);
     e.saver.pump();
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
@@ -138,7 +153,7 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.saver.pending(), 3u);
 
     e.answer();
-    e.frames(2);
+    e.frames(3);
     EXPECT_EQ(told, std::vector<std::string>{"first saved"});
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 1)));
     EXPECT_EQ(e.handed.size(), 1u) << "handed over in the frame the callers were told";
@@ -147,7 +162,7 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.handed[1].second.rgb, grey(4, 4, 3).rgb) << "the newest picture, not the one it replaced";
 
     e.answer();
-    e.frames(2);
+    e.frames(3);
     EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 3)));
     EXPECT_EQ(e.saver.pending(), 0u);
@@ -185,7 +200,7 @@ TEST_P(WrongAnswers, TellNoAndKeepTheEarlierPhoto) {
     e.saver.save(grey(8, 6, 50), path, tell("next"));
     ASSERT_EQ(e.handed.size(), 2u);
     e.answer();
-    e.frames(3);
+    e.frames(4);
     EXPECT_EQ(told.back(), "next saved");
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 50)));
 }
@@ -224,8 +239,7 @@ TEST_F(PngSavers, AnAnswerForAnotherPhotoIsIgnored) {
     EXPECT_TRUE(told.empty());
     e.answer();
     e.answer(); // twice: the first answer counts
-    e.saver.pump();
-    e.saver.pump();
+    e.frames(3);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
 }
 
@@ -270,6 +284,20 @@ TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("2 photos"), std::string::npos) << logs[0];
     EXPECT_FALSE(fs::exists(path));
+
+    // Ended between writing a PNG and renaming it: no temporary file stays.
+    logs.clear();
+    {
+        Elsewhere e;
+        e.saver.save(grey(4, 4, 3), path, tell("third"));
+        e.answer();
+        e.saver.pump();
+        EXPECT_FALSE(fs::is_empty(dir.path())) << "the PNG written under a temporary name";
+    }
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("1 photo "), std::string::npos) << logs[0];
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // A node that fills its box with one colour.
@@ -319,6 +347,7 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     EXPECT_TRUE(e.handed.empty()) << "handed over in the frame of the last band";
     e.saver.pump(); // handed over
     ASSERT_EQ(e.handed.size(), 1u);
+    EXPECT_EQ(e.gathered, std::vector<unsigned>{0}) << "no encoder gathered its rows";
     const eng::Image& image = e.handed[0].second;
     ASSERT_EQ(image.width, 16);
     ASSERT_EQ(image.rgb.size(), 16u * kRows * 3u);
@@ -327,7 +356,7 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     EXPECT_EQ((std::vector<int>{image.rgb[lastRow], image.rgb[lastRow + 1], image.rgb[lastRow + 2]}),
               (std::vector<int>{0, 0, 250}));
     e.answer();
-    e.frames(2);
+    e.frames(3);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
     const Bytes elsewhere = readFile(path);
 
@@ -335,6 +364,95 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     now->saveTarget(drawn(), path, tell("at once"));
     EXPECT_EQ(told.back(), "at once saved");
     EXPECT_EQ(readFile(path), elsewhere);
+    EXPECT_TRUE(logs.empty());
+}
+
+// An encoder that gathers the rows as they are read (the page, so that the
+// hand-over copies nothing): each band reaches it once, in order, as it is
+// read, and the hand-over names the picture whose rows it holds; a picture
+// taken again while another is encoded, replacing the waiting one, is handed
+// over under its own name, never the one it replaced.
+TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
+    constexpr int kRows = 2 * eng::QueuedPngSaver::kRowsPerFrame + 10; // three bands
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    auto drawn = [&](std::uint8_t red) {
+        auto target = eng::RenderTarget::create(headless->context(), 16, kRows);
+        Fill all({16.f, float(kRows)}, {red, 40, 10, 255});
+        all.addChild(std::make_unique<Fill>(eng::Size{16.f, 4.f}, eng::Color4B{0, 0, 250, 255})); // the bottom rows
+        target->setPosition(8.f, kRows / 2.f);
+        EXPECT_TRUE(target->begin());
+        target->visitTree(all);
+        target->end();
+        return target;
+    };
+    struct Band {
+        unsigned picture;
+        int firstRow, rows;
+    };
+    std::vector<Band> bands;
+    std::map<unsigned, Bytes> held; // each picture's rows as they came
+    std::vector<std::pair<unsigned, eng::Image>> handed;
+    std::vector<unsigned> names;
+    eng::QueuedPngSaver saver{
+        [&](unsigned ticket, const eng::Image& image, unsigned gathered) {
+            handed.emplace_back(ticket, image);
+            names.push_back(gathered);
+            return true;
+        },
+        {},
+        [&](unsigned picture, const eng::Image& image, int firstRow, int rows) {
+            bands.push_back({picture, firstRow, rows});
+            const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+            ASSERT_GE(image.rgb.size(), row * static_cast<std::size_t>(firstRow + rows)) << "a band not read yet";
+            Bytes& mine = held[picture];
+            ASSERT_EQ(mine.size(), row * static_cast<std::size_t>(firstRow)) << "a band out of order";
+            mine.insert(mine.end(), image.rgb.begin() + static_cast<std::ptrdiff_t>(row * firstRow),
+                        image.rgb.begin() + static_cast<std::ptrdiff_t>(row * (firstRow + rows)));
+        }};
+    auto frames = [&](unsigned long long n) {
+        for (unsigned long long i = 0; i < n; ++i) {
+            saver.pump();
+        }
+    };
+    // Drawn, waited for, room made, three bands, handed over.
+    const unsigned long long kToHandOver = eng::QueuedPngSaver::kFramesBeforeRead + 5;
+
+    saver.saveTarget(drawn(200), path, tell("first"));
+    frames(kToHandOver);
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(bands.size(), 3u);
+    const unsigned first = bands[0].picture;
+    EXPECT_NE(first, 0u);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_EQ(bands[i].picture, first);
+        EXPECT_EQ(bands[i].firstRow, static_cast<int>(i) * eng::QueuedPngSaver::kRowsPerFrame);
+    }
+    EXPECT_EQ(names[0], first);
+    EXPECT_EQ(held[first], handed[0].second.rgb) << "the rows gathered are the picture handed over";
+
+    // Two more taps while the first is encoded: the third replaces the second.
+    saver.saveTarget(drawn(120), path, tell("second"));
+    saver.saveTarget(drawn(60), path, tell("third"));
+    frames(2 * kToHandOver);
+    ASSERT_EQ(handed.size(), 1u) << "one picture encoded at a time";
+    ASSERT_EQ(bands.size(), 9u);
+    const unsigned third = bands.back().picture;
+    EXPECT_NE(third, bands[3].picture) << "each picture read under a name of its own";
+    saver.encoded(handed[0].first, eng::encodePng(handed[0].second));
+    frames(4); // written, put in place, told, the next handed over
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[1].second.rgb[0], 60) << "the newest picture";
+    EXPECT_EQ(names[1], third) << "named as the picture it is, not the one it replaced";
+    EXPECT_EQ(held[third], handed[1].second.rgb);
+
+    // A picture given whole never went through the rows: nothing to name.
+    saver.encoded(handed[1].first, eng::encodePng(handed[1].second));
+    frames(4);
+    saver.save(grey(4, 4, 9), path, tell("whole"));
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_EQ(names[2], 0u);
+    EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
     EXPECT_TRUE(logs.empty());
 }
 
