@@ -163,6 +163,15 @@ for (const [how, script, why] of [
 function spoilTable(how) {
   return (bytes, at) => {
     const copy = Buffer.from(bytes);
+    if (how === "see-through") {
+      // A good file of the table's size, every pixel see-through.
+      const bits = copy.readUInt32LE(at.start + 21);
+      const width = (bits & 0x3fff) + 1, height = ((bits >> 14) & 0x3fff) + 1;
+      const webp = webpOf(pngOf(width, height, new Uint8Array(width * height * 4)));
+      const size = Buffer.alloc(4);
+      size.writeUInt32LE(webp.length);
+      return Buffer.concat([copy.subarray(0, at.start - 4), size, webp, copy.subarray(at.end)]);
+    }
     if (how === "cut") {
       // The record holds half the file, its size field saying so.
       const half = Math.floor((at.end - at.start) / 2);
@@ -178,8 +187,10 @@ for (const [how, spoil, prelude, line] of [
   ["a broken WebP the browser cannot decode", spoilTable("nonsense"), "", /browser cannot decode|a broken WebP/],
   ["a WebP cut short", spoilTable("cut"), "", /a WebP cut short/],
   ["a broken WebP, without workers", spoilTable("nonsense"), "window.Worker = undefined;", /a broken WebP/],
+  // Nothing but see-through pixels: the game's decoder finds it good, and nothing is said.
+  ["a good WebP of see-through pixels", spoilTable("see-through"), "", null],
 ]) {
-  test(`a picture that is ${how} is one line, and the game plays on`, async (t) => {
+  test(`a picture that is ${how} is ${line ? "one line" : "shown"}, and the game plays on`, async (t) => {
     const restPack = sitePacks(t.site).rest;
     const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
     const picture = "table.png";
@@ -201,8 +212,13 @@ for (const [how, spoil, prelude, line] of [
     await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
     const p = await s.probe();
     const about = p.log.filter((l) => l.includes(picture));
-    check(about.length === 1 && line.test(about[0]), `one line for the broken picture, ${line}, not:\n${about.join("\n")}`);
-    check((await decodes(s)).inPage === Boolean(prelude), prelude ? "the game decoded it" : "the browser decoded it");
+    if (line) {
+      check(about.length === 1 && line.test(about[0]), `one line for the broken picture, ${line}, not:\n${about.join("\n")}`);
+    } else {
+      check(about.length === 0, `nothing said of the good picture, not:\n${about.join("\n")}`);
+    }
+    const d = await decodes(s);
+    check(d.inPage === Boolean(prelude), prelude ? "the game decoded it" : `the browser decoded the rest: ${d.line}`);
     check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   });
 }
