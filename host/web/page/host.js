@@ -201,7 +201,7 @@
   function offerPhoto(why) {
     var bytes = photoBytes();
     if (bytes) {
-      setTimeout(function () { offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why); }, 0);
+      nextTask().then(function () { offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why); });
     }
   }
 
