@@ -230,7 +230,10 @@ EffectDecode* Audio::startDecode(const std::string& fileName) {
     if (!open_) {
         return nullptr; // nothing to decode for; the file is there
     }
-    auto decode = std::make_unique<EffectDecode>(std::move(*bytes));
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    const bool stereo = Mix_QuerySpec(&rate, &format, &channels) != 0 && channels == 2;
+    auto decode = std::make_unique<EffectDecode>(std::move(*bytes), stereo);
     return decoding_.emplace(fileName, std::move(decode)).first->second.get();
 }
 

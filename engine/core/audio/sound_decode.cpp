@@ -153,7 +153,7 @@ struct EffectDecode::Mp3 {
 struct EffectDecode::Mp3 {};
 #endif
 
-EffectDecode::EffectDecode(std::vector<unsigned char> file) : file_(std::move(file)) {}
+EffectDecode::EffectDecode(std::vector<unsigned char> file, bool stereo) : file_(std::move(file)), stereo_(stereo) {}
 EffectDecode::~EffectDecode() = default;
 
 void EffectDecode::refuse(std::string why) {
@@ -182,6 +182,9 @@ void EffectDecode::start() {
     if (mp3_->h == nullptr) {
         refuse(std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
         return;
+    }
+    if (stereo_) {
+        mpg123_param(mp3_->h, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO, 0.0);
     }
     mpg123_format_none(mp3_->h);
     const long* rates = nullptr;
@@ -298,8 +301,9 @@ std::optional<std::vector<unsigned char>> EffectDecode::take(std::string* why) {
     return out;
 }
 
-std::optional<std::vector<unsigned char>> boundedEffect(std::vector<unsigned char> file, std::string* why) {
-    EffectDecode decode(std::move(file));
+std::optional<std::vector<unsigned char>> boundedEffect(std::vector<unsigned char> file, std::string* why,
+                                                        bool stereo) {
+    EffectDecode decode(std::move(file), stereo);
     while (!decode.step(kMaxEffectSeconds + 1.0)) {
     }
     return decode.take(why);

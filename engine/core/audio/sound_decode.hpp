@@ -32,7 +32,9 @@ inline constexpr double kEffectSliceSeconds = 0.1;
 // a sound that runs past kMaxEffectSeconds is refused as soon as it does.
 class EffectDecode {
 public:
-    explicit EffectDecode(std::vector<unsigned char> file);
+    // `stereo`: a mono MP3 comes out as two equal channels, as a stereo
+    // mixer plays it (the mixer would convert it whole, through floats).
+    explicit EffectDecode(std::vector<unsigned char> file, bool stereo = false);
     ~EffectDecode();
     EffectDecode(const EffectDecode&) = delete;
     EffectDecode& operator=(const EffectDecode&) = delete;
@@ -56,11 +58,13 @@ private:
     std::unique_ptr<Mp3> mp3_; // while an MP3 decodes
     std::optional<std::vector<unsigned char>> sound_;
     std::string why_;
+    bool stereo_ = false;
     bool started_ = false;
     bool ended_ = false;
 };
 
 // The same in one go.
-std::optional<std::vector<unsigned char>> boundedEffect(std::vector<unsigned char> file, std::string* why);
+std::optional<std::vector<unsigned char>> boundedEffect(std::vector<unsigned char> file, std::string* why,
+                                                        bool stereo = false);
 
 } // namespace eng

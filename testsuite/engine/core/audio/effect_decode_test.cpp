@@ -54,7 +54,7 @@ struct Pcm {
     int channels = 0;
 };
 
-Pcm referenceDecode(const Bytes& file) {
+Pcm referenceDecode(const Bytes& file, bool stereo = false) {
     Pcm out;
     mpg123_init();
     int err = MPG123_OK;
@@ -62,6 +62,9 @@ Pcm referenceDecode(const Bytes& file) {
     EXPECT_NE(h, nullptr);
     if (h == nullptr) {
         return out;
+    }
+    if (stereo) {
+        mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO, 0.0);
     }
     mpg123_format_none(h);
     const long* rates = nullptr;
@@ -85,6 +88,15 @@ Pcm referenceDecode(const Bytes& file) {
         }
     }
     mpg123_delete(h);
+    return out;
+}
+
+// Each 16-bit sample of a mono sound twice: left and right.
+Bytes bothChannels(const Bytes& mono) {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < mono.size(); i += 2) {
+        out.insert(out.end(), {mono[i], mono[i + 1], mono[i], mono[i + 1]});
+    }
     return out;
 }
 
@@ -127,38 +139,45 @@ TEST(EffectDecode, ASlicedDecodeHasTheSamplesOfAWholeOne) {
                                  game + "/MakeUp_Items.mp3", game + "/Tap_Sound.mp3", kMedia + "/music.mp3",
                                  kMedia + "/tone.mp3"};
     for (const std::string& path : files) {
-        SCOPED_TRACE(path);
-        const Bytes file = readBytes(path);
-        ASSERT_FALSE(file.empty());
-        const Pcm reference = referenceDecode(file);
-        ASSERT_GT(reference.samples.size(), 1000u);
+        for (const bool stereo : {false, true}) {
+            SCOPED_TRACE(path + (stereo ? " as stereo" : ""));
+            const Bytes file = readBytes(path);
+            ASSERT_FALSE(file.empty());
+            const Pcm reference = referenceDecode(file, stereo);
+            ASSERT_GT(reference.samples.size(), 1000u);
+            if (stereo) {
+                ASSERT_EQ(reference.channels, 2);
+                EXPECT_TRUE(reference.samples == bothChannels(referenceDecode(file).samples))
+                    << "stereo is the mono sound on both sides";
+            }
 
-        std::string why;
-        const auto whole = eng::boundedEffect(file, &why);
-        ASSERT_TRUE(whole) << why;
-        ASSERT_EQ(whole->size(), 44 + reference.samples.size());
-        EXPECT_EQ(std::string(whole->begin(), whole->begin() + 4), "RIFF");
-        EXPECT_EQ(le(*whole, 4, 4), whole->size() - 8);
-        EXPECT_EQ(le(*whole, 20, 2), 1u); // PCM
-        EXPECT_EQ(le(*whole, 22, 2), static_cast<std::uint32_t>(reference.channels));
-        EXPECT_EQ(le(*whole, 24, 4), static_cast<std::uint32_t>(reference.rate));
-        EXPECT_EQ(le(*whole, 28, 4), static_cast<std::uint32_t>(reference.rate * reference.channels * 2));
-        EXPECT_EQ(le(*whole, 34, 2), 16u);
-        EXPECT_EQ(le(*whole, 40, 4), reference.samples.size());
-        EXPECT_TRUE(std::equal(reference.samples.begin(), reference.samples.end(), whole->begin() + 44))
-            << "the samples differ from libmpg123's";
+            std::string why;
+            const auto whole = eng::boundedEffect(file, &why, stereo);
+            ASSERT_TRUE(whole) << why;
+            ASSERT_EQ(whole->size(), 44 + reference.samples.size());
+            EXPECT_EQ(std::string(whole->begin(), whole->begin() + 4), "RIFF");
+            EXPECT_EQ(le(*whole, 4, 4), whole->size() - 8);
+            EXPECT_EQ(le(*whole, 20, 2), 1u); // PCM
+            EXPECT_EQ(le(*whole, 22, 2), static_cast<std::uint32_t>(reference.channels));
+            EXPECT_EQ(le(*whole, 24, 4), static_cast<std::uint32_t>(reference.rate));
+            EXPECT_EQ(le(*whole, 28, 4), static_cast<std::uint32_t>(reference.rate * reference.channels * 2));
+            EXPECT_EQ(le(*whole, 34, 2), 16u);
+            EXPECT_EQ(le(*whole, 40, 4), reference.samples.size());
+            EXPECT_TRUE(std::equal(reference.samples.begin(), reference.samples.end(), whole->begin() + 44))
+                << "the samples differ from libmpg123's";
 
-        const double seconds = static_cast<double>(reference.samples.size()) /
-                               (static_cast<double>(reference.rate) * reference.channels * 2);
-        for (const double slice : {eng::kEffectSliceSeconds, 0.013}) {
-            SCOPED_TRACE(slice);
-            eng::EffectDecode decode(file);
-            const int steps = stepsToEnd(decode, slice);
-            EXPECT_GE(steps, static_cast<int>(seconds / slice)) << "more than a slice in a step";
-            EXPECT_LE(steps, static_cast<int>(std::ceil(seconds / slice)) + 2);
-            const auto sliced = decode.take(&why);
-            ASSERT_TRUE(sliced) << why;
-            EXPECT_TRUE(*sliced == *whole) << "sliced: " << sliced->size() << " bytes, whole: " << whole->size();
+            const double seconds = static_cast<double>(reference.samples.size()) /
+                                   (static_cast<double>(reference.rate) * reference.channels * 2);
+            for (const double slice : {eng::kEffectSliceSeconds, 0.013}) {
+                SCOPED_TRACE(slice);
+                eng::EffectDecode decode(file, stereo);
+                const int steps = stepsToEnd(decode, slice);
+                EXPECT_GE(steps, static_cast<int>(seconds / slice)) << "more than a slice in a step";
+                EXPECT_LE(steps, static_cast<int>(std::ceil(seconds / slice)) + 2);
+                const auto sliced = decode.take(&why);
+                ASSERT_TRUE(sliced) << why;
+                EXPECT_TRUE(*sliced == *whole) << "sliced: " << sliced->size() << " bytes, whole: " << whole->size();
+            }
         }
     }
 }
@@ -249,10 +268,10 @@ protected:
         const Mix_Chunk* c = Mix_GetChunk(channel);
         return c != nullptr ? Bytes(c->abuf, c->abuf + c->alen) : Bytes{};
     }
-    // The same file decoded whole and loaded by the mixer.
+    // The same file decoded whole and loaded by the mixer (a stereo one).
     static Bytes loadedWhole(const Bytes& file) {
         std::string why;
-        const auto wav = eng::boundedEffect(file, &why);
+        const auto wav = eng::boundedEffect(file, &why, true);
         EXPECT_TRUE(wav) << why;
         if (!wav) {
             return {};
@@ -275,16 +294,19 @@ private:
 // Readied ahead a step a call, an effect plays the whole sound whether its
 // decode had ended or was part way when the tap came.
 TEST_F(AudioSteps, AnEffectPlayedPartWayThroughItsDecodeFinishesItAndPlaysWhole) {
-    const Bytes music = readBytes(kMedia + "/music.mp3"); // 3 s: some 30 steps
+    // The game's longest effect, 0.9 s at the mixer's rate: some 9 steps.
+    const Bytes music = readBytes(std::string(DRESSUP_RESOURCES) + "/MakeUp_Items.mp3");
     put("early.mp3", music);
     put("ready.mp3", music);
     const Bytes whole = loadedWhole(music);
     ASSERT_FALSE(whole.empty());
+    // What libmpg123 decodes, on both sides: the mixer converts nothing.
+    EXPECT_TRUE(whole == bothChannels(referenceDecode(music).samples));
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(audio().prepareEffect("early.mp3"));
     }
-    EXPECT_EQ(audio().cachedEffectCount(), 0u) << "3 s of sound decoded in 3 steps";
+    EXPECT_EQ(audio().cachedEffectCount(), 0u) << "0.9 s of sound decoded in 3 steps";
     const int early = audio().playEffect("early.mp3");
     ASSERT_GE(early, 0);
     EXPECT_EQ(audio().cachedEffectCount(), 1u);
@@ -296,7 +318,7 @@ TEST_F(AudioSteps, AnEffectPlayedPartWayThroughItsDecodeFinishesItAndPlaysWhole)
     while (audio().prepareEffect("ready.mp3") && steps < 1000) {
         ++steps;
     }
-    EXPECT_GE(steps, 25);
+    EXPECT_GE(steps, 8);
     EXPECT_EQ(audio().cachedEffectCount(), 2u);
     const int ready = audio().playEffect("ready.mp3");
     ASSERT_GE(ready, 0);
