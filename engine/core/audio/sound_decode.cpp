@@ -215,7 +215,7 @@ bool EffectDecode::step(double seconds) {
     constexpr std::size_t kFeedBytes = 16384;
     // What one read may fill; before the format is known, room for the
     // first frames of any format.
-    constexpr std::size_t kReadRoom = 65536;
+    constexpr std::size_t kReadRoom = 16384;
     const auto sliceEnd = [&m, seconds] {
         if (m.rate <= 0) {
             return m.samples() + kReadRoom;
@@ -224,13 +224,11 @@ bool EffectDecode::step(double seconds) {
         return m.samples() + static_cast<std::size_t>(std::min(bytes, 1e9)) + 1;
     };
     std::size_t until = sliceEnd();
+    unsigned char buffer[kReadRoom];
     while (m.samples() < until) {
-        const std::size_t used = m.out.size();
-        const std::size_t room = std::min(until - m.samples(), kReadRoom);
-        m.out.resize(used + room);
         std::size_t got = 0;
-        const int rc = mpg123_read(m.h, m.out.data() + used, room, &got);
-        m.out.resize(used + got);
+        const int rc = mpg123_read(m.h, buffer, std::min(until - m.samples(), kReadRoom), &got);
+        m.out.insert(m.out.end(), buffer, buffer + got);
         if (rc == MPG123_NEW_FORMAT) {
             if (m.samples() != 0) {
                 refuse("its sound changes format part way");
