@@ -207,8 +207,13 @@ bool savePng(const Image& image, const std::string& path, std::string* error) {
 }
 
 bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error) {
+    const std::string temp = writeTemporaryFile(bytes, path, error);
+    return !temp.empty() && moveIntoPlace(temp, path, error);
+}
+
+std::string writeTemporaryFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error) {
     if (refusedTarget(path, error)) {
-        return false;
+        return {};
     }
     removeStaleTemporaries(path);
     // Beside the target, so the rename stays on one file system and is
@@ -223,7 +228,8 @@ bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& pa
         }
     }
     if (fd < 0) {
-        return fail(path, "cannot create the file", errno, error);
+        fail(path, "cannot create the file", errno, error);
+        return {};
     }
     int err = writeAll(fd, bytes);
     // No fsync: the photo is saved inside one touch, and the rename already
@@ -233,11 +239,17 @@ bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& pa
     }
     if (err != 0) {
         unlink(temp.c_str());
-        return fail(path, "write failed", err, error);
+        fail(path, "write failed", err, error);
+        return {};
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        unlink(temp.c_str());
+    return temp;
+}
+
+bool moveIntoPlace(const std::string& temporary, const std::string& path, std::string* error) {
+    // rename() replaces a link put there meanwhile, never what it points at.
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        unlink(temporary.c_str());
         return fail(path, "cannot replace the file", err, error);
     }
     return true;

@@ -3,6 +3,7 @@
 #include "engine/log.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -41,10 +42,13 @@ QueuedPngSaver::~QueuedPngSaver() {
     if (const std::size_t n = pending(); n > 0) {
         log("capture: %zu photo%s still being made dropped as the game ends", n, n == 1 ? "" : "s");
     }
+    if (placing_) {
+        std::remove(temporary_.c_str()); // not left behind for a later save to clear
+    }
 }
 
 std::size_t QueuedPngSaver::pending() const {
-    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0);
+    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0) + (placing_ ? placing_->dones.size() : 0);
     for (const Told& t : toTell_) {
         n += t.dones.size();
     }
@@ -166,13 +170,13 @@ void QueuedPngSaver::cannotEncode(unsigned ticket, const std::string& why) {
     why_ = why;
 }
 
-bool QueuedPngSaver::writeArrived(const Job& job) {
+std::string QueuedPngSaver::writeArrived(const Job& job) {
     const std::string wrong = arrived_ == Arrived::Failed ? "PNG encoding failed: " + why_ : notThePicture(png_, job.image);
     if (wrong.empty()) {
-        return saveWholeFile(png_, job.path);
+        return writeTemporaryFile(png_, job.path);
     }
     log("capture: cannot save %s: %s", job.path.c_str(), wrong.c_str());
-    return false;
+    return {};
 }
 
 void QueuedPngSaver::tell(std::vector<Told>& told) {
@@ -187,9 +191,10 @@ void QueuedPngSaver::tell(std::vector<Told>& told) {
 void QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
     // One step of the photos' work a frame, each a frame's share on a slow
-    // phone: the callers of a written file are told (the host then reads
-    // it), the frame after the write; then the pictures done with are freed
-    // and the next waiting one handed over.
+    // phone: the PNG written under a temporary name, renamed into place the
+    // frame after, its callers told (the host then reads it) the frame after
+    // that; then the pictures done with are freed and the next waiting one
+    // handed over.
     if (!toTell_.empty()) {
         tell(toTell_);
         return;
@@ -202,21 +207,34 @@ void QueuedPngSaver::pump() {
         tell(told);
         return;
     }
+    if (placing_) {
+        const bool saved = moveIntoPlace(temporary_, placing_->path);
+        toTell_.push_back({std::move(placing_->dones), saved});
+        spent_.push_back(std::move(placing_->image.rgb));
+        placing_.reset();
+        temporary_.clear();
+        nextDue_ = true;
+        return;
+    }
     if (arrived_ != Arrived::Nothing) {
         Job job = std::move(*inFlight_);
         inFlight_.reset();
-        bool saved = false;
         if (arrived_ == Arrived::Cannot) {
             encoderGone(why_);
-            saved = savePng(job.image, job.path);
+            const bool saved = savePng(job.image, job.path);
+            toTell_.push_back({std::move(job.dones), saved});
+            spent_.push_back(std::move(job.image.rgb));
+            nextDue_ = true;
+        } else if (std::string temporary = writeArrived(job); !temporary.empty()) {
+            temporary_ = std::move(temporary);
+            placing_ = std::move(job);
         } else {
-            saved = writeArrived(job);
+            toTell_.push_back({std::move(job.dones), false});
+            spent_.push_back(std::move(job.image.rgb));
+            nextDue_ = true;
         }
-        toTell_.push_back({std::move(job.dones), saved});
-        spent_.push_back(std::move(job.image.rgb));
         spent_.push_back(std::move(png_));
         png_.clear();
-        nextDue_ = true;
         arrived_ = Arrived::Nothing;
         why_.clear();
         return;

@@ -82,6 +82,9 @@ EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* rgb, 
     }
     var size = width * height * 3;
     if (op === 1) {
+        if (Module["photoEncoder"] === null) {
+            return 0; // photos are made in the game here: nothing to gather for
+        }
         var g = Module["photoRows"];
         if (firstRow === 0) {
             g = Module["photoRows"] = { picture: a, width: width, height: height, rows: 0, rgb: new Uint8Array(size) };
@@ -95,12 +98,12 @@ EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* rgb, 
         g.rows += rows;
         return 1;
     }
+    var held = Module["photoRows"];
+    Module["photoRows"] = null;
     var made = encoder();
     if (!made) {
         return 0;
     }
-    var held = Module["photoRows"];
-    Module["photoRows"] = null;
     var pixels = held && b !== 0 && held.picture === b && held.width === width && held.height === height &&
                  held.rows === height ? held.rgb : HEAPU8.slice(rgb, rgb + size);
     Module["photoEncoding"] = a;

@@ -201,7 +201,7 @@
   function offerPhoto(why) {
     var bytes = photoBytes();
     if (bytes) {
-      setTimeout(function () { offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why); }, 0);
+      nextTask().then(function () { offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why); });
     }
   }
 
@@ -556,13 +556,17 @@
 
   // A pack's records ([u32 name length][name][u32 size][bytes]) handed to
   // `onFile(name, bytes)` as each one is complete, while the pack streams in.
-  function readPack(url, onBytes, onFile) {
+  // A chunk can hold megabytes (loopback, the offline copy): once the game
+  // runs (`paced`), its files are handed over a few milliseconds at a time,
+  // each slice a task of its own, so the title's frames run between them.
+  var PACK_SLICE_MS = 4;
+  function readPack(url, onBytes, onFile, paced) {
     return fetched(url).then(function (response) {
       var reader = response.body.getReader();
       var head = new Uint8Array(0); // a record's start, until its contents begin
       var name = null, body = null, filled = 0;
-      function take(chunk) {
-        var at = 0;
+      function take(chunk, at) {
+        var sliceStart = performance.now();
         while (at < chunk.length) {
           if (body === null) {
             var more = chunk.subarray(at, Math.min(chunk.length, at + 4096));
@@ -589,6 +593,9 @@
           if (filled === body.length) {
             onFile(name, body);
             body = null;
+            if (paced && at < chunk.length && performance.now() - sliceStart >= PACK_SLICE_MS) {
+              return nextTask().then(take.bind(null, chunk, at));
+            }
           }
         }
       }
@@ -601,11 +608,21 @@
             return;
           }
           onBytes(r.value.length);
-          take(r.value);
-          return next();
+          return Promise.resolve(take(r.value, 0)).then(next);
         });
       }
       return next();
+    });
+  }
+
+  // A promise kept in a task of its own (a message to ourselves: a timer's
+  // nesting clamp would add 4 ms a slice).
+  var taskChannel = new MessageChannel(), tasksDue = [];
+  taskChannel.port1.onmessage = function () { tasksDue.shift()(); };
+  function nextTask() {
+    return new Promise(function (resolve) {
+      tasksDue.push(resolve);
+      taskChannel.port2.postMessage(0);
     });
   }
 
@@ -780,7 +797,7 @@
       arrived[name] = true;
       putResource(name, bytes);
       Module.ccall("dressup_web_arrived", null, ["string"], [name]);
-    }).then(function () {
+    }, true).then(function () {
       console.log("host: every resource is here");
       keepOffline();
     }, function (e) {

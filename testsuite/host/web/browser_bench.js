@@ -371,6 +371,29 @@ async function loopbackFigures() {
     }
     row("page load to first title frame (median of 5)", median(loads), "ms");
 
+    // The title while the rest of the game arrives, at 4x CPU: the longest
+    // task of the page's main thread from the first frame on (a long one is
+    // a frame the title's animation misses).
+    const longest = [];
+    for (let i = 0; i < 3; i++) {
+      const s = await engine.open(undefined, { cold: true });
+      await s.cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+      await s.goto(site.url);
+      await s.allowScripts("figures are timed, nothing waits for a touch");
+      await s.evaluate(() => {
+        window.__longTasks = [];
+        new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__longTasks.push([e.startTime, e.duration])))
+          .observe({ type: "longtask" });
+      });
+      await s.until((name) => performance.getEntriesByType("resource").some((e) => e.name.endsWith(name) && e.responseEnd > 0),
+        "the rest of the game", 60000, pack.rest);
+      await h.sleep(2000);
+      longest.push(await s.evaluate(() => Math.max(0, ...window.__longTasks
+        .filter(([start]) => start >= window.__probe.frames.first).map(([, d]) => d))));
+      await engine.closeSessions();
+    }
+    row("4x CPU: title while the rest arrives, longest task of 50 ms or more (0: none)", median(longest), "ms");
+
     const s = await engine.open();
     await s.goto(site.url);
     await s.waitForTitle();

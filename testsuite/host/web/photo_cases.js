@@ -10,8 +10,32 @@ const { decodePng, opaqueColour } = require("./png.js");
 const HOLD_MS = 1500;
 
 // Before the page's own script: the photo worker's answers wait HOLD_MS,
-// and each one is noted as it reaches the page.
-const prelude = `window.__photo = { events: [], saw: [] };
+// and each one is noted as it reaches the page; each offer of the file (a
+// download's click, the share sheet) notes whether it came inside one of the
+// game's animation frames, whose time a slow phone has none of to spare.
+const prelude = `window.__photo = { events: [], saw: [], offers: [] };
+  (function () {
+    var inFrame = false;
+    var raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = function (cb) {
+      return raf(function (t) {
+        inFrame = true;
+        try { cb(t); } finally { inFrame = false; }
+      });
+    };
+    var click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) window.__photo.offers.push({ how: "download", inFrame: inFrame });
+      return click.apply(this, arguments);
+    };
+    if (navigator.share) {
+      var share = navigator.share.bind(navigator);
+      navigator.share = function (data) {
+        window.__photo.offers.push({ how: "share", inFrame: inFrame });
+        return share(data);
+      };
+    }
+  })();
   (function () {
     var Base = window.Worker;
     if (typeof Base !== "function") return;
@@ -88,8 +112,8 @@ for (const walk of walks) {
     await s.until((n) => window.__photo.events.length >= n, "the photos to be offered", HOLD_MS * 4 + 3000,
       2 * walk.calls.length).catch(() => {});
     await sleep(HOLD_MS + 500); // any late, unwanted call too
-    const { events, saw } = await s.evaluate(() => ({
-      events: window.__photo.events,
+    const { events, saw, offers } = await s.evaluate(() => ({
+      events: window.__photo.events, offers: window.__photo.offers,
       saw: window.__photo.saw.map(({ raw, ...c }) => ({ ...c, bytes: raw ? Array.from(raw) : undefined })),
     }));
     const p = await s.probe();
@@ -103,6 +127,8 @@ for (const walk of walks) {
       check(png.width === 768 && png.height === 1024, `${c.name}: the photo is ${png.width}x${png.height}`);
       check(opaqueColour(png), `${c.name}: colour type ${png.colorType}, or see-through pixels`);
     }
+    check(offers.length >= walk.calls.length, `${offers.length} offers of the file for ${walk.calls.length} host calls`);
+    check(offers.every((o) => !o.inFrame), `offered inside the game's frame: ${JSON.stringify(offers)}`);
     check(!p.log.some((l) => /no PNG encoder off the game thread/.test(l)), "the page fell back to encoding in the frame:\n" +
       p.log.filter((l) => /capture|photo/.test(l)).join("\n"));
     check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));

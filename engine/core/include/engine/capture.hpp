@@ -41,6 +41,13 @@ std::vector<std::uint8_t> encodePng(const Image& image);
 // Writes bytes made elsewhere (a PNG from another encoder) the way savePng
 // writes its own: whole or not at all, the same targets refused.
 bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error = nullptr);
+// saveWholeFile in its two halves, for a caller that spreads them over two
+// frames: the bytes whole in a new temporary file beside `path` (its name;
+// empty, logged, on failure or a refused target), then that file renamed
+// over `path` (removed, logged, when the rename fails).
+std::string writeTemporaryFile(const std::vector<std::uint8_t>& bytes, const std::string& path,
+                               std::string* error = nullptr);
+bool moveIntoPlace(const std::string& temporary, const std::string& path, std::string* error = nullptr);
 
 // An offscreen target of a whole number of design points; one design point is
 // one pixel. It is a node only so that it can be placed; it draws nothing.

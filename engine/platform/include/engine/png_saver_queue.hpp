@@ -8,10 +8,10 @@
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
 // order of the taps, once a file at least as new as its tap is whole. The
 // bytes that come back are checked and written on the game thread, in the
-// frame after they arrive, through a temporary name and a rename; the
-// callers are told in the frame after that. Each frame does one step (make
-// room, a band, the hand-over, the write, the telling, the next hand-over),
-// so no frame of a slow phone does two of them.
+// frame after they arrive, under a temporary name, renamed into place in the
+// frame after that; the callers are told in the next. Each frame does one
+// step (make room, a band, the hand-over, the write, the rename, the
+// telling, the next hand-over), so no frame of a slow phone does two of them.
 #pragma once
 
 #include "engine/capture.hpp"
@@ -86,7 +86,9 @@ private:
     // False when the encoder could not take it (then saved here, into `told`).
     bool hand(Job& job, std::vector<Told>& told);
     void encoderGone(const std::string& why);
-    bool writeArrived(const Job& job);
+    // The arrived PNG checked and written under a temporary name (its name;
+    // empty, logged, when it is not the picture or cannot be written).
+    std::string writeArrived(const Job& job);
     static void tell(std::vector<Told>& told);
 
     struct Unread {
@@ -116,7 +118,9 @@ private:
     Arrived arrived_ = Arrived::Nothing;
     std::vector<std::uint8_t> png_;
     std::string why_;
-    std::vector<Told> toTell_;                     // a file written last frame
+    std::optional<Job> placing_;                   // its PNG written last frame, under...
+    std::string temporary_;                        // ...this name, renamed into place next
+    std::vector<Told> toTell_;                     // a file put in place last frame
     std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
     bool nextDue_ = false;                         // the waiting picture is handed over next
 };

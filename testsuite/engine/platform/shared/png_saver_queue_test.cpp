@@ -107,7 +107,9 @@ TEST_F(PngSavers, TheImmediateSaverWritesAndTellsWithinTheCall) {
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
 }
 
-TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesAndTheCallerToldInTheNext) {
+// The frame after the PNG came back writes it under a temporary name, the
+// next renames it into place, and the one after that tells the caller.
+TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesPutInPlaceAndTheCallerToldAfter) {
     Elsewhere e;
     e.saver.save(grey(8, 6, 10), path, tell("photo"));
     ASSERT_EQ(e.handed.size(), 1u);
@@ -120,8 +122,18 @@ TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesAndTheCallerToldInTheNe
     EXPECT_TRUE(told.empty()) << "told between frames";
     EXPECT_FALSE(fs::exists(path)) << "written between frames";
     e.saver.pump();
+    EXPECT_FALSE(fs::exists(path)) << "in place in the frame that wrote it";
+    std::vector<fs::path> written;
+    for (const auto& f : fs::directory_iterator(dir.path())) {
+        written.push_back(f.path());
+    }
+    ASSERT_EQ(written.size(), 1u) << "the PNG under a temporary name";
+    EXPECT_EQ(readFile(written[0].string()), eng::encodePng(grey(8, 6, 10)));
+    EXPECT_EQ(e.saver.pending(), 1u);
+    e.saver.pump();
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
-    EXPECT_TRUE(told.empty()) << "told in the frame that wrote the file";
+    EXPECT_TRUE(onlyThePhoto()) << "renamed, not copied";
+    EXPECT_TRUE(told.empty()) << "told in the frame that put the file in place";
     EXPECT_EQ(e.saver.pending(), 1u);
     e.saver.pump();
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
@@ -141,7 +153,7 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.saver.pending(), 3u);
 
     e.answer();
-    e.frames(2);
+    e.frames(3);
     EXPECT_EQ(told, std::vector<std::string>{"first saved"});
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 1)));
     EXPECT_EQ(e.handed.size(), 1u) << "handed over in the frame the callers were told";
@@ -150,7 +162,7 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.handed[1].second.rgb, grey(4, 4, 3).rgb) << "the newest picture, not the one it replaced";
 
     e.answer();
-    e.frames(2);
+    e.frames(3);
     EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 3)));
     EXPECT_EQ(e.saver.pending(), 0u);
@@ -188,7 +200,7 @@ TEST_P(WrongAnswers, TellNoAndKeepTheEarlierPhoto) {
     e.saver.save(grey(8, 6, 50), path, tell("next"));
     ASSERT_EQ(e.handed.size(), 2u);
     e.answer();
-    e.frames(3);
+    e.frames(4);
     EXPECT_EQ(told.back(), "next saved");
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 50)));
 }
@@ -227,8 +239,7 @@ TEST_F(PngSavers, AnAnswerForAnotherPhotoIsIgnored) {
     EXPECT_TRUE(told.empty());
     e.answer();
     e.answer(); // twice: the first answer counts
-    e.saver.pump();
-    e.saver.pump();
+    e.frames(3);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
 }
 
@@ -273,6 +284,20 @@ TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("2 photos"), std::string::npos) << logs[0];
     EXPECT_FALSE(fs::exists(path));
+
+    // Ended between writing a PNG and renaming it: no temporary file stays.
+    logs.clear();
+    {
+        Elsewhere e;
+        e.saver.save(grey(4, 4, 3), path, tell("third"));
+        e.answer();
+        e.saver.pump();
+        EXPECT_FALSE(fs::is_empty(dir.path())) << "the PNG written under a temporary name";
+    }
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("1 photo "), std::string::npos) << logs[0];
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // A node that fills its box with one colour.
@@ -331,7 +356,7 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     EXPECT_EQ((std::vector<int>{image.rgb[lastRow], image.rgb[lastRow + 1], image.rgb[lastRow + 2]}),
               (std::vector<int>{0, 0, 250}));
     e.answer();
-    e.frames(2);
+    e.frames(3);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
     const Bytes elsewhere = readFile(path);
 
@@ -415,7 +440,7 @@ TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
     const unsigned third = bands.back().picture;
     EXPECT_NE(third, bands[3].picture) << "each picture read under a name of its own";
     saver.encoded(handed[0].first, eng::encodePng(handed[0].second));
-    frames(3); // written, told, the next handed over
+    frames(4); // written, put in place, told, the next handed over
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[1].second.rgb[0], 60) << "the newest picture";
     EXPECT_EQ(names[1], third) << "named as the picture it is, not the one it replaced";
@@ -423,7 +448,7 @@ TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
 
     // A picture given whole never went through the rows: nothing to name.
     saver.encoded(handed[1].first, eng::encodePng(handed[1].second));
-    frames(3);
+    frames(4);
     saver.save(grey(4, 4, 9), path, tell("whole"));
     ASSERT_EQ(handed.size(), 3u);
     EXPECT_EQ(names[2], 0u);
