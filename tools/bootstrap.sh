@@ -17,15 +17,15 @@ openjdk-17-jdk-headless openjdk-17-jre"
 PACKAGE="dpkg-dev lintian"
 # The tests: unit test and benchmark libraries, the fuzzing compiler, a
 # display with a window manager and the tools to drive and photograph it,
-# the desktop file checkers, Mesa's GL for the window benchmarks, and cwebp
-# for the browser benchmark's WebP against PNG.
+# the desktop file checkers and Mesa's GL for the window benchmarks.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri webp"
+xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream libgl1-mesa-dri"
 
 # The browser build and its tests: the WebAssembly compiler, the tools that
 # unpack Debian's source packages (the libraries are built from them), the
-# minifier of the program's script, and the browser the tests drive from Node.js.
-WEB="emscripten dpkg-dev node-terser chromium"
+# minifier of the program's script, cwebp (the site's pictures are WebP), and
+# the browser the tests drive from Node.js.
+WEB="emscripten dpkg-dev node-terser webp chromium"
 # The browser tests' other engines (Firefox ESR; WebKitGTK, Safari's engine,
 # with its WebDriver), the display they draw WebGL on and the sound server
 # they play into (a null sink: no sound device is needed).

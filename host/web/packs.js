@@ -52,11 +52,12 @@ function plan(dir, lists) {
   return { title, rest, shown: [...lists.title] };
 }
 
-function writePack(dir, names) {
+// `fileOf` says where a resource's bytes are (the site's pictures are WebP files of their own).
+function writePack(dir, names, fileOf = (n) => path.join(dir, n)) {
   const parts = [];
   for (const n of names) {
     const name = Buffer.from(n, "utf8");
-    const bytes = fs.readFileSync(path.join(dir, n));
+    const bytes = fs.readFileSync(fileOf(n));
     const head = Buffer.alloc(4);
     head.writeUInt32LE(name.length);
     const size = Buffer.alloc(4);

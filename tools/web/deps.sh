@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the static WebAssembly libraries the browser build links against
-# (SDL2, SDL2_image with PNG, SDL2_mixer with MP3 through libmpg123, pugixml,
-# libpng, zlib) from Debian's source packages, at the versions the desktop
+# (SDL2, SDL2_image with WebP through libwebp's decoder, SDL2_mixer with MP3
+# through libmpg123, pugixml, libpng, zlib) from Debian's source packages, at the versions the desktop
 # build uses. The result goes to a cache folder outside the tree, keyed by
 # this script, its recorded configure results and the versions, and is reused
 # while that key holds. Prints the prefix on its last line.
@@ -21,9 +21,10 @@ LIBPNG_VERSION="1.6.39-2+deb12u5"
 ZLIB_VERSION="1:1.2.13.dfsg-1"
 PUGIXML_VERSION="1.13-0.2"
 MPG123_VERSION="1.31.2-1+deb12u1"
+LIBWEBP_VERSION="1.2.4-0.2+deb12u1"
 
 versions="libsdl2=$SDL2_VERSION libsdl2-image=$SDL2_IMAGE_VERSION libsdl2-mixer=$SDL2_MIXER_VERSION \
-libpng1.6=$LIBPNG_VERSION zlib=$ZLIB_VERSION pugixml=$PUGIXML_VERSION mpg123=$MPG123_VERSION"
+libpng1.6=$LIBPNG_VERSION zlib=$ZLIB_VERSION pugixml=$PUGIXML_VERSION mpg123=$MPG123_VERSION libwebp=$LIBWEBP_VERSION"
 
 export NODE_PATH=/usr/share/nodejs
 emcc_version="$(emcc --version | head -n 1)"
@@ -134,13 +135,32 @@ cmake_lib SDL2 "$(src libsdl2)" $sdl_seed -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL
         sed -E 's/^([^:]*):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/' | sort
 } >"$out/record/sdl2-checks.cmake"
 
+# libwebp: its decoder library alone (the site's pictures are lossless WebP;
+# the game decodes one itself only where the page's worker cannot), without
+# threads, SIMD or the rescaler (WEBP_REDUCE_SIZE: the pictures are drawn at
+# their own size), installed under the name SDL2_image looks for.
+log "building libwebp"
+emcmake cmake -S "$(src libwebp)" -B "$work/build-libwebp" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_C_FLAGS_MINSIZEREL="-Oz -DNDEBUG -DWEBP_REDUCE_SIZE" -DBUILD_SHARED_LIBS=OFF -DWEBP_ENABLE_SIMD=OFF \
+    -DWEBP_USE_THREAD=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+    -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+    -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF >"$work/libwebp.log" 2>&1 &&
+    cmake --build "$work/build-libwebp" -j"$jobs" --target webpdecoder >>"$work/libwebp.log" 2>&1 || {
+    tail -n 40 "$work/libwebp.log" >&2
+    exit 1
+}
+mkdir -p "$prefix/include/webp"
+cp "$work/build-libwebp/libwebpdecoder.a" "$prefix/lib/libwebp.a"
+cp "$(src libwebp)/src/webp/decode.h" "$(src libwebp)/src/webp/types.h" "$prefix/include/webp/"
+
 cmake_lib SDL2_image "$(src libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
     -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF \
-    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
+    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=ON -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
     -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF \
     -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_PNG=ON \
     -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
-    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+    -Dwebp_LIBRARY="$prefix/lib/libwebp.a" -Dwebp_INCLUDE_PATH="$prefix/include"
 
 # libmpg123: the decoder library alone; its old config.sub refuses the
 # emscripten triple, so it is told a bare wasm32 host. Only what the game's

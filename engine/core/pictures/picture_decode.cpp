@@ -71,6 +71,38 @@ bool jpegSize(const unsigned char* d, std::size_t n, std::uint32_t* w, std::uint
     return false;
 }
 
+// The picture size of a WebP: from its first chunk, which is the picture
+// itself (VP8L lossless, VP8 lossy) or the extended header (VP8X) with the
+// canvas size.
+bool webpSize(const unsigned char* d, std::size_t n, std::uint32_t* w, std::uint32_t* h) {
+    if (std::memcmp(d + 12, "VP8L", 4) == 0) {
+        if (d[20] != 0x2f) {
+            return false;
+        }
+        const std::uint32_t bits = le32(d + 21);
+        *w = (bits & 0x3fffu) + 1;
+        *h = ((bits >> 14) & 0x3fffu) + 1;
+        return true;
+    }
+    if (std::memcmp(d + 12, "VP8 ", 4) == 0) {
+        if (n < 30 || d[23] != 0x9d || d[24] != 0x01 || d[25] != 0x2a) {
+            return false;
+        }
+        *w = le16(d + 26) & 0x3fffu;
+        *h = le16(d + 28) & 0x3fffu;
+        return true;
+    }
+    if (std::memcmp(d + 12, "VP8X", 4) == 0) {
+        if (n < 30) {
+            return false;
+        }
+        *w = (le16(d + 24) | std::uint32_t{d[26]} << 16) + 1;
+        *h = (le16(d + 27) | std::uint32_t{d[29]} << 16) + 1;
+        return true;
+    }
+    return false;
+}
+
 // True when a JPEG has more than kMaxJpegScans scans (start-of-scan
 // markers): each scan of a progressive JPEG is a pass over the whole
 // picture, so their number bounds the decode's work. The scans' data is
@@ -400,6 +432,26 @@ std::string decoderMessage(const char* message) {
     return text;
 }
 
+// SDL_image's WebP surface as the other decoders give theirs: the header's
+// size (an extended file's canvas is checked against its picture by libwebp),
+// and an opaque one's 24-bit pixels widened to 32.
+SDL_Surface* webpToPixels(SDL_Surface* s, const PictureHeader& header, std::string* why) {
+    if (s->w != header.width || s->h != header.height) {
+        setWhy(why, "a broken WebP (its picture is not the size of its header)");
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    if (s->format->BytesPerPixel == 4) {
+        return s;
+    }
+    SDL_Surface* wide = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(s);
+    if (wide == nullptr) {
+        setWhy(why, "out of memory while decoding (" + decoderMessage(SDL_GetError()) + ")");
+    }
+    return wide;
+}
+
 } // namespace
 
 std::optional<PictureHeader> checkPictureHeader(const unsigned char* d, std::size_t n, std::string* why) {
@@ -438,8 +490,23 @@ std::optional<PictureHeader> checkPictureHeader(const unsigned char* d, std::siz
             setWhy(why, "a BMP with an unknown header");
             return std::nullopt;
         }
+    } else if (n >= 26 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) {
+        // Its RIFF header counts the file's bytes: fewer here is a file cut short.
+        const std::uint64_t whole = std::uint64_t{le32(d + 4)} + 8;
+        if (whole > n) {
+            char text[160];
+            std::snprintf(text, sizeof text, "a WebP cut short (%zu of its %llu bytes)", n,
+                          static_cast<unsigned long long>(whole));
+            setWhy(why, text);
+            return std::nullopt;
+        }
+        if (!webpSize(d, n, &w, &h)) {
+            setWhy(why, "a WebP without a picture header");
+            return std::nullopt;
+        }
+        header.format = PictureHeader::Format::Webp;
     } else {
-        setWhy(why, "not a picture (the game reads PNG, JPEG and BMP)");
+        setWhy(why, "not a picture (the game reads PNG, WebP, JPEG and BMP)");
         return std::nullopt;
     }
     const std::uint64_t bytes = std::uint64_t{w} * h * 4;
@@ -489,10 +556,20 @@ SDL_Surface* decodePicture(const unsigned char* data, std::size_t size, const st
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SDL_Surface* s = header->format == PictureHeader::Format::Jpeg ? IMG_LoadJPG_RW(rw) : IMG_LoadBMP_RW(rw);
+    SDL_Surface* s = nullptr;
+    switch (header->format) {
+    case PictureHeader::Format::Webp: s = IMG_LoadWEBP_RW(rw); break;
+    case PictureHeader::Format::Jpeg: s = IMG_LoadJPG_RW(rw); break;
+    default: s = IMG_LoadBMP_RW(rw); break;
+    }
     SDL_RWclose(rw);
     if (s == nullptr) {
-        setWhy(why, decoderMessage(IMG_GetError()));
+        const std::string message = decoderMessage(IMG_GetError());
+        setWhy(why, header->format == PictureHeader::Format::Webp ? "a broken WebP (" + message + ")" : message);
+        return nullptr;
+    }
+    if (header->format == PictureHeader::Format::Webp) {
+        return webpToPixels(s, *header, why);
     }
     return s;
 }

@@ -21,7 +21,8 @@ std::optional<std::vector<unsigned char>> readPictureFile(const std::string& pat
 // per picture name; a new engine forgets which were said.
 void forgetPictureWarnings();
 
-// Decodes picture bytes to a surface (ARGB8888, or RGB888 when opaque).
+// Decodes picture bytes to a surface (ARGB8888, or a WebP's ABGR8888, or
+// RGB888 when opaque).
 // Thread-safe. Null with `why` (not a picture, over the limits, out of memory,
 // the decoder's own message). `name` goes into libpng's warnings.
 SDL_Surface* decodePicture(const unsigned char* data, std::size_t size, const std::string& name, std::string* why);

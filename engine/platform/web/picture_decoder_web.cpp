@@ -52,12 +52,14 @@ EM_JS(void, pictureWorkerPost, (int id, const unsigned char* data, int size), {
     var bytes = HEAPU8.slice(data, data + size);
     Module.pictureWorker.worker.postMessage({ id: id, bytes: bytes.buffer }, [bytes.buffer]);
 });
-// The next answer: its id (0: none), size, why when it failed, and the
-// name of a picture the page had decoded on its own (the title's).
-EM_JS(int, pictureWorkerNext, (int* width, int* height, char* why, int size, char* name, int nameSize), {
+// The next answer: its id (0: none), size, why when it failed (and whether
+// the worker was unsure it did), and the name of a picture the page had
+// decoded on its own (the title's).
+EM_JS(int, pictureWorkerNext, (int* width, int* height, char* why, int size, int* unsure, char* name, int nameSize), {
     var m = Module.pictureWorker.done[0];
     if (!m) return 0;
     stringToUTF8(m.name || "", name, nameSize);
+    HEAP32[unsure >> 2] = m.unsure ? 1 : 0;
     if (m.error !== undefined) {
         stringToUTF8(m.error, why, size);
         HEAP32[width >> 2] = 0;
@@ -365,10 +367,10 @@ private:
     void collect(std::size_t cap) {
         std::size_t copied = 0;
         for (;;) {
-            int width = 0, height = 0;
+            int width = 0, height = 0, unsure = 0;
             char why[256] = "";
             char early[256] = "";
-            const int id = pictureWorkerNext(&width, &height, why, sizeof why, early, sizeof early);
+            const int id = pictureWorkerNext(&width, &height, why, sizeof why, &unsure, early, sizeof early);
             if (id == 0) {
                 return;
             }
@@ -385,7 +387,15 @@ private:
                 pictureWorkerTake(nullptr);
                 if (f != flying_.end()) {
                     budget_->release(f->picture.bytes);
-                    if (!f->dropped) { // it failed: the cache says why, once
+                    if (!f->dropped && unsure != 0) {
+                        // The browser may have hidden a failure: the game's
+                        // own decoder decides, and says why if it fails.
+                        ++gameThreadDecodes_;
+                        const std::string name = f->picture.name;
+                        ready_.push_back(
+                            decodePictureFile(name, Engine::get()->files().resourcePath(name), f->need, *budget_));
+                        copied += ready_.back().bytes;
+                    } else if (!f->dropped) { // it failed: the cache says why, once
                         ++browserDecodes_;
                         DecodedPicture p = std::move(f->picture);
                         p.bytes = 0;

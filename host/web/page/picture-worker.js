@@ -7,7 +7,8 @@
 // moves a half-transparent pixel's colour by at most half a level once
 // blended, and a fully transparent one loses a colour nothing shows.
 //   in:  {id, bytes: ArrayBuffer}       (one message per picture)
-//   out: {id, width, height, pixels}    or {id, error}
+//   out: {id, width, height, pixels}    or {id, error} (with unsure: true
+//        when the browser's decoder may have hidden a failure)
 //        once, as the worker starts: {ready: true, rounded: why} (rounded
 //        empty when exact) or {ready: false, why}
 "use strict";
@@ -126,7 +127,7 @@ function decodeDirect(id, bytes, type, answer) {
           }
         }
         var m = { id: id, width: w, height: h, pixels: pixels.buffer };
-        if (answer) answer(m); else postMessage(m, [pixels.buffer]);
+        if (answer) answer(m); else send(m, type);
       });
   });
 }
@@ -147,6 +148,22 @@ function decode(e) {
   decodeBitmap(id, e.data.bytes);
 }
 
+// A WebP has no checksums, and some browsers (WebKit) hand back a broken one
+// as a picture of see-through pixels without a word. The game has none such:
+// those pixels are left to the game's own decoder to judge.
+function send(m, type) {
+  if (type === "image/webp") {
+    var p = new Uint8Array(m.pixels);
+    var seen = false;
+    for (var i = 3; i < p.length && !seen; i += 4) seen = p[i] !== 0;
+    if (!seen) {
+      postMessage({ id: m.id, error: "the browser decoded it to nothing but see-through pixels", unsure: true });
+      return;
+    }
+  }
+  postMessage(m, [m.pixels]);
+}
+
 function decodeBitmap(id, bytes) {
   if (why) {
     postMessage({ id: id, error: why });
@@ -157,7 +174,7 @@ function decodeBitmap(id, bytes) {
       var w = bitmap.width, h = bitmap.height;
       var pixels = pixelsOf(bitmap);
       bitmap.close();
-      postMessage({ id: id, width: w, height: h, pixels: pixels.buffer }, [pixels.buffer]);
+      send({ id: id, width: w, height: h, pixels: pixels.buffer }, typeOf(bytes));
     })
     .catch(function (err) {
       postMessage({ id: id, error: "the browser cannot decode it (" + (err && err.message || err) + ")" });

@@ -16,6 +16,7 @@ const path = require("path");
 const zlib = require("zlib");
 const h = require("./harness.js");
 const packs = require("../../../host/web/packs.js");
+const { sitePictures, OPTIONS } = require("../../../host/web/site_pictures.js");
 
 const [siteDir, refDir] = process.argv.slice(2);
 h.setReferenceDir(refDir);
@@ -263,14 +264,32 @@ async function phoneFigures(siteDir) {
 }
 
 // --- WebP against PNG: the bytes, and the browsers' decode ---------------------------
-// The pictures as tools/web/webp.sh makes them (lossless, and lossy at
-// quality 90 with lossless alpha) against the PNGs the site ships: the bytes
-// of the whole set and of the title pack, and in each engine the time to
-// decode every picture of a set (createImageBitmap, drawn once on a canvas),
-// one after another; the median of several passes, the sets taking turns.
+// The site's own lossless WebP pictures (host/web/site_pictures.js) and the
+// same as lossy WebP (quality 90 with lossless alpha, tools/web/webp.sh)
+// against the PNGs of the resources: the bytes of the whole set and of the
+// title pack, and in each engine the time to decode every picture of a set
+// (createImageBitmap, drawn once on a canvas), one after another; the median
+// of several passes, the sets taking turns.
 
 const KINDS = ["png", "lossless", "lossy"];
 const DECODE_PASSES = 7;
+
+// Runs `fn(arg)` (async) in the page and waits for its result by asking
+// again: WebKit's WebDriver cannot hand back what an async script returns.
+async function inPage(s, fn, arg) {
+  await s.run((source, a) => {
+    window.__result = null;
+    // eslint-disable-next-line no-new-func
+    new Function(`return (${source})`)()(a).then((value) => { window.__result = { value }; },
+      (e) => { window.__result = { error: String(e) }; });
+  }, fn.toString(), arg);
+  for (;;) {
+    const r = await s.run(() => window.__result);
+    if (r && r.error) throw new Error(`in the page: ${r.error}`);
+    if (r) return r.value;
+    await h.sleep(20);
+  }
+}
 
 async function decodeFigures(engineName, dir, names) {
   const engine = new h.Engine(engineName);
@@ -281,15 +300,16 @@ async function decodeFigures(engineName, dir, names) {
     const s = await engine.open();
     await s.goto(`${served.url}decode.html`);
     // A page of pictures and nothing else: no sound, no probe, nothing a script could unlock.
-    await s.run(async (sets) => {
+    await inPage(s, async (sets) => {
       window.blobs = {};
       for (const [kind, files] of Object.entries(sets)) {
         window.blobs[kind] = await Promise.all(files.map((f) => fetch(f).then((r) => r.blob())));
       }
+      return true;
     }, Object.fromEntries(KINDS.map((k) => [k, names.map((n) => `${k}/${k === "png" ? n : n.replace(/\.png$/, ".webp")}`)])));
     for (let pass = 0; pass < DECODE_PASSES; pass++) {
       for (const kind of pass % 2 ? [...KINDS].reverse() : KINDS) {
-        times[kind].push(await s.run(async (k) => {
+        times[kind].push(await inPage(s, async (k) => {
           const canvas = document.getElementById("c"), ctx = canvas.getContext("2d");
           const t = performance.now();
           for (const blob of window.blobs[k]) {
@@ -314,8 +334,12 @@ async function webpFigures(siteDir) {
   const dir = require("child_process").execFileSync(path.join(__dirname, "../../../tools/web/webp.sh"),
     [resources, path.join(siteDir, "..", "webp")], { encoding: "utf8" }).trim();
   const names = fs.readdirSync(resources).filter((f) => f.endsWith(".png")).sort();
-  fs.mkdirSync(path.join(dir, "png"), { recursive: true });
-  for (const n of names) fs.copyFileSync(path.join(resources, n), path.join(dir, "png", n));
+  const shipped = await sitePictures(resources, path.join(siteDir, "..", "site-pictures"));
+  for (const kind of ["png", "lossless"]) fs.mkdirSync(path.join(dir, kind), { recursive: true });
+  for (const n of names) {
+    fs.copyFileSync(path.join(resources, n), path.join(dir, "png", n));
+    fs.copyFileSync(shipped[n], path.join(dir, "lossless", n.replace(/\.png$/, ".webp")));
+  }
   fs.writeFileSync(path.join(dir, "decode.html"),
     '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>decode</title></head>' +
     '<body><canvas id="c" width="1024" height="1024"></canvas></body></html>\n');
@@ -324,7 +348,7 @@ async function webpFigures(siteDir) {
   const lists = JSON.parse(fs.readFileSync(path.join(siteDir, "..", "picture_lists.json"), "utf8"));
   const title = packs.plan(resources, lists).title.filter((n) => n.endsWith(".png"));
   const line = (name, value, unit) => console.log(`  ${name.padEnd(56)} ${value.toFixed(value < 10 ? 2 : 1).padStart(9)} ${unit}`);
-  console.log(`WebP against PNG (cwebp; ${names.length} pictures, ${title.length} of them in the title pack; ` +
+  console.log(`WebP against PNG (cwebp; lossless as the site ships it: ${OPTIONS.join(" ")}; ${names.length} pictures, ${title.length} of them in the title pack; ` +
     `decode: median of ${DECODE_PASSES} passes over each set):`);
   for (const kind of KINDS) {
     line(`${kind}: every picture`, bytes(kind, names) / 1024, "KB");

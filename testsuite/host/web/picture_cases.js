@@ -6,6 +6,7 @@ const fs = require("fs");
 const path = require("path");
 const { sleep, check, ref, stableMask, test } = require("./harness.js");
 const { readPack, sitePacks } = require("../../../host/web/packs.js");
+const { OPTIONS } = require("../../../host/web/site_pictures.js");
 
 // What the page's decoder counted: pictures the browser decoded, and those
 // the game thread had to decode itself.
@@ -155,37 +156,72 @@ for (const [how, script, why] of [
   });
 }
 
-test("a picture the browser cannot decode is one line, and the game plays on", async (t) => {
-  const restPack = sitePacks(t.site).rest;
-  const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
-  const picture = "table.png"; // the carousel's, decoded ahead while the title shows
-  check(files[picture], "the rest of the game holds the carousel's table");
-  const site = await t.serve({
-    override: (p, bytes) => {
-      if (p !== `/${restPack}`) return null;
-      const copy = Buffer.from(bytes);
-      copy.fill(0x5a, files[picture].start + 40, files[picture].end); // its header, then nonsense
-      return copy;
-    },
+// The carousel's table, decoded ahead while the title shows, made bad in
+// the rest of the game's pack, three ways: its data nonsense after its
+// header (the worker's decoder refuses it; without workers, the game's own),
+// and cut short (refused from its header before any decode).
+function spoilTable(how) {
+  return (bytes, at) => {
+    const copy = Buffer.from(bytes);
+    if (how === "see-through") {
+      // A good file of the table's size, every pixel see-through.
+      const bits = copy.readUInt32LE(at.start + 21);
+      const width = (bits & 0x3fff) + 1, height = ((bits >> 14) & 0x3fff) + 1;
+      const webp = webpOf(pngOf(width, height, new Uint8Array(width * height * 4)));
+      const size = Buffer.alloc(4);
+      size.writeUInt32LE(webp.length);
+      return Buffer.concat([copy.subarray(0, at.start - 4), size, webp, copy.subarray(at.end)]);
+    }
+    if (how === "cut") {
+      // The record holds half the file, its size field saying so.
+      const half = Math.floor((at.end - at.start) / 2);
+      copy.writeUInt32LE(half, at.start - 4);
+      return Buffer.concat([copy.subarray(0, at.start + half), copy.subarray(at.end)]);
+    }
+    copy.fill(0x5a, at.start + 40, at.end); // its header, then nonsense
+    return copy;
+  };
+}
+for (const [how, spoil, prelude, line] of [
+  // (WebKit hands the worker see-through pixels for it: the game decodes it then.)
+  ["a broken WebP the browser cannot decode", spoilTable("nonsense"), "", /browser cannot decode|a broken WebP/],
+  ["a WebP cut short", spoilTable("cut"), "", /a WebP cut short/],
+  ["a broken WebP, without workers", spoilTable("nonsense"), "window.Worker = undefined;", /a broken WebP/],
+  // Nothing but see-through pixels: the game's decoder finds it good, and nothing is said.
+  ["a good WebP of see-through pixels", spoilTable("see-through"), "", null],
+]) {
+  test(`a picture that is ${how} is ${line ? "one line" : "shown"}, and the game plays on`, async (t) => {
+    const restPack = sitePacks(t.site).rest;
+    const files = readPack(fs.readFileSync(path.join(t.site, restPack)));
+    const picture = "table.png";
+    const at = files[picture];
+    check(at, "the rest of the game holds the carousel's table");
+    const head = fs.readFileSync(path.join(t.site, restPack)).subarray(at.start, at.start + 16).toString("latin1");
+    check(/^RIFF....WEBPVP8L/s.test(head), `the site ships ${picture} as a lossless WebP, not ${JSON.stringify(head)}`);
+    const site = await t.serve({ prelude, override: (p, bytes) => (p === `/${restPack}` ? spoil(bytes, at) : null) });
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle();
+    await sleep(1500); // the rest arrives and the carousel's pictures are decoded ahead
+    await s.tap(527, 797); // play
+    await sleep(1500);
+    await s.tap(690, 729); // the second character
+    await sleep(1200);
+    await s.tap(384, 606); // into the studio
+    const start = ref("studio/studio_01_start.png");
+    await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
+    const p = await s.probe();
+    const about = p.log.filter((l) => l.includes(picture));
+    if (line) {
+      check(about.length === 1 && line.test(about[0]), `one line for the broken picture, ${line}, not:\n${about.join("\n")}`);
+    } else {
+      check(about.length === 0, `nothing said of the good picture, not:\n${about.join("\n")}`);
+    }
+    const d = await decodes(s);
+    check(d.inPage === Boolean(prelude), prelude ? "the game decoded it" : `the browser decoded the rest: ${d.line}`);
+    check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   });
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle();
-  await sleep(1500); // the rest arrives and the carousel's pictures are decoded ahead
-  await s.tap(527, 797); // play
-  await sleep(1500);
-  await s.tap(690, 729); // the second character
-  await sleep(1200);
-  await s.tap(384, 606); // into the studio
-  const start = ref("studio/studio_01_start.png");
-  await s.waitForPicture(start, stableMask(start, start, 8), "the studio after the broken carousel", 8000, 4);
-  const p = await s.probe();
-  const about = p.log.filter((l) => l.includes(picture));
-  check(about.length === 1 && /browser cannot decode/.test(about[0]),
-    `one line for the broken picture, from the browser's decoder, not:\n${about.join("\n")}`);
-  check(!(await decodes(s)).inPage, "the browser decoded it");
-  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
-});
+}
 
 // A small PNG made here: straight RGBA, every alpha from see-through to
 // opaque under colours a premultiplied canvas would round.
@@ -220,61 +256,75 @@ function pngOf(width, height, rgba) {
     chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))), chunk("IEND", Buffer.alloc(0))]);
 }
 
-test("the browser's decoder gives the file's own pixels, half-transparent ones too", async (t) => {
-  const width = 16, height = 16;
-  const rgba = new Uint8Array(width * height * 4);
-  const alphas = [0, 1, 2, 3, 7, 16, 31, 64, 100, 127, 128, 129, 200, 250, 254, 255];
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const i = (y * width + x) * 4;
-      rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 3) & 255, (255 - x * 13 - y) & 255, alphas[x]], i);
-    }
+// The same pixels as the site's lossless WebP (site_pictures.js's options).
+function webpOf(png) {
+  const dir = fs.mkdtempSync(path.join(require("os").tmpdir(), "twirl-webp-"));
+  try {
+    fs.writeFileSync(path.join(dir, "p.png"), png);
+    require("child_process").execFileSync("cwebp", [...OPTIONS, path.join(dir, "p.png"), "-o", path.join(dir, "p.webp")]);
+    return fs.readFileSync(path.join(dir, "p.webp"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
-  const png = pngOf(width, height, rgba);
-  const site = await t.serve();
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle();
-  await s.allowScripts("the worker is asked directly; nothing here waits for a touch");
-  const got = await s.evaluate((bytes) => new Promise((resolve) => {
-    const w = new Worker("picture-worker.js");
-    let rounded = "";
-    w.onmessage = (e) => {
-      if (e.data.ready !== undefined) {
-        rounded = e.data.rounded || "";
-        if (!e.data.ready) resolve({ error: e.data.why });
-        const b = new Uint8Array(bytes).buffer;
-        w.postMessage({ id: 7, bytes: b }, [b]);
-      } else {
-        w.terminate();
-        resolve({ id: e.data.id, width: e.data.width, height: e.data.height, error: e.data.error, rounded,
-          pixels: e.data.pixels ? Array.from(new Uint8Array(e.data.pixels)) : null });
+}
+
+for (const [form, encode] of [["PNG", (png) => png], ["lossless WebP", webpOf]]) {
+  test(`the browser's decoder gives the file's own pixels, half-transparent ones too: ${form}`, async (t) => {
+    const width = 16, height = 16;
+    const rgba = new Uint8Array(width * height * 4);
+    const alphas = [0, 1, 2, 3, 7, 16, 31, 64, 100, 127, 128, 129, 200, 250, 254, 255];
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const i = (y * width + x) * 4;
+        rgba.set([(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 3) & 255, (255 - x * 13 - y) & 255, alphas[x]], i);
       }
-    };
-  }), Array.from(png));
-  check(!got.error && got.id === 7 && got.width === width && got.height === height,
-    `the worker decoded the picture: ${JSON.stringify({ ...got, pixels: undefined })}`);
-  let worst = 0, differing = 0, opaqueOrAlpha = 0;
-  for (let i = 0; i < rgba.length; i += 4) {
-    const a = rgba[i + 3];
-    for (let c = 0; c < 4; c++) {
-      if (got.pixels[i + c] === rgba[i + c]) continue;
-      differing++;
-      if (c === 3 || a === 255) opaqueOrAlpha++;
-      // What the pixel adds once blended over anything: colour times alpha.
-      worst = Math.max(worst, c === 3 ? 255 : (Math.abs(got.pixels[i + c] - rgba[i + c]) * a) / 255);
     }
-  }
-  if (got.rounded) {
-    // Through 8-bit premultiplied values and back: a level and a half at most,
-    // and never in an opaque pixel or an alpha.
-    t.note(`this engine's worker rounds: ${got.rounded}`);
-    check(opaqueOrAlpha === 0 && worst <= 1.5,
-      `rounded: ${opaqueOrAlpha} opaque or alpha channels differ; blended, off by ${worst.toFixed(2)} levels`);
-  } else {
-    check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
-  }
-});
+    const png = encode(pngOf(width, height, rgba));
+    const site = await t.serve();
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle();
+    await s.allowScripts("the worker is asked directly; nothing here waits for a touch");
+    const got = await s.evaluate((bytes) => new Promise((resolve) => {
+      const w = new Worker("picture-worker.js");
+      let rounded = "";
+      w.onmessage = (e) => {
+        if (e.data.ready !== undefined) {
+          rounded = e.data.rounded || "";
+          if (!e.data.ready) resolve({ error: e.data.why });
+          const b = new Uint8Array(bytes).buffer;
+          w.postMessage({ id: 7, bytes: b }, [b]);
+        } else {
+          w.terminate();
+          resolve({ id: e.data.id, width: e.data.width, height: e.data.height, error: e.data.error, rounded,
+            pixels: e.data.pixels ? Array.from(new Uint8Array(e.data.pixels)) : null });
+        }
+      };
+    }), Array.from(png));
+    check(!got.error && got.id === 7 && got.width === width && got.height === height,
+      `the worker decoded the picture: ${JSON.stringify({ ...got, pixels: undefined })}`);
+    let worst = 0, differing = 0, opaqueOrAlpha = 0;
+    for (let i = 0; i < rgba.length; i += 4) {
+      const a = rgba[i + 3];
+      for (let c = 0; c < 4; c++) {
+        if (got.pixels[i + c] === rgba[i + c]) continue;
+        differing++;
+        if (c === 3 || a === 255) opaqueOrAlpha++;
+        // What the pixel adds once blended over anything: colour times alpha.
+        worst = Math.max(worst, c === 3 ? 255 : (Math.abs(got.pixels[i + c] - rgba[i + c]) * a) / 255);
+      }
+    }
+    if (got.rounded) {
+      // Through 8-bit premultiplied values and back: a level and a half at most,
+      // and never in an opaque pixel or an alpha.
+      t.note(`this engine's worker rounds: ${got.rounded}`);
+      check(opaqueOrAlpha === 0 && worst <= 1.5,
+        `rounded: ${opaqueOrAlpha} opaque or alpha channels differ; blended, off by ${worst.toFixed(2)} levels`);
+    } else {
+      check(differing === 0, `${differing} of ${rgba.length} channels differ from the file's (worst ${worst.toFixed(2)} once blended)`);
+    }
+  });
+}
 
 test("without workers the game decodes its pictures itself, says so once, and the studio is whole", async (t) => {
   const site = await t.serve({ prelude: "window.Worker = undefined;" });

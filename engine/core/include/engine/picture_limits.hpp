@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{32} << 20;
 inline constexpr int kMaxJpegScans = 256;
 
 struct PictureHeader {
-    enum class Format { Png, Jpeg, Bmp };
+    enum class Format { Png, Webp, Jpeg, Bmp };
     Format format = Format::Png;
     int width = 0;
     int height = 0;
@@ -27,7 +27,8 @@ struct PictureHeader {
 
 // Reads the format and size a picture's header claims and checks them
 // against the limits. nullopt (with `why`) when the bytes are not a PNG,
-// JPEG or BMP picture or claim more than the limits allow.
+// WebP, JPEG or BMP picture, claim more than the limits allow, or (a WebP)
+// are fewer than the file's header counts.
 std::optional<PictureHeader> checkPictureHeader(const unsigned char* data, std::size_t size, std::string* why);
 
 } // namespace eng
