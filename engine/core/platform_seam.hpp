@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+struct SDL_Renderer;
+struct SDL_Texture;
+
 namespace eng::platform {
 
 // Fills `out` with `size` unpredictable bytes from the system's source;
@@ -14,5 +17,16 @@ bool randomBytes(unsigned char* out, std::size_t size);
 // Whether the game's window shows an icon of its own (a page's tab shows the
 // page's): where it does not, the icon's picture is not even decoded.
 bool windowShowsIcon();
+
+// Rows [firstRow, firstRow + rows) of a render target `texture` of `width`
+// pixels as R, G, B, A bytes into `rgba`, top row first, read without making
+// it the renderer's target (in a browser, each switch to a target waited on
+// the GPU to check it): the platform keeps a way to it, until forgetTarget.
+// False where the platform has no such read; the caller then reads through
+// SDL.
+bool readTargetRows(SDL_Renderer* renderer, SDL_Texture* texture, int firstRow, int rows, int width,
+                    unsigned char* rgba);
+// Lets go of what readTargetRows kept for `texture`, before it is destroyed.
+void forgetTarget(SDL_Texture* texture);
 
 } // namespace eng::platform

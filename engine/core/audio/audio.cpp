@@ -44,6 +44,7 @@ Audio::~Audio() {
         Mix_HaltMusic();
     }
     freeMusic();
+    decoding_.clear();
     effects_.clear(); // chunks must go before the device does
     if (open_) {
         Mix_CloseAudio();
@@ -207,17 +208,15 @@ bool Audio::prepareEffect(const std::string& fileName) {
     if (!open_ || effects_.count(fileName) != 0 || failedEffects_.count(fileName) != 0) {
         return false;
     }
-    effect(fileName);
+    auto it = decoding_.find(fileName);
+    EffectDecode* decode = it != decoding_.end() ? it->second.get() : startDecode(fileName);
+    if (decode != nullptr && decode->step()) {
+        finishDecode(fileName);
+    }
     return true;
 }
 
-Audio::Chunk* Audio::effect(const std::string& fileName) {
-    if (auto it = effects_.find(fileName); it != effects_.end()) {
-        return it->second.get();
-    }
-    if (failedEffects_.count(fileName) != 0) {
-        return nullptr;
-    }
+EffectDecode* Audio::startDecode(const std::string& fileName) {
     // An effect is short: a file too large for one, or one that decodes to
     // more than a few seconds, is refused before it fills memory (or holds
     // up the tap that plays it).
@@ -231,7 +230,17 @@ Audio::Chunk* Audio::effect(const std::string& fileName) {
     if (!open_) {
         return nullptr; // nothing to decode for; the file is there
     }
-    auto sound = boundedEffect(*bytes, &why);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    const bool stereo = Mix_QuerySpec(&rate, &format, &channels) != 0 && channels == 2;
+    auto decode = std::make_unique<EffectDecode>(std::move(*bytes), stereo);
+    return decoding_.emplace(fileName, std::move(decode)).first->second.get();
+}
+
+Audio::Chunk* Audio::finishDecode(const std::string& fileName) {
+    const auto node = decoding_.extract(fileName);
+    std::string why;
+    auto sound = node.mapped()->take(&why);
     if (!sound) {
         log("audio: cannot use sound %s: %s", fileName.c_str(), why.c_str());
         failedEffects_.insert(fileName);
@@ -247,6 +256,24 @@ Audio::Chunk* Audio::effect(const std::string& fileName) {
     auto chunk = std::make_unique<Chunk>();
     chunk->mix = mix;
     return effects_.emplace(fileName, std::move(chunk)).first->second.get();
+}
+
+Audio::Chunk* Audio::effect(const std::string& fileName) {
+    if (auto it = effects_.find(fileName); it != effects_.end()) {
+        return it->second.get();
+    }
+    if (failedEffects_.count(fileName) != 0) {
+        return nullptr;
+    }
+    auto it = decoding_.find(fileName);
+    EffectDecode* decode = it != decoding_.end() ? it->second.get() : startDecode(fileName);
+    if (decode == nullptr) {
+        return nullptr;
+    }
+    // Played now: the rest of the decode at once, so the tap is heard.
+    while (!decode->step(kMaxEffectSeconds + 1.0)) {
+    }
+    return finishDecode(fileName);
 }
 
 void Audio::applyChannelVolume(int channel) const {

@@ -108,112 +108,203 @@ std::optional<std::vector<unsigned char>> checkedWav(const std::vector<unsigned 
     return std::nullopt;
 }
 
+constexpr std::size_t kWavHeaderBytes = 44;
+
+// The header of a WAV file image of 16-bit PCM, written in front of the
+// samples that follow it.
+void writeWavHeader(std::vector<unsigned char>& out, long rate, int channels) {
+    const auto pcm = static_cast<std::uint32_t>(out.size() - kWavHeaderBytes);
+    const auto r = static_cast<std::uint32_t>(rate);
+    const auto c = static_cast<std::uint32_t>(channels);
+    unsigned char* p = out.data();
+    std::memcpy(p, "RIFF", 4);
+    putLe32(p + 4, 36 + pcm);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    putLe32(p + 16, 16);
+    putLe32(p + 20, 1 | c << 16); // PCM, then the channels
+    putLe32(p + 24, r);
+    putLe32(p + 28, r * c * 2);
+    putLe32(p + 32, (c * 2) | 16u << 16); // bytes a frame, then bits a sample
+    std::memcpy(p + 36, "data", 4);
+    putLe32(p + 40, pcm);
+}
+
+} // namespace
+
 #ifdef DRESSUP_HAVE_MPG123
-void putLe(std::vector<unsigned char>& out, std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+// The decoder's place in the file: what has been fed to it, and the samples
+// so far behind room for the WAV header.
+struct EffectDecode::Mp3 {
+    mpg123_handle* h = nullptr;
+    std::size_t fed = 0;
+    std::vector<unsigned char> out = std::vector<unsigned char>(kWavHeaderBytes);
+    long rate = 0;
+    int channels = 0;
+    std::size_t limit = 0; // bytes of samples in kMaxEffectSeconds, once the format is known
+
+    ~Mp3() {
+        if (h != nullptr) {
+            mpg123_delete(h);
+        }
     }
+    std::size_t samples() const { return out.size() - kWavHeaderBytes; }
+};
+#else
+struct EffectDecode::Mp3 {};
+#endif
+
+EffectDecode::EffectDecode(std::vector<unsigned char> file, bool stereo) : file_(std::move(file)), stereo_(stereo) {}
+EffectDecode::~EffectDecode() = default;
+
+void EffectDecode::refuse(std::string why) {
+    why_ = std::move(why);
+    sound_.reset();
+    mp3_.reset();
+    ended_ = true;
 }
 
-// 16-bit PCM in a WAV file image.
-std::vector<unsigned char> wavOf(const std::vector<unsigned char>& pcm, long rate, int channels) {
-    std::vector<unsigned char> out(44 + pcm.size());
-    std::memcpy(out.data(), "RIFF", 4);
-    putLe(out, 4, static_cast<std::uint32_t>(36 + pcm.size()), 4);
-    std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-    putLe(out, 16, 16, 4);
-    putLe(out, 20, 1, 2); // PCM
-    putLe(out, 22, static_cast<std::uint32_t>(channels), 2);
-    putLe(out, 24, static_cast<std::uint32_t>(rate), 4);
-    putLe(out, 28, static_cast<std::uint32_t>(rate * channels * 2), 4);
-    putLe(out, 32, static_cast<std::uint32_t>(channels * 2), 2);
-    putLe(out, 34, 16, 2);
-    std::memcpy(out.data() + 36, "data", 4);
-    putLe(out, 40, static_cast<std::uint32_t>(pcm.size()), 4);
-    std::memcpy(out.data() + 44, pcm.data(), pcm.size());
-    return out;
-}
-
-// Decodes an MP3 and stops as soon as it runs past the bound.
-std::optional<std::vector<unsigned char>> decodedMp3(const std::vector<unsigned char>& f, std::string* why) {
+void EffectDecode::start() {
+    started_ = true;
+    if (isWav(file_)) {
+        sound_ = checkedWav(file_, &why_);
+        ended_ = true;
+        return;
+    }
+    if (!looksLikeMp3(file_)) {
+        refuse("not an MP3 or WAV sound");
+        return;
+    }
+#ifdef DRESSUP_HAVE_MPG123
     static const bool ready = mpg123_init() == MPG123_OK;
     int err = MPG123_OK;
-    mpg123_handle* h = ready ? mpg123_new(nullptr, &err) : nullptr;
-    if (h == nullptr) {
-        setWhy(why, std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
-        return std::nullopt;
+    mp3_ = std::make_unique<Mp3>();
+    mp3_->h = ready ? mpg123_new(nullptr, &err) : nullptr;
+    if (mp3_->h == nullptr) {
+        refuse(std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
+        return;
     }
-    struct Closer {
-        mpg123_handle* h;
-        ~Closer() { mpg123_delete(h); }
-    } closer{h};
-    mpg123_format_none(h);
+    if (stereo_) {
+        mpg123_param(mp3_->h, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO, 0.0);
+    }
+    mpg123_format_none(mp3_->h);
     const long* rates = nullptr;
     std::size_t count = 0;
     mpg123_rates(&rates, &count);
     for (std::size_t i = 0; i < count; ++i) {
-        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        mpg123_format(mp3_->h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     }
-    if (mpg123_open_feed(h) != MPG123_OK || mpg123_feed(h, f.data(), f.size()) != MPG123_OK) {
-        setWhy(why, std::string("the MP3 decoder refused it: ") + mpg123_strerror(h));
-        return std::nullopt;
-    }
-    std::vector<unsigned char> pcm;
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    std::size_t limit = 0;
-    unsigned char buffer[16384];
-    for (;;) {
-        std::size_t got = 0;
-        const int rc = mpg123_read(h, buffer, sizeof buffer, &got);
-        if (rc == MPG123_NEW_FORMAT) {
-            if (!pcm.empty()) {
-                setWhy(why, "its sound changes format part way");
-                return std::nullopt;
-            }
-            mpg123_getformat(h, &rate, &channels, &encoding);
-            limit = static_cast<std::size_t>(kMaxEffectSeconds * static_cast<double>(rate)) *
-                    static_cast<std::size_t>(channels) * 2;
-            continue;
-        }
-        pcm.insert(pcm.end(), buffer, buffer + got);
-        if (limit != 0 && pcm.size() > limit) {
-            setWhy(why, "lasts more than " + secondsText(kMaxEffectSeconds) + ", longer than an effect may");
-            return std::nullopt;
-        }
-        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) {
-            break; // everything fed has been decoded
-        }
-        if (rc != MPG123_OK) {
-            setWhy(why, std::string("the MP3 decoder failed: ") + mpg123_strerror(h));
-            return std::nullopt;
-        }
-    }
-    if (pcm.empty() || rate <= 0 || channels <= 0) {
-        setWhy(why, "no sound in it (not an MP3?)");
-        return std::nullopt;
-    }
-    return wavOf(pcm, rate, channels);
-}
-#endif
-
-} // namespace
-
-std::optional<std::vector<unsigned char>> boundedEffect(const std::vector<unsigned char>& file, std::string* why) {
-    if (isWav(file)) {
-        return checkedWav(file, why);
-    }
-#ifdef DRESSUP_HAVE_MPG123
-    if (looksLikeMp3(file)) {
-        return decodedMp3(file, why);
+    if (mpg123_open_feed(mp3_->h) != MPG123_OK) {
+        refuse(std::string("the MP3 decoder refused it: ") + mpg123_strerror(mp3_->h));
     }
 #else
-    if (looksLikeMp3(file)) {
-        return file; // decoded by SDL_mixer; the file size is the bound
-    }
+    sound_ = std::move(file_); // decoded by SDL_mixer; the file size is the bound
+    ended_ = true;
 #endif
-    setWhy(why, "not an MP3 or WAV sound");
-    return std::nullopt;
+}
+
+bool EffectDecode::step(double seconds) {
+    if (!started_) {
+        start();
+    }
+    if (ended_) {
+        return true;
+    }
+#ifdef DRESSUP_HAVE_MPG123
+    Mp3& m = *mp3_;
+    // The file goes in a piece at a time, as the decoder asks for more.
+    constexpr std::size_t kFeedBytes = 16384;
+    // What one read may fill; before the format is known, room for the
+    // first frames of any format.
+    constexpr std::size_t kReadRoom = 16384;
+    const auto sliceEnd = [&m, seconds] {
+        if (m.rate <= 0) {
+            return m.samples() + kReadRoom;
+        }
+        const double bytes = std::max(seconds, 0.0) * static_cast<double>(m.rate) * m.channels * 2;
+        return m.samples() + static_cast<std::size_t>(std::min(bytes, 1e9)) + 1;
+    };
+    std::size_t until = sliceEnd();
+    unsigned char buffer[kReadRoom];
+    while (m.samples() < until) {
+        std::size_t got = 0;
+        const int rc = mpg123_read(m.h, buffer, std::min(until - m.samples(), kReadRoom), &got);
+        m.out.insert(m.out.end(), buffer, buffer + got);
+        if (rc == MPG123_NEW_FORMAT) {
+            if (m.samples() != 0) {
+                refuse("its sound changes format part way");
+                return true;
+            }
+            int encoding = 0;
+            mpg123_getformat(m.h, &m.rate, &m.channels, &encoding);
+            m.limit = static_cast<std::size_t>(kMaxEffectSeconds * static_cast<double>(m.rate)) *
+                      static_cast<std::size_t>(m.channels) * 2;
+            until = sliceEnd(); // a slice of this format's length
+            continue;
+        }
+        if (m.limit != 0 && m.samples() > m.limit) {
+            refuse("lasts more than " + secondsText(kMaxEffectSeconds) + ", longer than an effect may");
+            return true;
+        }
+        if (rc == MPG123_NEED_MORE && m.fed < file_.size()) {
+            const std::size_t piece = std::min(kFeedBytes, file_.size() - m.fed);
+            if (mpg123_feed(m.h, file_.data() + m.fed, piece) != MPG123_OK) {
+                refuse(std::string("the MP3 decoder refused it: ") + mpg123_strerror(m.h));
+                return true;
+            }
+            m.fed += piece;
+            continue;
+        }
+        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) {
+            finishMp3(); // everything in the file has been decoded
+            return true;
+        }
+        if (rc != MPG123_OK) {
+            refuse(std::string("the MP3 decoder failed: ") + mpg123_strerror(m.h));
+            return true;
+        }
+    }
+    return false;
+#else
+    (void)seconds;
+    return true;
+#endif
+}
+
+void EffectDecode::finishMp3() {
+#ifdef DRESSUP_HAVE_MPG123
+    Mp3& m = *mp3_;
+    if (m.samples() == 0 || m.rate <= 0 || m.channels <= 0) {
+        refuse("no sound in it (not an MP3?)");
+        return;
+    }
+    writeWavHeader(m.out, m.rate, m.channels);
+    sound_ = std::move(m.out);
+    mp3_.reset();
+    file_ = {};
+    ended_ = true;
+#endif
+}
+
+std::optional<std::vector<unsigned char>> EffectDecode::take(std::string* why) {
+    if (!ended_) {
+        setWhy(why, "its decode has not ended");
+        return std::nullopt;
+    }
+    if (!sound_) {
+        setWhy(why, why_);
+        return std::nullopt;
+    }
+    std::optional<std::vector<unsigned char>> out = std::move(sound_);
+    sound_.reset();
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> boundedEffect(std::vector<unsigned char> file, std::string* why,
+                                                        bool stereo) {
+    EffectDecode decode(std::move(file), stereo);
+    while (!decode.step(kMaxEffectSeconds + 1.0)) {
+    }
+    return decode.take(why);
 }
 
 } // namespace eng

@@ -1,5 +1,6 @@
 #include "engine/capture.hpp"
 
+#include "core/platform_seam.hpp"
 #include "engine/context.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -125,6 +126,7 @@ RenderTarget::~RenderTarget() {
     if (drawing_) {
         end();
     }
+    platform::forgetTarget(texture_);
     // A renderer that is gone took its textures with it.
     if (renderer()) {
         SDL_DestroyTexture(texture_);
@@ -215,12 +217,6 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
     markFrame("photo");
     Renderer& ours = *held;
     SDL_Renderer* sdl = ours.sdl();
-    const State saved = saveState(sdl, ours);
-    if (SDL_SetRenderTarget(sdl, texture_) != 0) {
-        log("capture: cannot read the render target: %s", SDL_GetError());
-        return false;
-    }
-    SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
     // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies)
     // and packed to RGB here; SDL's general conversion to RGB24 took some
     // 15 ms in a browser. SDL's rows run top to bottom: the picture is upright.
@@ -228,14 +224,23 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
     // byte by byte was a frame's work in the size-optimised browser build.
     const std::size_t pixels = width * static_cast<std::size_t>(rows);
     const std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[pixels * 4]);
-    const SDL_Rect rect{0, firstRow, width_, rows};
-    const int rc = SDL_RenderReadPixels(sdl, &rect, SDL_PIXELFORMAT_RGBA32, band.get(), width_ * 4);
-    if (rc != 0) {
-        log("capture: cannot read the render target's pixels: %s", SDL_GetError());
-    }
-    restoreState(sdl, ours, saved);
-    if (rc != 0) {
-        return false;
+    // The platform's own read where it has one, else through SDL's target.
+    if (!platform::readTargetRows(sdl, texture_, firstRow, rows, width_, band.get())) {
+        const State saved = saveState(sdl, ours);
+        if (SDL_SetRenderTarget(sdl, texture_) != 0) {
+            log("capture: cannot read the render target: %s", SDL_GetError());
+            return false;
+        }
+        SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
+        const SDL_Rect rect{0, firstRow, width_, rows};
+        const int rc = SDL_RenderReadPixels(sdl, &rect, SDL_PIXELFORMAT_RGBA32, band.get(), width_ * 4);
+        if (rc != 0) {
+            log("capture: cannot read the render target's pixels: %s", SDL_GetError());
+        }
+        restoreState(sdl, ours, saved);
+        if (rc != 0) {
+            return false;
+        }
     }
     // Packed in place (each RGB triple lands at or before its RGBA pixel),
     // then copied in whole: the picture grows by the band, or the band

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -388,13 +390,21 @@ constexpr Key kKeys[] = {
     {"textureImageData", Kind::ImageData},
 };
 
+// The rule of a key: a search of the names sorted once, since a description
+// looks up fifty of them and a slow phone feels a scan of every name each time.
 const Key* findKey(std::string_view name) {
-    for (const Key& k : kKeys) {
-        if (name == k.name) {
-            return &k;
+    using Entry = std::pair<std::string_view, const Key*>;
+    static const std::vector<Entry> byName = [] {
+        std::vector<Entry> v;
+        for (const Key& k : kKeys) {
+            v.emplace_back(k.name, &k);
         }
-    }
-    return nullptr;
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    const auto it = std::lower_bound(byName.begin(), byName.end(), name,
+                                     [](const Entry& e, std::string_view n) { return e.first < n; });
+    return it != byName.end() && it->first == name ? it->second : nullptr;
 }
 
 void readFileName(const Key& k, const char* text, ParticleConfig& c, Report& r) {

@@ -340,17 +340,18 @@ void Engine::prepareAheadOfTap() {
             }
         }
     }
-    // One that does work a frame: reading and decoding a sound or a sparkle
-    // costs a frame's worth on a slow phone, spent while the player looks.
+    // One step of work a frame: reading a sparkle, or a sound's file or a
+    // slice of its decode, costs a frame's worth on a slow phone, spent
+    // while the player looks. A need leaves the list once it has no step left.
     while (!tapNeeds_.empty()) {
-        const auto [sound, name] = tapNeeds_.front();
-        tapNeeds_.pop_front();
+        const auto& [sound, name] = tapNeeds_.front();
         if (sound ? audio_->prepareEffect(name) : particles_->prepare(files_, name)) {
             if (!sound) {
                 effectsToDraw_.push_back(name);
             }
             return;
         }
+        tapNeeds_.pop_front();
     }
     // A sparkle read ahead is drawn once on the screen, in this frame's
     // drawing, under the scene: a browser readies its first drawing of a

@@ -34,5 +34,13 @@ bool windowShowsIcon() {
     return true;
 }
 
+// SDL's own read is as quick here (and the software renderer has no GPU).
+bool readTargetRows(SDL_Renderer* /*renderer*/, SDL_Texture* /*texture*/, int /*firstRow*/, int /*rows*/,
+                    int /*width*/, unsigned char* /*rgba*/) {
+    return false;
+}
+
+void forgetTarget(SDL_Texture* /*texture*/) {}
+
 } // namespace platform
 } // namespace eng

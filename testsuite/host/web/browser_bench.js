@@ -276,7 +276,8 @@ const KINDS = ["png", "lossless", "lossy"];
 const DECODE_PASSES = 7;
 
 // Runs `fn(arg)` (async) in the page and waits for its result by asking
-// again: WebKit's WebDriver cannot hand back what an async script returns.
+// again, as a string: WebKit's WebDriver cannot hand back what an async
+// script returns, nor parse an object this page's script gives it.
 async function inPage(s, fn, arg) {
   await s.run((source, a) => {
     window.__result = null;
@@ -285,7 +286,7 @@ async function inPage(s, fn, arg) {
       (e) => { window.__result = { error: String(e) }; });
   }, fn.toString(), arg);
   for (;;) {
-    const r = await s.run(() => window.__result);
+    const r = JSON.parse(await s.run(() => JSON.stringify(window.__result)));
     if (r && r.error) throw new Error(`in the page: ${r.error}`);
     if (r) return r.value;
     await h.sleep(20);

@@ -12,6 +12,7 @@
 
 namespace eng {
 
+class EffectDecode;
 class Files;
 
 class Audio {
@@ -48,9 +49,11 @@ public:
 
     // Decoded effects in the cache.
     std::size_t cachedEffectCount() const { return effects_.size(); }
-    // Reads and decodes an effect into the cache without playing it (a
-    // broken one is logged and remembered, as a play of it would); true when
-    // there was anything left to do.
+    // Readies an effect for the cache without playing it, a step a call: the
+    // first reads its file, each decodes a slice of its sound (a broken one
+    // is logged and remembered, as a play of it would be). True when the call
+    // did some of that; false once there is nothing left to do. An effect
+    // played before it is ready finishes its decode in that play.
     bool prepareEffect(const std::string& fileName);
 
     // Every call is reported to the observer as a short line, e.g.
@@ -64,6 +67,8 @@ private:
     struct Chunk;
     void notify(const std::string& event) const;
     Chunk* effect(const std::string& fileName);
+    EffectDecode* startDecode(const std::string& fileName);
+    Chunk* finishDecode(const std::string& fileName);
     void freeMusic();
     void applyChannelVolume(int channel) const;
 
@@ -83,9 +88,10 @@ private:
     void* music_ = nullptr;                 // Mix_Music*
     std::vector<unsigned char> musicBytes_; // the mixer streams from these while music plays
     float effectsVolume_ = 1.f;
-    std::unordered_map<std::string, std::unique_ptr<Chunk>> effects_; // decoded only
-    std::unordered_set<std::string> failedEffects_;                   // logged once, never retried
-    std::vector<float> channelGain_;                                  // gain of each channel's effect
+    std::unordered_map<std::string, std::unique_ptr<Chunk>> effects_;         // decoded only
+    std::unordered_map<std::string, std::unique_ptr<EffectDecode>> decoding_; // read, part decoded
+    std::unordered_set<std::string> failedEffects_;                           // logged once, never retried
+    std::vector<float> channelGain_;                                          // gain of each channel's effect
     int silentIds_ = 0;
     Observer observer_;
 };
