@@ -88,19 +88,18 @@ test("Yes or Back again leaves: back past the game when a page came before, else
     if (t.engine === "firefox") check(pageBefore === way.before, `${what}: ${entries} history entries`);
     else if (!way.before && pageBefore) t.note("a new page here starts on a blank page, so a page always came before");
 
+    // The question comes within a frame or two; a loaded machine may take longer.
     if (way.how === "yes") {
       await s.key("Escape");
-      await sleep(400);
-      check(await s.evaluate(shown, "leave"), `${what}: Escape asks to leave`);
+      await s.until(shown, `${what}: Escape asks to leave`, 5000, "leave");
       await s.click("#leave-yes");
     } else if (way.how === "Escape twice") {
       await s.key("Escape");
-      await sleep(400);
+      await s.until(shown, `${what}: Escape asks to leave`, 5000, "leave");
       await s.key("Escape");
     } else {
       await s.back();
-      await sleep(400);
-      check(await s.evaluate(shown, "leave"), `${what}: Back asks to leave`);
+      await s.until(shown, `${what}: Back asks to leave`, 5000, "leave");
       await s.back();
     }
     await sleep(1000);
@@ -110,8 +109,8 @@ test("Yes or Back again leaves: back past the game when a page came before, else
       const url = await s.url();
       check(/before\.html$|about:blank$/.test(url), `${what}: the page before is shown, not ${url}`);
     } else {
+      await s.until(shown, `${what}: the end view`, 5000, "ended");
       const p = await s.probe();
-      check(await s.evaluate(shown, "ended"), `${what}: the end view is shown`);
       check(await s.evaluate(() => document.getElementById("canvas").hidden), `${what}: the frame is gone`);
       check(p.log.filter((l) => l === "host: the game has ended").length === 1, `${what}: one line says the game ended`);
       // Play again starts over.
