@@ -21,11 +21,6 @@ const { sitePictures, OPTIONS } = require("../../../host/web/site_pictures.js");
 
 const [siteDir, refDir] = process.argv.slice(2);
 h.setReferenceDir(refDir);
-// Of an even count, the mean of the middle two (of two runs, not the larger).
-const median = (v) => {
-  const o = [...v].sort((a, b) => a - b), m = o.length >> 1;
-  return o.length % 2 ? o[m] : (o[m - 1] + o[m]) / 2;
-};
 const rows = [];
 const row = (name, value, unit) => rows.push([name, value, unit]);
 
@@ -39,10 +34,9 @@ const LINK = { offline: false, latency: 80, downloadThroughput: 10e6 / 8, upload
 const CONDITIONS = [{ name: "1x CPU", rate: 1 }, { name: "4x CPU", rate: 4 }];
 const RUNS = Number(process.env.DRESSUP_BENCH_WEB_RUNS || 2);
 const FRAME_BUDGET = 1000 / 60;
-// Window pixels of a 768 x 1024 frame: play, the first character, the
-// panel's five rows, and its down arrow.
-const PLAY = [527, 797], PICK = [384, 606], ROWS = [278, 398, 517, 641, 764], DOWN = [689, 857];
-const CATEGORIES = ["hair", "dress", "coat", "top-and-bottom", "cap", "necklace", "earrings", "bag", "bottom", "shoes"];
+// The studio's places (play, the first character, the panel's rows), its
+// categories, its first taps, and medians: as the taps part has them.
+const { tapsFigures, categoryTaps, median, PLAY, PICK, ROWS, CATEGORIES } = require("./taps_bench.js");
 
 async function throttled(engine, rate, options = {}) {
   const s = await engine.open(undefined, { cold: true });
@@ -103,21 +97,6 @@ async function idleCost(engine, s, seconds = 4) {
   return { browser: ((browserCpuSeconds(pid) - a) / wall) * 1000, page: (((await busy()) - b) / wall) * 1000 };
 }
 
-// The first tap of each category (page 1, the down arrow, page 2): the
-// worst work of any animation frame from each tap to the next.
-async function firstTaps(s, settleMs) {
-  const worst = [];
-  const rows = [...ROWS.map((y) => [690, y]), DOWN, ...ROWS.map((y) => [690, y])];
-  for (const [x, y] of rows) {
-    const from = await s.evaluate(() => window.__probe.frames.work.length);
-    await s.tap(x, y);
-    await h.sleep(settleMs);
-    const work = await s.evaluate((i) => window.__probe.frames.work.slice(i), from);
-    if (x === 690) worst.push(Math.max(0, ...work));
-  }
-  return worst;
-}
-
 // The worst work of any animation frame while `act` runs and settleMs after.
 async function worstFrameOver(s, act, settleMs) {
   const from = await s.evaluate(() => window.__probe.frames.work.length);
@@ -176,7 +155,7 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
     await s.tap(...PLAY);
     await h.sleep(1500);
     put("studio's build, worst frame work", await worstFrameOver(s, () => s.tap(...PICK), 2500));
-    const taps = await firstTaps(s, 700);
+    const taps = await categoryTaps(s, 2, 700);
     put("first taps, worst frame work", Math.max(...taps));
     taps.forEach((w, i) => put(`first tap: ${CATEGORIES[i]}`, w));
     put("first taps over 16.7 ms", taps.filter((w) => w > FRAME_BUDGET).length);
@@ -202,7 +181,7 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
     await s.visit(`${floors.url}floor.html?studio`);
     await firstFrame(s);
     await h.sleep(1000);
-    const floorTaps = await firstTaps(s, 700);
+    const floorTaps = await categoryTaps(s, 2, 700);
     put("floor: first taps, worst frame work", Math.max(...floorTaps));
     floorTaps.forEach((w, i) => put(`floor: first tap: ${CATEGORIES[i]}`, w));
     putIdle("floor: idle in the studio", await idleCost(engine, s));
@@ -481,7 +460,7 @@ async function photoFigures() {
 
 (async () => {
   const parts = { loopback: loopbackFigures, phone: () => phoneFigures(siteDir), webp: () => webpFigures(siteDir),
-    photo: photoFigures, taps: () => require("./taps_bench.js").tapsFigures(siteDir) };
+    photo: photoFigures, taps: () => tapsFigures(siteDir) };
   const only = (process.env.DRESSUP_BENCH_WEB_ONLY || Object.keys(parts).join(",")).split(",");
   for (const name of only) {
     if (!parts[name]) throw new Error(`no part of the browser figures called ${name} (${Object.keys(parts).join(", ")})`);

@@ -16,6 +16,7 @@ const ENGINES = (process.env.DRESSUP_BENCH_WEB_TAP_ENGINES || "webkit,chromium")
 const PLAY = [527, 797], PICK = [384, 606], ROWS = [278, 398, 517, 641, 764], DOWN = [689, 857];
 const CATEGORIES = ["hair", "dress", "coat", "top-and-bottom", "cap", "necklace", "earrings", "bag", "bottom", "shoes"];
 
+// Of an even count, the mean of the middle two (of two runs, not the larger).
 const median = (v) => {
   const o = [...v].sort((a, b) => a - b), m = o.length >> 1;
   return o.length % 2 ? o[m] : (o[m - 1] + o[m]) / 2;
@@ -137,4 +138,4 @@ async function tapsFigures(siteDir) {
     CATEGORIES.map((c) => `${c} ${median(chromium[`game ${c}`]).toFixed(1)}`).join(", "));
 }
 
-module.exports = { tapsFigures };
+module.exports = { tapsFigures, categoryTaps, median, PLAY, PICK, ROWS, DOWN, CATEGORIES };
