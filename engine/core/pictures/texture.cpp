@@ -250,16 +250,8 @@ void TextureCache::adoptDecoded(DecodedPicture& p, bool asUnused) {
     if (!cache_.count(p.name)) {
         if (SDL_Texture* tex = renderer_ != nullptr ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr) {
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            auto texture = std::make_shared<Texture>(tex, surface->w, surface->h, p.name, budget_, held);
+            fileTexture(tex, p.name, surface->w, surface->h, held, asUnused);
             held = 0; // the texture holds it now
-            Book::Use& use = book_->uses[texture.get()];
-            if (asUnused) { // as if just let go: the unused budget applies
-                use.handedOut = true;
-                use.releasedAt = ++book_->clock;
-            } else {
-                untakenPreloads_ = true;
-            }
-            cache_.emplace(p.name, std::move(texture));
         } else if (renderer_ != nullptr) {
             log("texture: cannot make a texture of '%s': %s", p.name.c_str(), SDL_GetError());
         }
@@ -269,6 +261,19 @@ void TextureCache::adoptDecoded(DecodedPicture& p, bool asUnused) {
     if (asUnused) {
         book_->trim();
     }
+}
+
+void TextureCache::fileTexture(SDL_Texture* tex, const std::string& name, int width, int height, std::size_t bytes,
+                               bool asUnused) {
+    auto texture = std::make_shared<Texture>(tex, width, height, name, budget_, bytes);
+    Book::Use& use = book_->uses[texture.get()];
+    if (asUnused) { // as if just let go: the unused budget applies
+        use.handedOut = true;
+        use.releasedAt = ++book_->clock;
+    } else {
+        untakenPreloads_ = true;
+    }
+    cache_.emplace(name, std::move(texture));
 }
 
 void TextureCache::need(const PictureNeeds& needs) {
@@ -354,13 +359,8 @@ void TextureCache::finishUpload() {
     Upload done = std::move(*upload_);
     upload_.reset();
     SDL_Surface* surface = done.picture.surface;
-    auto texture =
-        std::make_shared<Texture>(done.texture, surface->w, surface->h, done.picture.name, budget_, done.picture.bytes);
+    fileTexture(done.texture, done.picture.name, surface->w, surface->h, done.picture.bytes, true);
     SDL_FreeSurface(surface); // the texture holds its bytes in the budget now
-    Book::Use& use = book_->uses[texture.get()];
-    use.handedOut = true; // as if just let go: the unused budget applies
-    use.releasedAt = ++book_->clock;
-    cache_.emplace(done.picture.name, std::move(texture));
     book_->trim();
 }
 

@@ -143,6 +143,10 @@ private:
     // Files a decoded picture under its name (or logs a failure); `asUnused`
     // counts it as just let go, within the unused budget.
     void adoptDecoded(DecodedPicture& picture, bool asUnused);
+    // Caches a texture made of a decoded picture, holding its `bytes` in the
+    // budget; `asUnused` as in adoptDecoded, else a preload waiting for its sprite.
+    void fileTexture(SDL_Texture* tex, const std::string& name, int width, int height, std::size_t bytes,
+                     bool asUnused);
     // The picture decoded ahead whose texture is being uploaded band by band.
     struct Upload {
         DecodedPicture picture;

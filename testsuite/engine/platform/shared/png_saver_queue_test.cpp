@@ -316,23 +316,28 @@ private:
     eng::Color4B color_;
 };
 
+// Three bands of rows in `red`, the bottom four rows blue, drawn into a
+// target in this frame.
+constexpr int kBandedRows = 2 * eng::QueuedPngSaver::kRowsPerFrame + 10;
+std::unique_ptr<eng::RenderTarget> drawnBands(testkit::HeadlessEngine& headless, std::uint8_t red) {
+    auto target = eng::RenderTarget::create(headless->context(), 16, kBandedRows);
+    Fill all({16.f, float(kBandedRows)}, {red, 40, 10, 255});
+    all.addChild(std::make_unique<Fill>(eng::Size{16.f, 4.f}, eng::Color4B{0, 0, 250, 255})); // the bottom rows
+    target->setPosition(8.f, kBandedRows / 2.f);
+    EXPECT_TRUE(target->begin());
+    target->visitTree(all);
+    target->end();
+    return target;
+}
+
 // A target drawn in this frame is read a few frames later (the GPU has
 // drawn it by then), a band of rows a frame; the immediate saver reads it at
 // once. Both the same pixels, upright.
 TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
-    constexpr int kRows = 2 * eng::QueuedPngSaver::kRowsPerFrame + 10; // three bands
+    constexpr int kRows = kBandedRows; // three bands
     testkit::HeadlessEngine headless{16, 12, false};
     listen();
-    auto drawn = [&] {
-        auto target = eng::RenderTarget::create(headless->context(), 16, kRows);
-        Fill all({16.f, float(kRows)}, {200, 40, 10, 255});
-        all.addChild(std::make_unique<Fill>(eng::Size{16.f, 4.f}, eng::Color4B{0, 0, 250, 255})); // the bottom rows
-        target->setPosition(8.f, kRows / 2.f);
-        EXPECT_TRUE(target->begin());
-        target->visitTree(all);
-        target->end();
-        return target;
-    };
+    auto drawn = [&] { return drawnBands(headless, 200); };
     Elsewhere e;
     e.saver.pump();
     e.saver.saveTarget(drawn(), path, tell("photo"));
@@ -373,19 +378,9 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
 // taken again while another is encoded, replacing the waiting one, is handed
 // over under its own name, never the one it replaced.
 TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
-    constexpr int kRows = 2 * eng::QueuedPngSaver::kRowsPerFrame + 10; // three bands
     testkit::HeadlessEngine headless{16, 12, false};
     listen();
-    auto drawn = [&](std::uint8_t red) {
-        auto target = eng::RenderTarget::create(headless->context(), 16, kRows);
-        Fill all({16.f, float(kRows)}, {red, 40, 10, 255});
-        all.addChild(std::make_unique<Fill>(eng::Size{16.f, 4.f}, eng::Color4B{0, 0, 250, 255})); // the bottom rows
-        target->setPosition(8.f, kRows / 2.f);
-        EXPECT_TRUE(target->begin());
-        target->visitTree(all);
-        target->end();
-        return target;
-    };
+    auto drawn = [&](std::uint8_t red) { return drawnBands(headless, red); };
     struct Band {
         unsigned picture;
         int firstRow, rows;
