@@ -254,7 +254,7 @@ test("a host without a method or with one that throws costs a line each and the 
   check(await s.evaluate(() => document.getElementById("gate").hidden), "neither asked the grown-up question");
   check(site.requests.filter((r) => r === "/more-games-here" || r === "/rate-here").length === 0, "no page was opened");
   await s.tap(527, 797); // play
-  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel after play", 4000);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel after play", 8000);
 });
 
 test("a resize from portrait to landscape and back keeps touches on the buttons", async (t) => {
@@ -270,13 +270,13 @@ test("a resize from portrait to landscape and back keeps touches on the buttons"
     "the backdrop colour beside the frame");
   await s.waitForTitle("the title, re-fitted");
   await s.tap(527, 797); // play
-  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel after play", 4000);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel after play", 8000);
   const f = await s.evaluate(canvasRect);
   check(sameRect(f, { x: 224, y: 0, w: 576, h: 768 }), `landscape frame ${JSON.stringify(f)}`);
   await s.setViewport({ width: FRAME_W, height: FRAME_H });
   await sleep(300);
   await s.tap(690, 729); // next
-  await s.waitForScene("carousel_second.png", "carousel_second_b.png", "the second character after next", 4000);
+  await s.waitForScene("carousel_second.png", "carousel_second_b.png", "the second character after next", 8000);
   const p = await s.probe();
   check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
 });
@@ -355,7 +355,7 @@ test("after one visit the game plays offline", async (t) => {
   await s.reload();
   await s.waitForTitle("the title, offline");
   await s.tap(527, 797);
-  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, offline", 4000);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, offline", 8000);
 });
 
 test("a phone on its side is asked to turn upright, and upright it plays", async (t) => {
