@@ -164,8 +164,12 @@ test("share uses the system share sheet with the photo file where the browser ha
       navigator.canShare = function (d) { return !!(d && d.files && d.files.length); };
       navigator.share = function (d) {
         var f = d.files[0];
+        // As base64, as the downloads are: a plain array of the PNG's bytes is
+        // too big for one answer of Firefox's driver.
         return f.arrayBuffer().then(function (b) {
-          window.__shared.push({ name: f.name, type: f.type, bytes: Array.from(new Uint8Array(b)) });
+          var s = "", u = new Uint8Array(b);
+          for (var i = 0; i < u.length; i += 0x8000) s += String.fromCharCode.apply(null, u.subarray(i, i + 0x8000));
+          window.__shared.push({ name: f.name, type: f.type, bytes: btoa(s) });
         });
       };`,
   });
@@ -180,9 +184,9 @@ test("share uses the system share sheet with the photo file where the browser ha
   await s.until(() => window.__shared.length > 0, "the photo to be shared", 8000).catch(() => {});
   await sleep(300); // a second, unwanted share too
   const shared = await s.evaluate(() => window.__shared);
-  check(shared.length === 1, `one share, got ${shared.length}`);
+  check(Array.isArray(shared) && shared.length === 1, `one share, got ${JSON.stringify(shared && shared.length)}`);
   check(/^TwirlAndTwinkle-\d{8}-\d{6}\.png$/.test(shared[0].name) && shared[0].type === "image/png", "shared file name and type");
-  const png = decodePng(Buffer.from(shared[0].bytes));
+  const png = decodePng(Buffer.from(shared[0].bytes, "base64"));
   check(png.width === 768 && png.height === 1024 && opaqueColour(png), "the shared file is the 768x1024 opaque photo");
   check((await s.probe()).log.some((l) => /photo shared through the share sheet/.test(l)), "the page logged the share");
 });
