@@ -198,11 +198,6 @@ std::optional<Image> RenderTarget::readImage() const {
 }
 
 bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
-    const std::shared_ptr<Renderer> held = renderer();
-    if (!held) {
-        log("capture: cannot read the render target: its renderer is gone");
-        return false;
-    }
     const std::size_t width = static_cast<std::size_t>(width_);
     const std::size_t rowBytes = width * 3;
     const std::size_t before = rowBytes * static_cast<std::size_t>(std::max(firstRow, 0));
@@ -214,33 +209,12 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
             firstRow + rows, width_, height_, image.width, image.height);
         return false;
     }
-    markFrame("photo");
-    Renderer& ours = *held;
-    SDL_Renderer* sdl = ours.sdl();
-    // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies)
-    // and packed to RGB here; SDL's general conversion to RGB24 took some
-    // 15 ms in a browser. SDL's rows run top to bottom: the picture is upright.
     // The band's room is left unfilled (the read fills it): zeroing a buffer
     // byte by byte was a frame's work in the size-optimised browser build.
     const std::size_t pixels = width * static_cast<std::size_t>(rows);
     const std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[pixels * 4]);
-    // The platform's own read where it has one, else through SDL's target.
-    if (!platform::readTargetRows(sdl, texture_, firstRow, rows, width_, band.get())) {
-        const State saved = saveState(sdl, ours);
-        if (SDL_SetRenderTarget(sdl, texture_) != 0) {
-            log("capture: cannot read the render target: %s", SDL_GetError());
-            return false;
-        }
-        SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
-        const SDL_Rect rect{0, firstRow, width_, rows};
-        const int rc = SDL_RenderReadPixels(sdl, &rect, SDL_PIXELFORMAT_RGBA32, band.get(), width_ * 4);
-        if (rc != 0) {
-            log("capture: cannot read the render target's pixels: %s", SDL_GetError());
-        }
-        restoreState(sdl, ours, saved);
-        if (rc != 0) {
-            return false;
-        }
+    if (!readRgbaRows(firstRow, rows, band.get())) {
+        return false;
     }
     // Packed in place (each RGB triple lands at or before its RGBA pixel),
     // then copied in whole: the picture grows by the band, or the band
@@ -259,6 +233,42 @@ bool RenderTarget::readRows(int firstRow, int rows, Image& image) const {
         std::copy(packed, packed + pixels * 3, image.rgb.begin() + static_cast<std::ptrdiff_t>(before));
     }
     return true;
+}
+
+bool RenderTarget::readRgbaRows(int firstRow, int rows, std::uint8_t* rgba) const {
+    const std::shared_ptr<Renderer> held = renderer();
+    if (!held) {
+        log("capture: cannot read the render target: its renderer is gone");
+        return false;
+    }
+    if (rgba == nullptr || firstRow < 0 || rows <= 0 || firstRow + rows > height_) {
+        log("capture: cannot read rows %d to %d of a %d x %d render target", firstRow, firstRow + rows, width_,
+            height_);
+        return false;
+    }
+    markFrame("photo");
+    Renderer& ours = *held;
+    SDL_Renderer* sdl = ours.sdl();
+    // Read as R, G, B, A bytes (what a GL renderer reads: SDL only copies);
+    // SDL's general conversion to RGB24 took some 15 ms in a browser. SDL's
+    // rows run top to bottom: the picture is upright.
+    // The platform's own read where it has one, else through SDL's target.
+    if (platform::readTargetRows(sdl, texture_, firstRow, rows, width_, rgba)) {
+        return true;
+    }
+    const State saved = saveState(sdl, ours);
+    if (SDL_SetRenderTarget(sdl, texture_) != 0) {
+        log("capture: cannot read the render target: %s", SDL_GetError());
+        return false;
+    }
+    SDL_RenderSetViewport(sdl, nullptr); // read the whole texture
+    const SDL_Rect rect{0, firstRow, width_, rows};
+    const int rc = SDL_RenderReadPixels(sdl, &rect, SDL_PIXELFORMAT_RGBA32, rgba, width_ * 4);
+    if (rc != 0) {
+        log("capture: cannot read the render target's pixels: %s", SDL_GetError());
+    }
+    restoreState(sdl, ours, saved);
+    return rc == 0;
 }
 
 } // namespace eng

@@ -35,8 +35,8 @@ std::string notThePicture(const std::vector<std::uint8_t>& png, const Image& ima
 
 } // namespace
 
-QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare, Rows rows)
-    : encode_(std::move(encode)), prepare_(std::move(prepare)), rows_(std::move(rows)) {}
+QueuedPngSaver::QueuedPngSaver(Encode encode, Prepare prepare, Gather gather)
+    : encode_(std::move(encode)), prepare_(std::move(prepare)), gather_(std::move(gather)) {}
 
 QueuedPngSaver::~QueuedPngSaver() {
     if (const std::size_t n = pending(); n > 0) {
@@ -59,12 +59,33 @@ std::size_t QueuedPngSaver::pending() const {
 }
 
 void QueuedPngSaver::save(Image image, std::string path, Done done) {
-    queue(std::move(image), std::move(path), std::move(done), 0);
+    queue(std::move(image), std::move(path), std::move(done), 0, nullptr);
 }
 
-void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned gathered) {
+void QueuedPngSaver::dropGathered(unsigned picture) {
+    if (picture != 0 && gather_.drop) {
+        gather_.drop(picture);
+    }
+}
+
+bool QueuedPngSaver::withPixels(Job& job) {
+    if (job.gathered == 0 || !job.image.rgb.empty()) {
+        return true;
+    }
+    std::optional<Image> read = job.target ? job.target->readImage() : std::nullopt;
+    if (!read) {
+        log("capture: cannot save %s: its picture cannot be read again", job.path.c_str());
+        return false;
+    }
+    job.image = std::move(*read);
+    job.gathered = 0;
+    return true;
+}
+
+void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned gathered,
+                           std::unique_ptr<RenderTarget> target) {
     if (!inFlight_ && waiting_.empty()) {
-        Job job{nextTicket_++, std::move(image), std::move(path), {}, gathered};
+        Job job{nextTicket_++, std::move(image), std::move(path), {}, gathered, std::move(target)};
         if (done) {
             job.dones.push_back(std::move(done));
         }
@@ -78,11 +99,15 @@ void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned ga
         return;
     }
     if (!waiting_.empty() && waiting_.back().path == path) {
-        // Not started yet: the newer picture takes its place.
-        waiting_.back().image = std::move(image);
-        waiting_.back().gathered = gathered;
+        // Not started yet: the newer picture takes its place, and the rows
+        // the encoder holds of the older one are let go.
+        Job& replaced = waiting_.back();
+        dropGathered(replaced.gathered);
+        replaced.image = std::move(image);
+        replaced.gathered = gathered;
+        replaced.target = std::move(target);
     } else {
-        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}, gathered});
+        waiting_.push_back(Job{nextTicket_++, std::move(image), std::move(path), {}, gathered, std::move(target)});
     }
     if (done) {
         waiting_.back().dones.push_back(std::move(done));
@@ -91,6 +116,7 @@ void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned ga
 
 void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) {
     unread_.push_back({std::move(target), std::move(path), std::move(done), pumps_});
+    takenThisFrame_ = true;
 }
 
 bool QueuedPngSaver::readSome(Unread& u) {
@@ -100,28 +126,64 @@ bool QueuedPngSaver::readSome(Unread& u) {
         // reserved: each band fills its part as it is read.
         u.image.width = u.target->width();
         u.image.height = u.target->height();
-        u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) * 3);
         u.picture = nextPicture_++;
+        u.gathering = !encoderGone_ && gather_.start && gather_.band &&
+                      gather_.start(u.picture, u.image.width, u.image.height);
+        if (u.gathering) {
+            const std::size_t need =
+                static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(kRowsPerFrame) * 4;
+            if (bandSize_ < need) {
+                band_.reset(new std::uint8_t[need]); // filled by each read, never zeroed
+                bandSize_ = need;
+            }
+        } else {
+            u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) *
+                                3);
+        }
         return false;
     }
     if (u.target && u.rowsRead == u.image.height) {
-        // Read whole: handed over in a frame of its own.
-        u.target.reset();
-        queue(std::move(u.image), std::move(u.path), std::move(u.done), rows_ ? u.picture : 0);
+        // Read whole: handed over in a frame of its own. A picture the
+        // encoder gathered keeps its target, where its pixels can be read
+        // again should the encoder fail it.
+        std::unique_ptr<RenderTarget> target = std::move(u.target);
+        if (!u.gathering) {
+            target.reset();
+        }
+        queue(std::move(u.image), std::move(u.path), std::move(u.done), u.gathering ? u.picture : 0,
+              std::move(target));
+        return true;
+    }
+    if (!u.target) {
+        log("capture: cannot save %s: no picture was taken", u.path.c_str());
+        if (u.done) {
+            u.done(false);
+        }
         return true;
     }
     const int rows = std::min(kRowsPerFrame, u.image.height - u.rowsRead);
-    if (!u.target || rows <= 0 || !u.target->readRows(u.rowsRead, rows, u.image)) {
-        if (!u.target) {
-            log("capture: cannot save %s: no picture was taken", u.path.c_str());
+    if (u.gathering) {
+        if (!u.target->readRgbaRows(u.rowsRead, rows, band_.get())) {
+            dropGathered(u.picture);
+            if (u.done) {
+                u.done(false); // readRgbaRows said why
+            }
+            return true;
         }
+        if (!gather_.band(u.picture, u.rowsRead, rows, band_.get())) {
+            // The encoder lost its rows: the picture is read again, here.
+            dropGathered(u.picture);
+            u.gathering = false;
+            u.rowsRead = 0;
+            u.image.rgb.reserve(static_cast<std::size_t>(u.image.width) * static_cast<std::size_t>(u.image.height) *
+                                3);
+            return false;
+        }
+    } else if (!u.target->readRows(u.rowsRead, rows, u.image)) {
         if (u.done) {
             u.done(false); // readRows said why
         }
         return true;
-    }
-    if (rows_) {
-        rows_(u.picture, u.image, u.rowsRead, rows);
     }
     u.rowsRead += rows;
     return false;
@@ -132,10 +194,16 @@ bool QueuedPngSaver::hand(Job& job, std::vector<Told>& told) {
         inFlight_ = std::move(job);
         return true;
     }
+    // Not the rows it gathered after all: offered once more, whole.
+    if (!encoderGone_ && encode_ && job.gathered != 0 && withPixels(job) &&
+        encode_(job.ticket, job.image, job.gathered)) {
+        inFlight_ = std::move(job);
+        return true;
+    }
     if (!encoderGone_) {
         encoderGone("it did not take the picture");
     }
-    told.push_back({std::move(job.dones), savePng(job.image, job.path)});
+    told.push_back({std::move(job.dones), withPixels(job) && savePng(job.image, job.path)});
     return false;
 }
 
@@ -190,6 +258,12 @@ void QueuedPngSaver::tell(std::vector<Told>& told) {
 
 void QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
+    if (takenThisFrame_) {
+        // The frame that drew a photo has spent its time on it: the steps
+        // of earlier photos wait for the next one.
+        takenThisFrame_ = false;
+        return;
+    }
     // One step of the photos' work a frame, each a frame's share on a slow
     // phone: the PNG written under a temporary name, renamed into place the
     // frame after, its callers told (the host then reads it) the frame after
@@ -221,7 +295,7 @@ void QueuedPngSaver::pump() {
         inFlight_.reset();
         if (arrived_ == Arrived::Cannot) {
             encoderGone(why_);
-            const bool saved = savePng(job.image, job.path);
+            const bool saved = withPixels(job) && savePng(job.image, job.path);
             toTell_.push_back({std::move(job.dones), saved});
             spent_.push_back(std::move(job.image.rgb));
             nextDue_ = true;

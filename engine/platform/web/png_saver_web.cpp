@@ -1,7 +1,8 @@
 // The page's photos: the browser's own PNG encoder in a worker of the page
-// (photo-worker.js), so the frame of the tap only draws the picture and reads
-// its pixels. The PNG comes back between frames and is written, and the host
-// told, in the next frame. A browser whose workers cannot encode (no
+// (photo-worker.js), so the frame of the tap only draws the picture; its
+// rows go to the page as the GPU reads them, a band a frame, and on to the
+// worker whole. The PNG comes back between frames and is written, and the
+// host told, in later frames. A browser whose workers cannot encode (no
 // OffscreenCanvas there) has its photos encoded in the tap, as before.
 #include "engine/png_saver_queue.hpp"
 
@@ -23,16 +24,20 @@ std::unique_ptr<std::uint8_t[]> arriving; // the PNG the page is copying in
 std::size_t arrivingSize = 0;
 
 // clang-format off
-// The page's side of the photos, one entry for its three steps:
+// The page's side of the photos, one entry for its steps:
 //   op 0  readies the encoder: its worker is made in a task of its own right
 //         after this frame (making it took a slow phone's frame), at the
 //         first photo only: the title and the carousel never fetch it;
-//   op 1  rows [firstRow, firstRow + rows) of picture `a`, gathered into a
-//         buffer the page owns as they are read, a band a frame;
-//   op 2  hands photo `a` over: picture `b`'s gathered rows when the page
-//         holds all of them (no copy in this frame), else a copy of `rgb`.
+//   op 1  room for picture `a`'s rows, R, G, B, A bytes as the GPU reads
+//         them, in a buffer the page owns (0: no encoder to gather for);
+//   op 2  its rows [firstRow, firstRow + rows) from `pixels`, in order
+//         (0: not the rows it holds; they are dropped);
+//   op 3  hands photo `a` over: picture `b`'s gathered rows, whole, moved to
+//         the worker with no copy (0 when the page has not all of them), or
+//         with `b` 0 a copy of the RGB picture at `pixels`;
+//   op 4  lets go of picture `a`'s rows (it will not be handed over).
 // Messages sent before the worker has loaded wait for it. 0: no encoder.
-EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* rgb, int width, int height, int firstRow, int rows), {
+EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* pixels, int width, int height, int firstRow, int rows), {
     function encoder() {
         var made = Module["photoEncoder"];
         if (made !== undefined) {
@@ -80,34 +85,46 @@ EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* rgb, 
         }
         return 1;
     }
-    var size = width * height * 3;
+    var held = Module["photoRows"] || (Module["photoRows"] = {});
     if (op === 1) {
         if (Module["photoEncoder"] === null) {
             return 0; // photos are made in the game here: nothing to gather for
         }
-        var g = Module["photoRows"];
-        if (firstRow === 0) {
-            g = Module["photoRows"] = { picture: a, width: width, height: height, rows: 0, rgb: new Uint8Array(size) };
-        }
-        if (!g || g.picture !== a || g.width !== width || g.height !== height || g.rows !== firstRow) {
-            Module["photoRows"] = null; // not in order: the hand-over copies the picture instead
+        held[a] = { width: width, height: height, rows: 0, rgba: new Uint8Array(width * height * 4) };
+        return 1;
+    }
+    if (op === 2) {
+        var g = held[a];
+        if (!g || g.rows !== firstRow || firstRow + rows > g.height) {
+            delete held[a];
             return 0;
         }
-        var from = width * 3 * firstRow;
-        g.rgb.set(HEAPU8.subarray(rgb + from, rgb + from + width * 3 * rows), from);
+        var band = g.width * 4;
+        g.rgba.set(HEAPU8.subarray(pixels, pixels + band * rows), band * firstRow);
         g.rows += rows;
         return 1;
     }
-    var held = Module["photoRows"];
-    Module["photoRows"] = null;
+    if (op === 4) {
+        delete held[a];
+        return 1;
+    }
+    var mine = b !== 0 ? held[b] : null;
+    delete held[b];
     var made = encoder();
     if (!made) {
         return 0;
     }
-    var pixels = held && b !== 0 && held.picture === b && held.width === width && held.height === height &&
-                 held.rows === height ? held.rgb : HEAPU8.slice(rgb, rgb + size);
+    if (b !== 0) {
+        if (!mine || mine.rows !== mine.height || mine.width !== width || mine.height !== height) {
+            return 0;
+        }
+        Module["photoEncoding"] = a;
+        made.postMessage({ ticket: a, width: width, height: height, rgba: mine.rgba.buffer }, [mine.rgba.buffer]);
+        return 1;
+    }
+    var rgb = HEAPU8.slice(pixels, pixels + width * height * 3);
     Module["photoEncoding"] = a;
-    made.postMessage({ ticket: a, width: width, height: height, rgb: pixels.buffer }, [pixels.buffer]);
+    made.postMessage({ ticket: a, width: width, height: height, rgb: rgb.buffer }, [rgb.buffer]);
     return 1;
 });
 // clang-format on
@@ -117,12 +134,17 @@ public:
     PagePngSaver()
         : queue_(
               [](unsigned ticket, const Image& image, unsigned gathered) {
-                  return photoPage(2, ticket, gathered, image.rgb.data(), image.width, image.height, 0, 0) != 0;
+                  return photoPage(3, ticket, gathered, image.rgb.data(), image.width, image.height, 0, 0) != 0;
               },
               [] { photoPage(0, 0, 0, nullptr, 0, 0, 0, 0); },
-              [](unsigned picture, const Image& image, int firstRow, int rows) {
-                  photoPage(1, picture, 0, image.rgb.data(), image.width, image.height, firstRow, rows);
-              }) {
+              QueuedPngSaver::Gather{
+                  [](unsigned picture, int width, int height) {
+                      return photoPage(1, picture, 0, nullptr, width, height, 0, 0) != 0;
+                  },
+                  [](unsigned picture, int firstRow, int rows, const std::uint8_t* rgba) {
+                      return photoPage(2, picture, 0, rgba, 0, 0, firstRow, rows) != 0;
+                  },
+                  [](unsigned picture) { photoPage(4, picture, 0, nullptr, 0, 0, 0, 0); }}) {
         pageSaver = &queue_;
     }
     ~PagePngSaver() override {

@@ -75,6 +75,11 @@ public:
     // before firstRow (reserved room is then filled without being zeroed
     // first). False, logged, when they cannot be read.
     bool readRows(int firstRow, int rows, Image& image) const;
+    // Rows [firstRow, firstRow + rows) as they come from the GPU, R, G, B, A
+    // bytes a pixel, into `rgba` (room for width() * rows pixels), for a
+    // reader that keeps them its own way. False, logged, when they cannot be
+    // read.
+    bool readRgbaRows(int firstRow, int rows, std::uint8_t* rgba) const;
 
 private:
     struct Saved;

@@ -11,12 +11,16 @@
 // frame after they arrive, under a temporary name, renamed into place in the
 // frame after that; the callers are told in the next. Each frame does one
 // step (make room, a band, the hand-over, the write, the rename, the
-// telling, the next hand-over), so no frame of a slow phone does two of them.
+// telling, the next hand-over), so no frame of a slow phone does two of them,
+// and the frame that draws a photo does none.
 #pragma once
 
 #include "engine/capture.hpp"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,19 +39,31 @@ public:
 
     // Hands `image` to the encoder as job `ticket`; its PNG comes back
     // through encoded() or cannotEncode(). `gathered` names the picture
-    // whose every row went to the encoder through `Rows` (0: none did), so
-    // the hand-over need not copy them again. False when there is nothing to
-    // hand it to: the picture is then saved on this thread, today's way.
+    // whose every row the encoder holds already (see Gather; 0: none), and
+    // `image` then carries no pixels. False when the encoder cannot take it
+    // (a gathered picture is then offered again with its pixels, and
+    // without an encoder it is saved on this thread, today's way).
     using Encode = std::function<bool(unsigned ticket, const Image& image, unsigned gathered)>;
     // Readies the encoder (a worker to start, say) in a frame of its own
     // while a picture waits to be read, so the frame that hands it over
     // only hands it.
     using Prepare = std::function<void()>;
-    // Each band of picture `picture` as it is read, rows [firstRow,
-    // firstRow + rows) of `image`: an encoder can gather them as they come,
-    // a band's copy a frame rather than the whole picture's in one.
-    using Rows = std::function<void(unsigned picture, const Image& image, int firstRow, int rows)>;
-    explicit QueuedPngSaver(Encode encode, Prepare prepare = {}, Rows rows = {});
+    // An encoder that keeps a target's rows as they are read, as the GPU
+    // gives them (R, G, B, A bytes), so no frame packs or copies the whole
+    // picture:
+    //   start(picture, width, height)      room for one (false: not this one;
+    //                                      it is read here, as RGB);
+    //   band(picture, firstRow, rows, rgba) its next rows, in order (false:
+    //                                      it lost them; the picture is read
+    //                                      again, here);
+    //   drop(picture)                      one that will never be handed over
+    //                                      (replaced by a newer one, failed).
+    struct Gather {
+        std::function<bool(unsigned picture, int width, int height)> start;
+        std::function<bool(unsigned picture, int firstRow, int rows, const std::uint8_t* rgba)> band;
+        std::function<void(unsigned picture)> drop;
+    };
+    explicit QueuedPngSaver(Encode encode, Prepare prepare = {}, Gather gather = {});
     ~QueuedPngSaver() override;
     QueuedPngSaver(const QueuedPngSaver&) = delete;
     QueuedPngSaver& operator=(const QueuedPngSaver&) = delete;
@@ -72,6 +88,9 @@ private:
         std::string path;
         std::vector<Done> dones;
         unsigned gathered = 0; // the picture the encoder holds every row of (0: none)
+        // Where a gathered picture's pixels can be read again, should the
+        // encoder not make its PNG after all.
+        std::unique_ptr<RenderTarget> target;
     };
     enum class Arrived { Nothing, Png, Failed, Cannot };
     struct Told {
@@ -80,7 +99,12 @@ private:
     };
 
     // save(), for a picture whose rows the encoder may hold already.
-    void queue(Image image, std::string path, Done done, unsigned gathered);
+    void queue(Image image, std::string path, Done done, unsigned gathered, std::unique_ptr<RenderTarget> target);
+    // The job's pixels in its image, read from its target if the encoder
+    // held them (false, logged, when they cannot be had).
+    static bool withPixels(Job& job);
+    // Tells the encoder a picture it gathered will not be handed over.
+    void dropGathered(unsigned picture);
     // Starts waiting pictures until one is being encoded elsewhere.
     void startNext(std::vector<Told>& told);
     // False when the encoder could not take it (then saved here, into `told`).
@@ -99,7 +123,8 @@ private:
         Image image;                        // the rows read so far
         int rowsRead = 0;
         bool prepared = false;
-        unsigned picture = 0; // names its rows for the encoder
+        unsigned picture = 0;   // names its rows for the encoder
+        bool gathering = false; // its rows go to the encoder, not into `image`
     };
     // One frame's reading of the first target due; true when it is done
     // (read whole, or failed and its caller told).
@@ -107,8 +132,10 @@ private:
 
     Encode encode_;
     Prepare prepare_;
-    Rows rows_;
+    Gather gather_;
     std::vector<Unread> unread_;
+    std::unique_ptr<std::uint8_t[]> band_; // one band as the GPU gives it, for the encoder
+    std::size_t bandSize_ = 0;
     unsigned nextPicture_ = 1;
     unsigned long long pumps_ = 0;
     bool encoderGone_ = false;
@@ -123,6 +150,7 @@ private:
     std::vector<Told> toTell_;                     // a file put in place last frame
     std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
     bool nextDue_ = false;                         // the waiting picture is handed over next
+    bool takenThisFrame_ = false;                  // a target was drawn since the last pump
 };
 
 } // namespace eng

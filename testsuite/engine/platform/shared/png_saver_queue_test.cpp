@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -372,83 +373,211 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     EXPECT_TRUE(logs.empty());
 }
 
-// An encoder that gathers the rows as they are read (the page, so that the
-// hand-over copies nothing): each band reaches it once, in order, as it is
-// read, and the hand-over names the picture whose rows it holds; a picture
-// taken again while another is encoded, replacing the waiting one, is handed
-// over under its own name, never the one it replaced.
-TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
-    testkit::HeadlessEngine headless{16, 12, false};
-    listen();
-    auto drawn = [&](std::uint8_t red) { return drawnBands(headless, red); };
+// An encoder that gathers the rows as they are read (the page): each band
+// reaches it once, in order, as the GPU gives it (R, G, B, A), the hand-over
+// names the picture whose rows it holds and carries no pixels of its own,
+// and a picture taken again while another is encoded, replacing the waiting
+// one, is handed over under its own name, the rows of the one it replaced
+// let go.
+struct Gathering {
     struct Band {
         unsigned picture;
         int firstRow, rows;
+        int frame;
     };
+    bool refuseGathered = false; // the hand-over of gathered rows fails
+    int loseAt = -1;             // the band starting at this row is lost
+    int frame = 0;
     std::vector<Band> bands;
     std::map<unsigned, Bytes> held; // each picture's rows as they came
+    std::vector<unsigned> started, dropped;
     std::vector<std::pair<unsigned, eng::Image>> handed;
     std::vector<unsigned> names;
     eng::QueuedPngSaver saver{
-        [&](unsigned ticket, const eng::Image& image, unsigned gathered) {
+        [this](unsigned ticket, const eng::Image& image, unsigned gathered) {
+            if (gathered != 0 && refuseGathered) {
+                return false;
+            }
             handed.emplace_back(ticket, image);
             names.push_back(gathered);
             return true;
         },
         {},
-        [&](unsigned picture, const eng::Image& image, int firstRow, int rows) {
-            bands.push_back({picture, firstRow, rows});
-            const std::size_t row = static_cast<std::size_t>(image.width) * 3;
-            ASSERT_GE(image.rgb.size(), row * static_cast<std::size_t>(firstRow + rows)) << "a band not read yet";
-            Bytes& mine = held[picture];
-            ASSERT_EQ(mine.size(), row * static_cast<std::size_t>(firstRow)) << "a band out of order";
-            mine.insert(mine.end(), image.rgb.begin() + static_cast<std::ptrdiff_t>(row * firstRow),
-                        image.rgb.begin() + static_cast<std::ptrdiff_t>(row * (firstRow + rows)));
-        }};
-    auto frames = [&](unsigned long long n) {
-        for (unsigned long long i = 0; i < n; ++i) {
+        eng::QueuedPngSaver::Gather{[this](unsigned picture, int width, int height) {
+                                        EXPECT_EQ(width, 16);
+                                        EXPECT_EQ(height, kBandedRows);
+                                        started.push_back(picture);
+                                        held[picture].clear();
+                                        return true;
+                                    },
+                                    [this](unsigned picture, int firstRow, int rows, const std::uint8_t* rgba) {
+                                        bands.push_back({picture, firstRow, rows, frame});
+                                        if (firstRow == loseAt) {
+                                            return false;
+                                        }
+                                        Bytes& mine = held[picture];
+                                        EXPECT_EQ(mine.size(), 16u * 4u * static_cast<std::size_t>(firstRow))
+                                            << "a band out of order";
+                                        mine.insert(mine.end(), rgba, rgba + 16 * 4 * rows);
+                                        return true;
+                                    },
+                                    [this](unsigned picture) { dropped.push_back(picture); }}};
+    void frames(int n) {
+        for (int i = 0; i < n; ++i, ++frame) {
             saver.pump();
         }
-    };
-    // Drawn, waited for, room made, three bands, handed over.
-    const unsigned long long kToHandOver = eng::QueuedPngSaver::kFramesBeforeRead + 5;
-
-    saver.saveTarget(drawn(200), path, tell("first"));
-    frames(kToHandOver);
-    ASSERT_EQ(handed.size(), 1u);
-    ASSERT_EQ(bands.size(), 3u);
-    const unsigned first = bands[0].picture;
-    EXPECT_NE(first, 0u);
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        EXPECT_EQ(bands[i].picture, first);
-        EXPECT_EQ(bands[i].firstRow, static_cast<int>(i) * eng::QueuedPngSaver::kRowsPerFrame);
     }
-    EXPECT_EQ(names[0], first);
-    EXPECT_EQ(held[first], handed[0].second.rgb) << "the rows gathered are the picture handed over";
+    // The answer to the last picture handed, from the pixels it held.
+    Bytes answer(const eng::Image& pixels) {
+        Bytes png = eng::encodePng(pixels);
+        saver.encoded(handed.back().first, png);
+        return png;
+    }
+};
+
+// A target drawn by drawnBands, as the GPU gives it.
+Bytes rgbaOfBands(std::uint8_t red) {
+    Bytes rgba;
+    for (int y = 0; y < kBandedRows; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool bottom = y >= kBandedRows - 4;
+            rgba.insert(rgba.end(), {bottom ? std::uint8_t{0} : red, std::uint8_t(bottom ? 0 : 40),
+                                     std::uint8_t(bottom ? 250 : 10), 255});
+        }
+    }
+    return rgba;
+}
+eng::Image rgbOf(const Bytes& rgba) {
+    eng::Image image;
+    image.width = 16;
+    image.height = kBandedRows;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        image.rgb.insert(image.rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    }
+    return image;
+}
+
+TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    Gathering g;
+    // Drawn, waited for, room made, three bands, handed over.
+    const int kToHandOver = static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead) + 5;
+
+    g.saver.saveTarget(drawnBands(headless, 200), path, tell("first"));
+    g.frames(kToHandOver);
+    ASSERT_EQ(g.handed.size(), 1u);
+    ASSERT_EQ(g.bands.size(), 3u);
+    const unsigned first = g.bands[0].picture;
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(g.started, std::vector<unsigned>{first});
+    for (std::size_t i = 0; i < g.bands.size(); ++i) {
+        EXPECT_EQ(g.bands[i].picture, first);
+        EXPECT_EQ(g.bands[i].firstRow, static_cast<int>(i) * eng::QueuedPngSaver::kRowsPerFrame);
+    }
+    EXPECT_EQ(g.names[0], first);
+    EXPECT_EQ(g.held[first], rgbaOfBands(200)) << "the rows gathered are the picture, as the GPU gave them";
+    EXPECT_EQ(g.handed[0].second.width, 16);
+    EXPECT_EQ(g.handed[0].second.height, kBandedRows);
+    EXPECT_TRUE(g.handed[0].second.rgb.empty()) << "the picture copied again at the hand-over";
 
     // Two more taps while the first is encoded: the third replaces the second.
-    saver.saveTarget(drawn(120), path, tell("second"));
-    saver.saveTarget(drawn(60), path, tell("third"));
-    frames(2 * kToHandOver);
-    ASSERT_EQ(handed.size(), 1u) << "one picture encoded at a time";
-    ASSERT_EQ(bands.size(), 9u);
-    const unsigned third = bands.back().picture;
-    EXPECT_NE(third, bands[3].picture) << "each picture read under a name of its own";
-    saver.encoded(handed[0].first, eng::encodePng(handed[0].second));
-    frames(4); // written, put in place, told, the next handed over
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[1].second.rgb[0], 60) << "the newest picture";
-    EXPECT_EQ(names[1], third) << "named as the picture it is, not the one it replaced";
-    EXPECT_EQ(held[third], handed[1].second.rgb);
+    g.saver.saveTarget(drawnBands(headless, 120), path, tell("second"));
+    g.saver.saveTarget(drawnBands(headless, 60), path, tell("third"));
+    g.frames(2 * kToHandOver);
+    ASSERT_EQ(g.handed.size(), 1u) << "one picture encoded at a time";
+    ASSERT_EQ(g.bands.size(), 9u);
+    const unsigned second = g.bands[3].picture;
+    const unsigned third = g.bands.back().picture;
+    EXPECT_NE(third, second) << "each picture read under a name of its own";
+    EXPECT_EQ(g.dropped, std::vector<unsigned>{second}) << "the replaced picture's rows kept";
+    g.answer(rgbOf(g.held[first]));
+    g.frames(4); // written, put in place, told, the next handed over
+    ASSERT_EQ(g.handed.size(), 2u);
+    EXPECT_EQ(g.names[1], third) << "named as the picture it is, not the one it replaced";
+    EXPECT_EQ(g.held[third], rgbaOfBands(60)) << "the newest picture";
+    const Bytes newest = g.answer(rgbOf(g.held[third]));
+    g.frames(3);
+    EXPECT_EQ(readFile(path), newest);
 
     // A picture given whole never went through the rows: nothing to name.
-    saver.encoded(handed[1].first, eng::encodePng(handed[1].second));
-    frames(4);
-    saver.save(grey(4, 4, 9), path, tell("whole"));
-    ASSERT_EQ(handed.size(), 3u);
-    EXPECT_EQ(names[2], 0u);
+    g.saver.save(grey(4, 4, 9), path, tell("whole"));
+    ASSERT_EQ(g.handed.size(), 3u);
+    EXPECT_EQ(g.names[2], 0u);
+    EXPECT_EQ(g.handed[2].second.rgb, grey(4, 4, 9).rgb);
     EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
     EXPECT_TRUE(logs.empty());
+}
+
+// The frame that draws a photo spends its time on that: no band of an
+// earlier photo is read in it, nor any other step.
+TEST_F(PngSavers, TheFrameThatTakesAPhotoDoesNothingElseForPhotos) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    Gathering g;
+    const int firstBand = static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead) + 1; // after the room's frame
+    const std::vector<int> takes{0, firstBand, firstBand + 2};
+    for (int f = 0; f < 3 * static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead); ++f) {
+        if (std::find(takes.begin(), takes.end(), f) != takes.end()) {
+            g.saver.saveTarget(drawnBands(headless, static_cast<std::uint8_t>(100 + f)), path, tell("photo"));
+        }
+        g.frames(1);
+    }
+    ASSERT_GE(g.bands.size(), 6u) << "the photos were read";
+    for (const Gathering::Band& b : g.bands) {
+        EXPECT_EQ(std::find(takes.begin(), takes.end(), b.frame), takes.end())
+            << "a band read in frame " << b.frame << ", which took a photo";
+    }
+    EXPECT_EQ(g.bands[0].frame, firstBand + 1) << "the first band waits one frame";
+}
+
+// Should the encoder lose the rows part way, the picture is read again here
+// and handed over whole; should it refuse the gathered rows at the hand-
+// over, or find it cannot encode after it took them, the pixels are read
+// again from the target: the file is the picture either way.
+TEST_F(PngSavers, APictureTheEncoderDidNotKeepIsReadAgainFromItsTarget) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    const Bytes expected = eng::encodePng(rgbOf(rgbaOfBands(200)));
+    const int kToHandOver = static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead) + 5;
+    {
+        Gathering lost;
+        lost.loseAt = eng::QueuedPngSaver::kRowsPerFrame;
+        lost.saver.saveTarget(drawnBands(headless, 200), path, tell("lost"));
+        lost.frames(kToHandOver + 3); // two bands, then the three read here
+        ASSERT_EQ(lost.handed.size(), 1u);
+        EXPECT_EQ(lost.names[0], 0u) << "handed as gathered, though the rows were lost";
+        EXPECT_EQ(lost.dropped, std::vector<unsigned>{lost.started[0]});
+        EXPECT_EQ(lost.handed[0].second.rgb, rgbOf(rgbaOfBands(200)).rgb);
+    }
+    {
+        Gathering refused;
+        refused.refuseGathered = true;
+        refused.saver.saveTarget(drawnBands(headless, 200), path, tell("refused"));
+        refused.frames(kToHandOver);
+        ASSERT_EQ(refused.handed.size(), 1u);
+        EXPECT_EQ(refused.names[0], 0u);
+        EXPECT_EQ(refused.handed[0].second.rgb, rgbOf(rgbaOfBands(200)).rgb);
+    }
+    {
+        fs::remove(path);
+        Gathering cannot;
+        cannot.saver.saveTarget(drawnBands(headless, 200), path, tell("cannot"));
+        cannot.frames(kToHandOver);
+        ASSERT_EQ(cannot.handed.size(), 1u);
+        ASSERT_TRUE(cannot.handed[0].second.rgb.empty());
+        cannot.saver.cannotEncode(cannot.handed[0].first, "no canvas in its workers");
+        cannot.frames(2);
+        EXPECT_EQ(readFile(path), expected);
+        EXPECT_EQ(told, std::vector<std::string>{"cannot saved"});
+        EXPECT_TRUE(onlyThePhoto());
+    }
+    // The two first savers end with their photos still being made; only the
+    // third meets an encoder that cannot.
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_NE(logs[0].find("still being made dropped"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[1].find("still being made dropped"), std::string::npos) << logs[1];
+    EXPECT_NE(logs[2].find("no PNG encoder off the game thread"), std::string::npos) << logs[2];
 }
 
 // Its renderer gone before the read: the caller is told no, in one line.
