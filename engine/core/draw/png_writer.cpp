@@ -212,10 +212,18 @@ bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& pa
 }
 
 std::string writeTemporaryFile(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error) {
+    return readyToSave(path, error) ? writeFreshTemporary(bytes, path, error) : std::string{};
+}
+
+bool readyToSave(const std::string& path, std::string* error) {
     if (refusedTarget(path, error)) {
-        return {};
+        return false;
     }
     removeStaleTemporaries(path);
+    return true;
+}
+
+std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* error) {
     // Beside the target, so the rename stays on one file system and is
     // atomic; made fresh (O_EXCL, never through a link) under a random name.
     std::string temp;

@@ -48,7 +48,8 @@ QueuedPngSaver::~QueuedPngSaver() {
 }
 
 std::size_t QueuedPngSaver::pending() const {
-    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0) + (placing_ ? placing_->dones.size() : 0);
+    std::size_t n = unread_.size() + (inFlight_ ? inFlight_->dones.size() : 0) +
+                    (writing_ ? writing_->dones.size() : 0) + (placing_ ? placing_->dones.size() : 0);
     for (const Told& t : toTell_) {
         n += t.dones.size();
     }
@@ -238,13 +239,13 @@ void QueuedPngSaver::cannotEncode(unsigned ticket, const std::string& why) {
     why_ = why;
 }
 
-std::string QueuedPngSaver::writeArrived(const Job& job) {
+bool QueuedPngSaver::checkArrived(const Job& job) {
     const std::string wrong = arrived_ == Arrived::Failed ? "PNG encoding failed: " + why_ : notThePicture(png_, job.image);
     if (wrong.empty()) {
-        return writeTemporaryFile(png_, job.path);
+        return readyToSave(job.path);
     }
     log("capture: cannot save %s: %s", job.path.c_str(), wrong.c_str());
-    return {};
+    return false;
 }
 
 void QueuedPngSaver::tell(std::vector<Told>& told) {
@@ -265,10 +266,11 @@ void QueuedPngSaver::pump() {
         return;
     }
     // One step of the photos' work a frame, each a frame's share on a slow
-    // phone: the PNG written under a temporary name, renamed into place the
-    // frame after, its callers told (the host then reads it) the frame after
-    // that; then the pictures done with are freed and the next waiting one
-    // handed over.
+    // phone: the PNG checked and its folder cleared of stale temporary
+    // files, written under a temporary name the frame after, renamed into
+    // place the frame after that, its callers told (the host then reads it)
+    // in the next; then the pictures done with are freed and the next
+    // waiting one handed over.
     if (!toTell_.empty()) {
         tell(toTell_);
         return;
@@ -290,6 +292,22 @@ void QueuedPngSaver::pump() {
         nextDue_ = true;
         return;
     }
+    if (writing_) {
+        Job job = std::move(*writing_);
+        writing_.reset();
+        std::string temporary = writeFreshTemporary(writingPng_, job.path);
+        spent_.push_back(std::move(writingPng_));
+        writingPng_.clear();
+        if (!temporary.empty()) {
+            temporary_ = std::move(temporary);
+            placing_ = std::move(job);
+        } else {
+            toTell_.push_back({std::move(job.dones), false});
+            spent_.push_back(std::move(job.image.rgb));
+            nextDue_ = true;
+        }
+        return;
+    }
     if (arrived_ != Arrived::Nothing) {
         Job job = std::move(*inFlight_);
         inFlight_.reset();
@@ -299,9 +317,9 @@ void QueuedPngSaver::pump() {
             toTell_.push_back({std::move(job.dones), saved});
             spent_.push_back(std::move(job.image.rgb));
             nextDue_ = true;
-        } else if (std::string temporary = writeArrived(job); !temporary.empty()) {
-            temporary_ = std::move(temporary);
-            placing_ = std::move(job);
+        } else if (checkArrived(job)) {
+            writingPng_ = std::move(png_);
+            writing_ = std::move(job);
         } else {
             toTell_.push_back({std::move(job.dones), false});
             spent_.push_back(std::move(job.image.rgb));

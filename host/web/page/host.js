@@ -194,15 +194,18 @@
   }
 
   // The system share sheet with the file where the browser has one (a phone:
-  // the gallery is one of its targets), else a download. The file is read in
-  // the call, as the game left it; the offer is made in a task of its own
-  // right after the game's frame (on a slow phone it took a frame's time),
-  // still within the tap's user activation, which the share sheet needs.
+  // the gallery is one of its targets), else a download. The file is read and
+  // offered in a task of its own right after the game's frame (on a slow
+  // phone reading it took a frame's time), still within the tap's user
+  // activation, which the share sheet needs. It is whole then too: the game
+  // only ever renames a finished file into place.
   function offerPhoto(why) {
-    var bytes = photoBytes();
-    if (bytes) {
-      nextTask().then(function () { offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why); });
-    }
+    nextTask().then(function () {
+      var bytes = photoBytes();
+      if (bytes) {
+        offerFile(new File([bytes], photoName(new Date()), { type: "image/png" }), why);
+      }
+    });
   }
 
   function offerFile(file, why) {

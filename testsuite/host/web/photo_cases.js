@@ -13,9 +13,10 @@ const HOLD_MS = 1500;
 // and each one is noted as it reaches the page; each offer of the file (a
 // download's click, the share sheet) notes whether it came inside one of the
 // game's animation frames, whose time a slow phone has none of to spare.
-const prelude = `window.__photo = { events: [], saw: [], offers: [] };
+const prelude = `window.__photo = { events: [], saw: [], offers: [], reads: [] };
   (function () {
     var inFrame = false;
+    window.__photo.inFrame = function () { return inFrame; };
     var raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = function (cb) {
       return raf(function (t) {
@@ -56,14 +57,20 @@ const prelude = `window.__photo = { events: [], saw: [], offers: [] };
     };
   })();`;
 
-// Wraps the page's host: each photo call notes what Image_Save.png held then.
+// Wraps the page's host: each photo call notes what Image_Save.png held then;
+// each time the page reads the photo notes whether it was in the game's frame.
 function watchHost() {
+  const readFile = Module.FS.readFile;
+  Module.FS.readFile = function (name) {
+    if (/Image_Save\.png$/.test(String(name))) window.__photo.reads.push({ inFrame: window.__photo.inFrame() });
+    return readFile.apply(this, arguments);
+  };
   for (const name of ["SaveImageAndroidJNI", "shareGame"]) {
     const call = Module.host[name];
     Module.host[name] = function () {
       const seen = { name };
       try {
-        const b = Module.FS.readFile("/photos/Image_Save.png"); // a copy, as it is now
+        const b = readFile.call(Module.FS, "/photos/Image_Save.png"); // a copy, as it is now
         seen.size = b.length;
         seen.raw = b; // made a list only when read: not the game's frame work
       } catch (e) {
@@ -112,8 +119,8 @@ for (const walk of walks) {
     await s.until((n) => window.__photo.events.length >= n, "the photos to be offered", HOLD_MS * 4 + 3000,
       2 * walk.calls.length).catch(() => {});
     await sleep(HOLD_MS + 500); // any late, unwanted call too
-    const { events, saw, offers } = await s.evaluate(() => ({
-      events: window.__photo.events, offers: window.__photo.offers,
+    const { events, saw, offers, reads } = await s.evaluate(() => ({
+      events: window.__photo.events, offers: window.__photo.offers, reads: window.__photo.reads,
       saw: window.__photo.saw.map(({ raw, ...c }) => ({ ...c, bytes: raw ? Array.from(raw) : undefined })),
     }));
     const p = await s.probe();
@@ -129,6 +136,8 @@ for (const walk of walks) {
     }
     check(offers.length >= walk.calls.length, `${offers.length} offers of the file for ${walk.calls.length} host calls`);
     check(offers.every((o) => !o.inFrame), `offered inside the game's frame: ${JSON.stringify(offers)}`);
+    check(reads.length >= walk.calls.length && reads.every((r) => !r.inFrame),
+      `the page read the photo inside the game's frame: ${JSON.stringify(reads)}`);
     check(!p.log.some((l) => /no PNG encoder off the game thread/.test(l)), "the page fell back to encoding in the frame:\n" +
       p.log.filter((l) => /capture|photo/.test(l)).join("\n"));
     check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));

@@ -48,6 +48,14 @@ bool saveWholeFile(const std::vector<std::uint8_t>& bytes, const std::string& pa
 std::string writeTemporaryFile(const std::vector<std::uint8_t>& bytes, const std::string& path,
                                std::string* error = nullptr);
 bool moveIntoPlace(const std::string& temporary, const std::string& path, std::string* error = nullptr);
+// writeTemporaryFile's first half split again, for a slow phone's frames: the
+// target's checks (false, logged, for a refused one) and the removal of stale
+// temporary files; then, a frame later, the bytes into a new temporary file
+// (created exclusively, never through a link, so a target changed in between
+// is only ever replaced by the rename).
+bool readyToSave(const std::string& path, std::string* error = nullptr);
+std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const std::string& path,
+                                std::string* error = nullptr);
 
 // An offscreen target of a whole number of design points; one design point is
 // one pixel. It is a node only so that it can be placed; it draws nothing.

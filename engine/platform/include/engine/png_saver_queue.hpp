@@ -7,11 +7,11 @@
 // replaces the waiting one (the file ends as the newest picture either way,
 // and no picture piles up behind a slow encoder). Every `done` runs, in the
 // order of the taps, once a file at least as new as its tap is whole. The
-// bytes that come back are checked and written on the game thread, in the
-// frame after they arrive, under a temporary name, renamed into place in the
-// frame after that; the callers are told in the next. Each frame does one
-// step (make room, a band, the hand-over, the write, the rename, the
-// telling, the next hand-over), so no frame of a slow phone does two of them,
+// bytes that come back are checked on the game thread in the frame after
+// they arrive, written under a temporary name in the next, renamed into
+// place in the frame after that; the callers are told in the next. Each
+// frame does one step (make room, a band, the hand-over, the check, the
+// write, the rename, the telling, the next hand-over), so no frame of a slow phone does two of them,
 // and the frame that draws a photo does none.
 #pragma once
 
@@ -110,9 +110,9 @@ private:
     // False when the encoder could not take it (then saved here, into `told`).
     bool hand(Job& job, std::vector<Told>& told);
     void encoderGone(const std::string& why);
-    // The arrived PNG checked and written under a temporary name (its name;
-    // empty, logged, when it is not the picture or cannot be written).
-    std::string writeArrived(const Job& job);
+    // Whether the arrived PNG is the picture's and its path one to write
+    // (false, logged, when not); stale temporary files there are removed.
+    bool checkArrived(const Job& job);
     static void tell(std::vector<Told>& told);
 
     struct Unread {
@@ -145,6 +145,8 @@ private:
     Arrived arrived_ = Arrived::Nothing;
     std::vector<std::uint8_t> png_;
     std::string why_;
+    std::optional<Job> writing_;                   // its PNG checked last frame, written next:
+    std::vector<std::uint8_t> writingPng_;         // these bytes
     std::optional<Job> placing_;                   // its PNG written last frame, under...
     std::string temporary_;                        // ...this name, renamed into place next
     std::vector<Told> toTell_;                     // a file put in place last frame

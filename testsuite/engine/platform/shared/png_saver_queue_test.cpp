@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,8 +109,9 @@ TEST_F(PngSavers, TheImmediateSaverWritesAndTellsWithinTheCall) {
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 10)));
 }
 
-// The frame after the PNG came back writes it under a temporary name, the
-// next renames it into place, and the one after that tells the caller.
+// The frame after the PNG came back checks it and clears stale temporary
+// files, the next writes it under a temporary name, the next renames it
+// into place, and the one after that tells the caller.
 TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesPutInPlaceAndTheCallerToldAfter) {
     Elsewhere e;
     e.saver.save(grey(8, 6, 10), path, tell("photo"));
@@ -119,9 +121,19 @@ TEST_F(PngSavers, ThePngIsWrittenInTheFrameAfterItArrivesPutInPlaceAndTheCallerT
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(e.saver.pending(), 1u);
 
+    // Left by a save killed before its rename, long ago.
+    const std::string stale = path + ".tmp-killedEarlier";
+    std::ofstream(stale) << "half a PNG";
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::hours(1));
     e.answer();
     EXPECT_TRUE(told.empty()) << "told between frames";
     EXPECT_FALSE(fs::exists(path)) << "written between frames";
+    e.saver.pump();
+    EXPECT_FALSE(fs::exists(stale)) << "the stale file kept";
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "written in the frame that checked it";
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("interrupted save"), std::string::npos) << logs[0];
+    logs.clear();
     e.saver.pump();
     EXPECT_FALSE(fs::exists(path)) << "in place in the frame that wrote it";
     std::vector<fs::path> written;
@@ -154,7 +166,7 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.saver.pending(), 3u);
 
     e.answer();
-    e.frames(3);
+    e.frames(4);
     EXPECT_EQ(told, std::vector<std::string>{"first saved"});
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 1)));
     EXPECT_EQ(e.handed.size(), 1u) << "handed over in the frame the callers were told";
@@ -163,7 +175,7 @@ TEST_F(PngSavers, TapsWhileOneIsMadeWaitForItNewestPictureWins) {
     EXPECT_EQ(e.handed[1].second.rgb, grey(4, 4, 3).rgb) << "the newest picture, not the one it replaced";
 
     e.answer();
-    e.frames(3);
+    e.frames(4);
     EXPECT_EQ(told, (std::vector<std::string>{"first saved", "second saved", "third saved"}));
     EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 3)));
     EXPECT_EQ(e.saver.pending(), 0u);
@@ -201,7 +213,7 @@ TEST_P(WrongAnswers, TellNoAndKeepTheEarlierPhoto) {
     e.saver.save(grey(8, 6, 50), path, tell("next"));
     ASSERT_EQ(e.handed.size(), 2u);
     e.answer();
-    e.frames(4);
+    e.frames(5);
     EXPECT_EQ(told.back(), "next saved");
     EXPECT_EQ(readFile(path), eng::encodePng(grey(8, 6, 50)));
 }
@@ -240,7 +252,7 @@ TEST_F(PngSavers, AnAnswerForAnotherPhotoIsIgnored) {
     EXPECT_TRUE(told.empty());
     e.answer();
     e.answer(); // twice: the first answer counts
-    e.frames(3);
+    e.frames(4);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
 }
 
@@ -292,7 +304,7 @@ TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
         Elsewhere e;
         e.saver.save(grey(4, 4, 3), path, tell("third"));
         e.answer();
-        e.saver.pump();
+        e.frames(2);
         EXPECT_FALSE(fs::is_empty(dir.path())) << "the PNG written under a temporary name";
     }
     EXPECT_TRUE(told.empty());
@@ -362,7 +374,7 @@ TEST_F(PngSavers, ATargetIsReadAFewFramesLaterABandAFrame) {
     EXPECT_EQ((std::vector<int>{image.rgb[lastRow], image.rgb[lastRow + 1], image.rgb[lastRow + 2]}),
               (std::vector<int>{0, 0, 250}));
     e.answer();
-    e.frames(3);
+    e.frames(4);
     EXPECT_EQ(told, std::vector<std::string>{"photo saved"});
     const Bytes elsewhere = readFile(path);
 
@@ -492,12 +504,12 @@ TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
     EXPECT_NE(third, second) << "each picture read under a name of its own";
     EXPECT_EQ(g.dropped, std::vector<unsigned>{second}) << "the replaced picture's rows kept";
     g.answer(rgbOf(g.held[first]));
-    g.frames(4); // written, put in place, told, the next handed over
+    g.frames(5); // checked, written, put in place, told, the next handed over
     ASSERT_EQ(g.handed.size(), 2u);
     EXPECT_EQ(g.names[1], third) << "named as the picture it is, not the one it replaced";
     EXPECT_EQ(g.held[third], rgbaOfBands(60)) << "the newest picture";
     const Bytes newest = g.answer(rgbOf(g.held[third]));
-    g.frames(3);
+    g.frames(4);
     EXPECT_EQ(readFile(path), newest);
 
     // A picture given whole never went through the rows: nothing to name.

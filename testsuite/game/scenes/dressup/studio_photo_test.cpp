@@ -413,11 +413,14 @@ TEST_F(PhotoMadeElsewhereTest, TheHostHearsOnlyOnceTheFileIsWhole) {
     answer();
     EXPECT_TRUE(jvmtest::calls().empty()) << "called between frames";
     game.frames(1);
+    EXPECT_TRUE(jvmtest::calls().empty()) << "called in the frame that checked the PNG";
+    EXPECT_FALSE(fs::exists(photoPath())) << "in place in the frame that checked it";
+    game.frames(1);
     EXPECT_TRUE(jvmtest::calls().empty()) << "called in the frame that wrote the file";
     EXPECT_FALSE(fs::exists(photoPath())) << "in place in the frame that wrote it";
     game.frames(1);
     EXPECT_TRUE(jvmtest::calls().empty()) << "called in the frame that put the file in place";
-    EXPECT_NE(load(photoPath()), nullptr) << "not in place two frames after the PNG came back";
+    EXPECT_NE(load(photoPath()), nullptr) << "not in place three frames after the PNG came back";
     game.frames(1);
     EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
     EXPECT_EQ(jvmtest::lastSavedFileSize(), static_cast<long long>(fs::file_size(photoPath())));
@@ -438,13 +441,13 @@ TEST_F(PhotoMadeElsewhereTest, ASecondTapWhileOneIsMadeIsHeardAfterIt) {
     ASSERT_EQ(encoder->handed.size(), 1u) << "one photo made at a time";
 
     answer();
-    game.frames(3);
+    game.frames(4);
     EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
     game.frames(1);
     ASSERT_EQ(encoder->handed.size(), 2u);
     const std::vector<char> first = bytesOf(photoPath());
     answer();
-    game.frames(3);
+    game.frames(4);
     EXPECT_EQ(jvmtest::calls(), (Lines{"SaveImageAndroidJNI true", "shareGame true"}));
     EXPECT_EQ(jvmtest::lastSavedFileSize(), static_cast<long long>(fs::file_size(photoPath())));
     EXPECT_NE(bytesOf(photoPath()), first);
@@ -462,7 +465,7 @@ TEST_F(PhotoMadeElsewhereTest, LeavingTheStudioMeanwhileStillDeliversThePhoto) {
     ASSERT_EQ(runningLayer<DressUpScene>(game.engine()), nullptr) << "the studio is gone";
     EXPECT_TRUE(jvmtest::calls().empty());
     answer();
-    game.frames(3);
+    game.frames(4);
     EXPECT_EQ(jvmtest::calls(), Lines{"SaveImageAndroidJNI true"});
     EXPECT_NE(load(photoPath()), nullptr);
     game.seconds(0.5);
