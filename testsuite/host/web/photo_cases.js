@@ -145,3 +145,60 @@ for (const walk of walks) {
     t.figure(`photo, worst frame work (${walk.name}${slowed > 1 ? `, ${slowed}x CPU` : ""}) ms`, Math.max(...p.frames.work));
   });
 }
+
+// A worker that takes the rows and then finds it cannot encode (a browser
+// whose workers have no OffscreenCanvas): the photo is made in the game from
+// the picture read again, whole, with one line, and still reaches the host.
+const cannotPrelude = `window.__photo = { handed: [], events: [], saw: [], reads: [], inFrame: function () { return false; } };
+  (function () {
+    var Base = window.Worker;
+    if (typeof Base !== "function") return;
+    window.Worker = class extends Base {
+      constructor(url, options) {
+        super(url, options);
+        this.photos = /photo-worker\\.js$/.test(String(url));
+      }
+      set onmessage(f) {
+        this.answer = f;
+        super.onmessage = f;
+      }
+      postMessage(m, transfer) {
+        if (!this.photos) return super.postMessage(m, transfer);
+        window.__photo.handed.push(Object.keys(m).sort().join());
+        var answer = this.answer;
+        setTimeout(function () { answer({ data: { ticket: m.ticket, cannot: "no OffscreenCanvas in this worker" } }); }, 50);
+      }
+    };
+  })();`;
+
+test("a worker that cannot encode after it took the rows: the photo is made in the game, whole", async (t) => {
+  const site = await t.serve({ prelude: cannotPrelude });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
+    await s.tap(x, y); // play, pick, finish
+    await sleep(wait);
+  }
+  await s.evaluate(watchHost);
+  await s.tap(...CAMERA);
+  await s.until(() => window.__photo.saw && window.__photo.saw.length >= 1, "the photo to reach the host", 8000);
+  await sleep(500);
+  const { handed, saw } = await s.evaluate(() => ({
+    handed: window.__photo.handed,
+    saw: window.__photo.saw.map(({ raw, ...c }) => ({ ...c, bytes: raw ? Array.from(raw) : undefined })),
+  }));
+  const p = await s.probe();
+  check(handed.join(";") === "height,rgba,ticket,width", `handed to the worker: ${handed.join(";")}`);
+  check(saw.length === 1 && saw[0].name === "SaveImageAndroidJNI", `host calls ${saw.map((c) => c.name)}`);
+  check(saw[0].folder.join() === "Image_Save.png", `the folder held ${saw[0].folder}`);
+  const png = decodePng(Buffer.from(saw[0].bytes));
+  check(png.width === 768 && png.height === 1024, `the photo is ${png.width}x${png.height}`);
+  check(opaqueColour(png), `colour type ${png.colorType}, or see-through pixels`);
+  const colours = new Set();
+  for (let y = 0; y < png.height; y += 16) for (let x = 0; x < png.width; x += 16) colours.add(png.rgb(x, y).join());
+  check(colours.size > 50, `the photo holds ${colours.size} colours: not the studio's picture`);
+  const fallback = p.log.filter((l) => /no PNG encoder off the game thread/.test(l));
+  check(fallback.length === 1, "one line for the fallback:\n" + p.log.filter((l) => /capture|photo/.test(l)).join("\n"));
+  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+});
