@@ -40,7 +40,7 @@ function makeSite(pictures) {
     return { file, bytes: bytes.length };
   }
   const size = (f) => fs.statSync(path.join(siteDir, f)).size;
-  const packed = path.basename(packProgram(path.join(siteDir, "dressup.wasm")));
+  const packed = path.basename(packProgram(path.join(siteDir, "dressup.wasm"), path.join(siteDir, "..", "packed-programs")));
   const site = {
     program: { script: size("dressup.js"), wasm: size("dressup.wasm"), packed: { file: packed, bytes: size(packed) } },
     title: { ...writeNamed("title", title), pictures: shown },

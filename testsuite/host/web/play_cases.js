@@ -32,7 +32,7 @@ test("the site is within its budgets and has every file the page names", async (
   check(size("dressup.wasm") <= 1100 * 1024, `wasm is ${(size("dressup.wasm") / 1024).toFixed(0)} KB, over 1100 KB`);
   // The packed copy most browsers fetch: this very program, in fewer bytes.
   t.figure("wasm packed KB", size(program.packed) / 1024);
-  check(size(program.packed) <= 440 * 1024, `the packed wasm is ${(size(program.packed) / 1024).toFixed(0)} KB, over 440 KB`);
+  check(size(program.packed) <= 430 * 1024, `the packed wasm is ${(size(program.packed) / 1024).toFixed(0)} KB, over 430 KB`);
   check(zlib.gunzipSync(fs.readFileSync(path.join(siteDir, program.packed))).equals(fs.readFileSync(path.join(siteDir, "dressup.wasm"))),
     `${program.packed} is not dressup.wasm packed`);
   check(size("dressup.js") <= 150 * 1024, `the program's script is ${(size("dressup.js") / 1024).toFixed(0)} KB, over 150 KB`);
