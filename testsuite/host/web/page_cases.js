@@ -178,8 +178,11 @@ test("the program comes packed and is inflated in the page, plain where the brow
     await s.goto(site.url);
     await s.waitForTitle(`${w.what}: the title`);
     const other = w.fetched === program.plain ? program.packed : program.plain;
-    check(site.requests.includes(`/${w.fetched}`) && !site.requests.includes(`/${other}`),
-      `${w.what}: fetched ${w.fetched} and not ${other}: ${site.requests.join(" ")}`);
+    // The page's own requests: the offline copy's come after its worker's script.
+    const worker = site.requests.indexOf("/sw.js");
+    const page = worker < 0 ? site.requests : site.requests.slice(0, worker);
+    check(page.includes(`/${w.fetched}`) && !page.includes(`/${other}`),
+      `${w.what}: fetched ${w.fetched} and not ${other}: ${page.join(" ")}`);
     await s.allowScripts("the console is read once the title is drawn; nothing here waits for a touch");
     const p = await s.probe();
     check(p.bad.length === 0, `${w.what}: console not clean:\n` + p.bad.join("\n"));
