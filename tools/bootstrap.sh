@@ -23,9 +23,9 @@ xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils appstream li
 
 # The browser build and its tests: the WebAssembly compiler, the tools that
 # unpack Debian's source packages (the libraries are built from them), the
-# minifier of the program's script, cwebp (the site's pictures are WebP), and
-# the browser the tests drive from Node.js.
-WEB="emscripten dpkg-dev node-terser webp chromium"
+# minifier of the program's script, cwebp (the site's pictures are WebP),
+# zopfli (the program's packed copy) and the browser the tests drive from Node.js.
+WEB="emscripten dpkg-dev node-terser webp zopfli chromium"
 # The browser tests' other engines (Firefox ESR; WebKitGTK, Safari's engine,
 # with its WebDriver), the display they draw WebGL on and the sound server
 # they play into (a null sink: no sound device is needed).

@@ -2,13 +2,16 @@
 // program, packs the resources (packs.js; the pictures as WebP, made by
 // site_pictures.js), tells the page what it will fetch, writes the page's
 // copy for older browsers (legacy.html), and writes the service worker with
-// the list of every file and a version made from their contents.
+// the list of every file and a version made from their contents. Beside the
+// program's wasm goes its gzip-compressed copy (packed_program.js), which the
+// page fetches where the browser can inflate it.
 // usage: node make_site.js PAGE_DIR SITE_DIR RESOURCE_DIR PICTURE_LISTS_JSON FILE...
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const crypto = require("crypto");
 const packs = require("./packs.js");
+const { packProgram } = require("./packed_program.js");
 const { sitePictures } = require("./site_pictures.js");
 
 const [pageDir, siteDir, resourceDir, listsFile, ...pageFiles] = process.argv.slice(2);
@@ -37,8 +40,9 @@ function makeSite(pictures) {
     return { file, bytes: bytes.length };
   }
   const size = (f) => fs.statSync(path.join(siteDir, f)).size;
+  const packed = path.basename(packProgram(path.join(siteDir, "dressup.wasm"), path.join(siteDir, "..", "packed-programs")));
   const site = {
-    program: { script: size("dressup.js"), wasm: size("dressup.wasm") },
+    program: { script: size("dressup.js"), wasm: size("dressup.wasm"), packed: { file: packed, bytes: size(packed) } },
     title: { ...writeNamed("title", title), pictures: shown },
     rest: { ...writeNamed("rest", rest), files: rest },
   };
@@ -75,6 +79,7 @@ function makeSite(pictures) {
   const list = ["./"].concat(files);
   const sw = fs.readFileSync(path.join(pageDir, "sw.js"), "utf8")
     .replace("@VERSION@", hash.digest("hex").slice(0, 16))
-    .replace("@FILES@", JSON.stringify(list));
+    .replace("@FILES@", JSON.stringify(list))
+    .replace("@PROGRAM@", JSON.stringify({ plain: "dressup.wasm", packed }));
   fs.writeFileSync(path.join(siteDir, "sw.js"), sw);
 }

@@ -84,9 +84,20 @@ function readPack(bytes) {
 
 // The file names of a built site's two packs, from the list in its page.
 function sitePacks(siteDir) {
-  const page = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
-  const site = JSON.parse(page.match(/<script id="site" type="application\/json">([^<]*)<\/script>/)[1]);
+  const site = siteList(siteDir);
   return { title: site.title.file, rest: site.rest.file };
 }
 
-module.exports = { plan, writePack, readPack, sitePacks, MUSIC };
+// The list of what the page fetches, as make_site.js wrote it into the page.
+function siteList(siteDir) {
+  const page = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  return JSON.parse(page.match(/<script id="site" type="application\/json">([^<]*)<\/script>/)[1]);
+}
+
+// The program's two forms in a built site: the plain wasm, and the packed
+// copy a browser that inflates gzip fetches instead.
+function siteProgram(siteDir) {
+  return { plain: "dressup.wasm", packed: siteList(siteDir).program.packed.file };
+}
+
+module.exports = { plan, writePack, readPack, sitePacks, siteProgram, MUSIC };

@@ -19,7 +19,9 @@ const TYPES = {
 
 // options.override(urlPath, bytes) may return other bytes for a file (the
 // tests' broken resources); options.status(urlPath) another status (a file
-// that answers 404 or 500); options.onRequest(urlPath) sees every request.
+// that answers 404 or 500); options.headers(urlPath) headers of its own (a
+// host marking a file as gzip-encoded); options.onRequest(urlPath) sees
+// every request.
 function serve(root, options = {}) {
   const rootDir = path.resolve(root);
   const server = http.createServer((req, res) => {
@@ -52,6 +54,7 @@ function serve(root, options = {}) {
         "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
         "Content-Length": bytes.length,
         "Cache-Control": "no-cache",
+        ...(options.headers ? options.headers(urlPath) : {}),
       });
       res.end(req.method === "HEAD" ? undefined : bytes);
     });

@@ -542,7 +542,7 @@
 
   var RESOURCES = "/resources";
   var ON_THE_WAY = "/resources-on-the-way"; // read by the program at its start
-  var site = { program: { script: 0, wasm: 0 }, title: { file: "", bytes: 0 }, rest: null };
+  var site = { program: { script: 0, wasm: 0, packed: null }, title: { file: "", bytes: 0 }, rest: null };
   try {
     site = JSON.parse(document.getElementById("site").textContent);
   } catch (e) {
@@ -553,11 +553,12 @@
   var loadingFill = document.getElementById("loading-fill");
   var restFailed = document.getElementById("rest-failed");
   var got = { wasm: 0, title: 0, script: 0 };
+  var wasmBytes = site.program.wasm; // of the program's form on its way
   var firstFrame = false;
 
   // The star fills with the bytes that arrived of what the title needs.
   function showProgress() {
-    var total = site.program.wasm + site.title.bytes + site.program.script;
+    var total = wasmBytes + site.title.bytes + site.program.script;
     var done = got.wasm + got.title + got.script;
     var share = total > 0 ? Math.min(1, done / total) : 0;
     var full = 100; // the star's height in its own units
@@ -797,16 +798,71 @@
 
   // The program itself, counted as it streams in and compiled meanwhile. Its
   // download starts with the page, beside the title's pack and the script,
-  // rather than once the script has run.
+  // rather than once the script has run. Where the browser can inflate
+  // gzip (DecompressionStream) it fetches the packed copy, less than half
+  // the bytes, and inflates it on its way to the compile; elsewhere (Safari
+  // before 16.4) the plain wasm.
   var program = null;
   function fetchProgram() {
     got.wasm = 0;
+    var packed = site.program.packed && typeof DecompressionStream === "function" ? site.program.packed : null;
+    var file = packed ? packed.file : "dressup.wasm";
+    wasmBytes = packed ? packed.bytes : site.program.wasm;
     var counted = function (n) { got.wasm += n; showProgress(); };
-    program = fetched("dressup.wasm").then(function (response) {
-      var body = new Response(streamed(response, counted), { headers: { "Content-Type": "application/wasm" } });
-      return WebAssembly.compileStreaming(body);
+    program = fetched(file).then(function (response) {
+      return unpacked(streamed(response, counted), function () { wasmBytes = site.program.wasm; });
+    }).then(function (wasm) {
+      return WebAssembly.compileStreaming(new Response(wasm, { headers: { "Content-Type": "application/wasm" } }));
     });
     program.catch(failedBeforeStart);
+  }
+
+  // The program's bytes from `stream`, inflated if they are gzip's: the form
+  // is told by the first two bytes, not by the name or the headers, for a
+  // host that marks the file as gzip-encoded has the browser hand it over
+  // inflated already (then `plain()` is called). A file cut short or broken
+  // fails the inflate, and so the compile.
+  var GZIP_MAGIC = [0x1f, 0x8b];
+  function unpacked(stream, plain) {
+    var reader = stream.getReader();
+    var head = new Uint8Array(0);
+    function peek() {
+      return reader.read().then(function (r) {
+        if (!r.done) {
+          var joined = new Uint8Array(head.length + r.value.length);
+          joined.set(head);
+          joined.set(r.value, head.length);
+          head = joined;
+        }
+        return r.done || head.length >= GZIP_MAGIC.length ? head : peek();
+      });
+    }
+    return peek().then(function () {
+      var whole = new ReadableStream({
+        start: function (controller) {
+          if (head.length > 0) {
+            controller.enqueue(head);
+          }
+        },
+        pull: function (controller) {
+          return reader.read().then(function (r) {
+            if (r.done) {
+              controller.close();
+            } else {
+              controller.enqueue(r.value);
+            }
+          });
+        },
+        cancel: function (why) {
+          return reader.cancel(why);
+        }
+      });
+      if (head[0] === GZIP_MAGIC[0] && head[1] === GZIP_MAGIC[1] && typeof DecompressionStream === "function") {
+        return whole.pipeThrough(new DecompressionStream("gzip"));
+      }
+      plain();
+      return whole;
+    });
   }
 
   function instantiate(imports, receive) {

@@ -9,9 +9,15 @@
 // only with its whole copy made; the old copies are then deleted. The packs
 // are named by their contents, so a page of the old version never gets the
 // new version's resources.
+//
+// Of the program's two forms it keeps the one the page fetches: the packed
+// copy where the browser can inflate it (this worker's scope has the same
+// DecompressionStream as the page's), the plain wasm elsewhere.
 "use strict";
 var VERSION = "@VERSION@";
-var FILES = @FILES@;
+var PROGRAM = @PROGRAM@;
+var UNUSED = typeof DecompressionStream === "function" ? PROGRAM.plain : PROGRAM.packed;
+var FILES = @FILES@.filter(function (f) { return f !== UNUSED; });
 var PREFIX = "twirl-and-twinkle-";
 var CACHE = PREFIX + VERSION;
 

@@ -18,6 +18,7 @@ const zlib = require("zlib");
 const h = require("./harness.js");
 const packs = require("../../../host/web/packs.js");
 const { sitePictures, OPTIONS } = require("../../../host/web/site_pictures.js");
+const { SUFFIX } = require("../../../host/web/packed_program.js");
 
 const [siteDir, refDir] = process.argv.slice(2);
 h.setReferenceDir(refDir);
@@ -27,8 +28,9 @@ const row = (name, value, unit) => rows.push([name, value, unit]);
 // --- as a phone meets the site: slowed CPU, a 10 Mbit/s, 80 ms link ----------------
 // Every figure beside the same figure of a floor built in the same run with
 // the same emscripten and libraries (build-web/floors, benchsuite/floor/web):
-// "libraries", the three libraries started and one coloured frame, and
-// "studio", the studio's pictures loaded the plain way and drawn each frame.
+// "libraries", the three libraries started and one coloured frame (also with
+// its wasm packed and inflated in its page, as the game's is), and "studio",
+// the studio's pictures loaded the plain way and drawn each frame.
 
 const LINK = { offline: false, latency: 80, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
 const CONDITIONS = [{ name: "1x CPU", rate: 1 }, { name: "4x CPU", rate: 4 }];
@@ -177,6 +179,14 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
     putIdle("floor: idle, coloured frame", await idleCost(engine, s));
     await engine.closeSessions();
 
+    // The same floor with its wasm shipped as the game's is: packed, inflated in its page.
+    s = await throttled(engine, rate);
+    await s.visit(`${floors.url}floor.html?libraries&packed`);
+    const packed = await firstFrame(s);
+    put("packed floor: first frame", packed.ms);
+    put("packed floor: bytes before the first frame", packed.bytes / 1024);
+    await engine.closeSessions();
+
     s = await throttled(engine, rate);
     await s.visit(`${floors.url}floor.html?studio`);
     await firstFrame(s);
@@ -195,6 +205,9 @@ async function phoneRun(engine, siteDir, floorDir, rate, into) {
 async function phoneFigures(siteDir) {
   const floorDir = path.join(siteDir, "..", "floors");
   const siteBytes = fs.readdirSync(siteDir).reduce((s, f) => s + fs.statSync(path.join(siteDir, f)).size, 0);
+  // What Chromium's visit uses: with the program packed, the plain wasm is neither fetched nor kept.
+  const hasPacked = fs.existsSync(path.join(siteDir, "dressup.wasm" + SUFFIX));
+  const usedBytes = siteBytes - (hasPacked ? fs.statSync(path.join(siteDir, "dressup.wasm")).size : 0);
   const engine = new h.Engine("chromium");
   await engine.start();
   const figures = CONDITIONS.map(() => ({}));
@@ -212,8 +225,9 @@ async function phoneFigures(siteDir) {
   console.log(`browser as a phone meets it (headless chromium, ${LINK.downloadThroughput * 8 / 1e6} Mbit/s, ` +
     `${LINK.latency} ms, service worker bypassed, cold cache; medians of ${RUNS} runs; floors of the same run):`);
   line("first visit, bytes fetched (offline copy included)", median(visits) / 1024, "KB");
-  line("site's size", siteBytes / 1024, "KB");
-  line("first visit / site's size (goal <= 1.05)", median(visits) / siteBytes, "x");
+  line("site's size, every file", siteBytes / 1024, "KB");
+  line(`site's size, the files a visit uses${hasPacked ? " (not the plain wasm)" : ""}`, usedBytes / 1024, "KB");
+  line("first visit / the files a visit uses (goal <= 1.05)", median(visits) / usedBytes, "x");
   CONDITIONS.forEach((c, i) => {
     const f = figures[i], m = (name) => median(f[name]);
     const ratio = (a, b) => median(f[a].map((v, k) => v / f[b][k]));
@@ -221,8 +235,11 @@ async function phoneFigures(siteDir) {
     line("first title frame", m("first title frame"), "ms");
     line("floor (libraries): first frame", m("floor: first frame"), "ms");
     line(`first title frame / floor${c.rate === 4 ? " (goal <= 1.1)" : ""}`, ratio("first title frame", "floor: first frame"), "x");
+    line("floor (libraries, wasm packed as the game's): first frame", m("packed floor: first frame"), "ms");
+    line("first title frame / packed floor", ratio("first title frame", "packed floor: first frame"), "x");
     line("bytes before the first title frame", m("bytes before the first title frame"), "KB");
     line("floor (libraries): bytes before its first frame", m("floor: bytes before the first frame"), "KB");
+    line("floor (libraries, packed): bytes before its first frame", m("packed floor: bytes before the first frame"), "KB");
     line(`first taps of the 10 categories, worst frame work${c.rate === 4 ? " (goal <= 16.7)" : ""}`,
       m("first taps, worst frame work"), "ms");
     line("floor (studio): first taps, worst frame work", m("floor: first taps, worst frame work"), "ms");
@@ -354,6 +371,9 @@ async function webpFigures(siteDir) {
 async function loopbackFigures() {
   const pack = packs.sitePacks(siteDir);
   for (const f of ["dressup.wasm", "dressup.js", pack.title, pack.rest]) {
+    if (f === "dressup.wasm" && fs.existsSync(path.join(siteDir, f + SUFFIX))) {
+      row(`${f + SUFFIX} (what the page fetches)`, fs.statSync(path.join(siteDir, f + SUFFIX)).size / 1024, "KB");
+    }
     const bytes = fs.readFileSync(path.join(siteDir, f));
     row(`${f} raw`, bytes.length / 1024, "KB");
     row(`${f} gzip -9`, zlib.gzipSync(bytes, { level: 9 }).length / 1024, "KB");

@@ -6,7 +6,7 @@
 "use strict";
 const { decodePng } = require("./png.js");
 const { sleep, check, test } = require("./harness.js");
-const { sitePacks } = require("../../../host/web/packs.js");
+const { sitePacks, siteProgram } = require("../../../host/web/packs.js");
 
 const shown = (id) => !document.getElementById(id).hidden;
 
@@ -151,8 +151,9 @@ test("the program and the title's pack are each fetched once, and the program dr
   const rest = site.requests.indexOf(`/${packs.rest}`);
   const before = rest < 0 ? site.requests : site.requests.slice(0, rest);
   const count = (f) => before.filter((r) => r === f).length;
-  check(count("/dressup.wasm") === 1 && count(`/${packs.title}`) === 1,
-    `the program and the title's pack each fetched once: ${before.join(" ")}`);
+  const program = siteProgram(t.site);
+  check(count(`/${program.packed}`) === 1 && count(`/${program.plain}`) === 0 && count(`/${packs.title}`) === 1,
+    `the program (packed) and the title's pack each fetched once: ${before.join(" ")}`);
   const gl = await s.evaluate(() => window.__gl);
   // (Over loopback the program may be first: WebKit's first animation frame comes late.)
   check(gl.length >= 2 && gl.some((g) => g.ran), `the page and the program each asked for the context: ${JSON.stringify(gl)}`);
@@ -162,11 +163,50 @@ test("the program and the title's pack are each fetched once, and the program dr
   check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
 });
 
+test("the program comes packed and is inflated in the page, plain where the browser cannot, either way from a host that inflates it", async (t) => {
+  const program = siteProgram(t.site);
+  const ways = [
+    { what: "packed", fetched: program.packed },
+    // (Apache's AddEncoding does so for a .gz name: the browser hands the page the wasm itself.)
+    { what: "packed, the host marking it gzip-encoded", fetched: program.packed,
+      headers: (p) => (p === `/${program.packed}` ? { "Content-Encoding": "gzip" } : {}) },
+    { what: "plain, no gzip inflate in the browser", fetched: program.plain, prelude: "window.DecompressionStream = undefined;" },
+  ];
+  for (const w of ways) {
+    const site = await t.serve({ headers: w.headers, prelude: w.prelude });
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle(`${w.what}: the title`);
+    const other = w.fetched === program.plain ? program.packed : program.plain;
+    // The page's own requests: the offline copy's come after its worker's script.
+    const worker = site.requests.indexOf("/sw.js");
+    const page = worker < 0 ? site.requests : site.requests.slice(0, worker);
+    check(page.includes(`/${w.fetched}`) && !page.includes(`/${other}`),
+      `${w.what}: fetched ${w.fetched} and not ${other}: ${page.join(" ")}`);
+    await s.allowScripts("the console is read once the title is drawn; nothing here waits for a touch");
+    const p = await s.probe();
+    check(p.bad.length === 0, `${w.what}: console not clean:\n` + p.bad.join("\n"));
+    await s.end();
+    site.close();
+  }
+});
+
 test("when the program cannot start the page says so, and trying again starts it", async (t) => {
+  const packed = `/${siteProgram(t.site).packed}`;
+  // A browser that cannot inflate gzip (Safari before 16.4) fetches the plain wasm.
+  const noInflate = "window.DecompressionStream = undefined;";
   const broken = [
     // what fails, how, and whether it mends for the try again
-    { file: "/dressup.wasm", status: 404 },
-    { file: "/dressup.wasm", status: 500 },
+    { file: packed, status: 404 },
+    { file: packed, status: 500 },
+    { file: packed, what: "cut short", override: (b) => b.subarray(0, Math.floor(b.length / 2)) },
+    { file: packed, what: "corrupt", override: (b) => {
+      const c = Buffer.from(b);
+      for (let i = Math.floor(c.length / 2); i < Math.floor(c.length / 2) + 64; i++) c[i] ^= 0x5a;
+      return c;
+    } },
+    { file: "/dressup.wasm", status: 404, prelude: noInflate },
+    { file: "/dressup.wasm", status: 500, prelude: noInflate },
     { file: `/${sitePacks(t.site).title}`, status: 404 },
     { file: `/${sitePacks(t.site).title}`, status: 500 },
     { file: "/dressup.js", status: 404 },
@@ -175,12 +215,14 @@ test("when the program cannot start the page says so, and trying again starts it
   for (const b of broken) {
     let failing = true;
     const site = await t.serve({
-      status: (p) => (failing && p === b.file ? b.status : 0),
+      status: (p) => (failing && p === b.file && b.status ? b.status : 0),
+      override: (p, bytes) => (failing && p === b.file && b.override ? b.override(bytes) : null),
       prelude: b.prelude,
     });
     const s = await t.open();
     await s.goto(site.url);
-    const what = b.status ? `${b.file} answering ${b.status}` : `no ${b.file}`;
+    const what = (b.status ? `${b.file} answering ${b.status}` : b.what ? `${b.file} ${b.what}` : `no ${b.file}`) +
+      (b.prelude === noInflate ? " (no gzip inflate)" : "");
     // The words are on the screen, in the game's colours, not on black.
     const end = Date.now() + 8000;
     let pink = false;

@@ -3,6 +3,7 @@
 // both): node phone_test.js SITE_DIR REFERENCE_DIR
 "use strict";
 const { serve } = require("../../../tools/web/serve.js");
+const { siteProgram } = require("../../../host/web/packs.js");
 const { sleep, check, ref, stableMask, setReferenceDir, titleRef, titleMask, waitForPicture, tap, launch,
   watchedPage: watchedPageIn, cleanUp } = require("./harness.js");
 
@@ -300,7 +301,7 @@ test("the first title frame needs only the program and the title's pack; the res
     await waitForPicture(page, titleRef(), titleMask(), "the title");
     await until(page, () => window.__before, "the loading view to go");
     const before = await page.evaluate(() => window.__before);
-    check(before.some((f) => /^title-.*\.pack$/.test(f)) && before.includes("dressup.wasm"), `fetched before: ${before}`);
+    check(before.some((f) => /^title-.*\.pack$/.test(f)) && before.includes(siteProgram(siteDir).packed), `fetched before: ${before}`);
     check(!before.some((f) => /^rest-/.test(f)), `the rest waits for the first frame: ${before}`);
     await until(page, () => performance.getEntriesByType("resource").some((r) => /rest-.*\.pack$/.test(r.name)),
       "the rest to be fetched");
@@ -395,7 +396,11 @@ async function networkBytes(browser, page) {
 
 test("a first visit downloads each file once; a new version replaces the offline copy whole", async () => {
   const fs = require("fs"), os = require("os"), path = require("path");
-  const siteSize = fs.readdirSync(siteDir).reduce((n, f) => n + fs.statSync(path.join(siteDir, f)).size, 0);
+  // The site as this browser uses it: it inflates the packed program, so the
+  // plain wasm is neither fetched nor kept.
+  const plain = siteProgram(siteDir).plain;
+  const used = (f) => f !== plain;
+  const siteSize = fs.readdirSync(siteDir).filter(used).reduce((n, f) => n + fs.statSync(path.join(siteDir, f)).size, 0);
   // Version two: another page and another worker version, the rest the same.
   const second = fs.mkdtempSync(path.join(os.tmpdir(), "twirl-site-"));
   for (const f of fs.readdirSync(siteDir)) fs.copyFileSync(path.join(siteDir, f), path.join(second, f));
@@ -436,9 +441,10 @@ test("a first visit downloads each file once; a new version replaces the offline
       return out;
     });
     check(copy.page.includes("<!-- second -->"), "the new copy has the new page");
-    for (const f of fs.readdirSync(second).filter((n) => n !== "sw.js")) {
+    for (const f of fs.readdirSync(second).filter((n) => n !== "sw.js" && used(n))) {
       check(copy["/" + f] === fs.statSync(path.join(second, f)).size, `the new copy's ${f} is the new version's`);
     }
+    check(!(`/${plain}` in copy), `the new copy keeps only the program's form the page fetches, not ${plain}`);
     await page.reload();
     check((await page.content()).includes("<!-- second -->"), "the next visit shows the new version");
     await page.close();

@@ -9,7 +9,7 @@ const { decodePng, opaqueColour } = require("./png.js");
 const { FRAME_W, FRAME_H, sleep, check, ref, stableMask, frameDifference, sameRect, canvasRect, test } = require("./harness.js");
 
 const repo = path.resolve(__dirname, "../../..");
-const { readPack, sitePacks } = require("../../../host/web/packs.js");
+const { readPack, sitePacks, siteProgram } = require("../../../host/web/packs.js");
 
 const foreign = (requests, url) => requests.filter((u) => !u.startsWith(url) && !/^(blob|data):/.test(u));
 
@@ -17,7 +17,8 @@ test("the site is within its budgets and has every file the page names", async (
   const siteDir = t.site;
   const files = fs.readdirSync(siteDir);
   const packs = sitePacks(siteDir);
-  for (const f of ["index.html", "legacy.html", "host.js", "host.css", "dressup.js", "dressup.wasm", packs.title, packs.rest,
+  const program = siteProgram(siteDir);
+  for (const f of ["index.html", "legacy.html", "host.js", "host.css", "dressup.js", "dressup.wasm", program.packed, packs.title, packs.rest,
     "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]) {
     check(files.includes(f), `the site has no ${f}`);
   }
@@ -27,8 +28,13 @@ test("the site is within its budgets and has every file the page names", async (
   t.figure("wasm gzip KB", gz("dressup.wasm") / 1024);
   t.figure("site KB", total / 1024);
   check(gz("dressup.wasm") <= 450 * 1024, `wasm is ${(gz("dressup.wasm") / 1024).toFixed(0)} KB gzip, over 450 KB`);
-  // Served as they are: the program's raw bytes are what a phone waits for.
+  // The plain copy, for browsers that cannot inflate gzip.
   check(size("dressup.wasm") <= 1100 * 1024, `wasm is ${(size("dressup.wasm") / 1024).toFixed(0)} KB, over 1100 KB`);
+  // The packed copy most browsers fetch: this very program, in fewer bytes.
+  t.figure("wasm packed KB", size(program.packed) / 1024);
+  check(size(program.packed) <= 430 * 1024, `the packed wasm is ${(size(program.packed) / 1024).toFixed(0)} KB, over 430 KB`);
+  check(zlib.gunzipSync(fs.readFileSync(path.join(siteDir, program.packed))).equals(fs.readFileSync(path.join(siteDir, "dressup.wasm"))),
+    `${program.packed} is not dressup.wasm packed`);
   check(size("dressup.js") <= 150 * 1024, `the program's script is ${(size("dressup.js") / 1024).toFixed(0)} KB, over 150 KB`);
   check(total <= 6 * 1024 * 1024, `the site is ${(total / 1048576).toFixed(2)} MB, over 6 MB`);
 
