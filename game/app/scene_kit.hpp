@@ -52,6 +52,20 @@ std::unique_ptr<eng::Scene> createScene() {
     return scene;
 }
 
+// The same scene for a change: the engine about to show it builds its layer
+// a step a frame while the old scene fades out (a phone's frame holds a part
+// of a build, not a whole one).
+template <class L>
+std::unique_ptr<eng::Scene> createSceneInSteps() {
+    auto scene = eng::Scene::create();
+    std::unique_ptr<L> layer(new (std::nothrow) L());
+    if (layer) {
+        layer->setContentSize(designSize());
+        eng::buildLayerInSteps(context(), *scene, std::move(layer));
+    }
+    return scene;
+}
+
 // Build skeleton, step 2: a key listener bound to the layer's key handler.
 void addKeyListener(eng::Layer& layer);
 // Build skeleton, last step: a single-touch listener bound to the layer's
@@ -87,5 +101,10 @@ void startAnimation();
 
 // Replaces the running scene through a 0.5 s fade.
 void changeScene(std::unique_ptr<eng::Scene> scene);
+// Changes to a new scene of layer L, built while the old one fades out.
+template <class L>
+void changeSceneTo() {
+    changeScene(createSceneInSteps<L>());
+}
 
 } // namespace scene_kit

@@ -557,6 +557,10 @@ bool TextureCache::contains(const std::string& fileName) const {
     return cache_.count(fileName) != 0;
 }
 
+bool TextureCache::isSettled(const std::string& fileName) const {
+    return contains(fileName) || reportedFailures_.count(fileName) != 0 || reportedNoRoom_.count(fileName) != 0;
+}
+
 std::size_t TextureCache::bytes() const {
     std::size_t total = 0;
     for (const auto& [name, tex] : cache_) {

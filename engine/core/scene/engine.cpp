@@ -30,8 +30,15 @@ std::unique_ptr<FadeTransition> FadeTransition::create(float duration, std::uniq
     return std::unique_ptr<FadeTransition>(new FadeTransition(duration, std::move(scene)));
 }
 
+bool FadeTransition::inWhole() const {
+    return in_ == nullptr || in_->isWhole();
+}
+
 void FadeTransition::advanceScenes(float dt) {
     elapsed_ += dt;
+    if (!inWhole()) {
+        elapsed_ = std::min(elapsed_, duration_ / 2.f); // black until the new scene is whole
+    }
     // Both scenes go on playing their actions while the fade runs; nodes
     // removed in either go when both are walked.
     Node::advanceTrees({out_.get(), in_.get()}, dt);
@@ -41,7 +48,7 @@ void FadeTransition::drawScenes(Renderer& renderer) {
     const float half = duration_ / 2.f;
     float alpha = 1.f;
     Scene* shown = nullptr;
-    if (elapsed_ < half) {
+    if (elapsed_ < half || !inWhole()) {
         shown = out_.get();
         alpha = half > 0.f ? elapsed_ / half : 1.f;
     } else {
@@ -186,6 +193,7 @@ void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     tapNeedsListed_ = false;
     if (running_) {
         adopt(*running_);
+        finishBuild(*running_);
     }
     redrawAsked_ = true;
 }
@@ -205,13 +213,16 @@ void Engine::applyPendingScene() {
         return;
     }
     redrawAsked_ = true;
-    // A change asked for during a fade: finish the fade at once first.
+    // A change asked for during a fade: finish the fade at once first (a
+    // new scene not yet whole goes unseen; the old one is still on screen).
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
-        running_ = std::move(fade->in_);
+        running_ = fade->inWhole() ? std::move(fade->in_) : std::move(fade->out_);
     }
     dropSceneClaims();
     if (auto* fade = dynamic_cast<FadeTransition*>(pending_.get())) {
         fade->out_ = std::move(running_);
+    } else {
+        finishBuild(*pending_); // shown at once
     }
     running_ = std::move(pending_);
     tapNeedsListed_ = false;
@@ -268,11 +279,28 @@ bool Engine::wantsDrawing() {
     return stillFrames_ <= 1;
 }
 
+void Engine::finishBuild(Scene& scene) {
+    scene.finishBuild();
+    if (auto* fade = dynamic_cast<FadeTransition*>(&scene); fade != nullptr && fade->in_) {
+        fade->in_->finishBuild();
+    }
+}
+
 void Engine::update(float dt) {
     lastDt_ = dt;
     ++frames_;
+    // The frame that hears a touch does the touch: what it starts (a new
+    // picture, a sparkle, a sound, a scene) is a slow phone's whole frame.
+    // The work ahead, and a step of a scene's build, wait one frame, never
+    // two in a row.
+    const bool yield = inputHeard_ && !yieldedToInput_;
+    inputHeard_ = false;
+    yieldedToInput_ = yield;
     applyPendingScene();
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
+        if (!yield && !fade->inWhole()) {
+            fade->in_->buildStep(); // while the old scene fades out
+        }
         fade->advanceScenes(dt);
         if (fade->finished()) {
             // The old scene goes with the transition.
@@ -284,12 +312,6 @@ void Engine::update(float dt) {
         running_->advance(dt);
     }
     overlay_->advance(dt);
-    // The frame that hears a touch does the touch: what it starts (a new
-    // picture, a sparkle, a sound) is a slow phone's whole frame. The work
-    // ahead waits one frame, never two in a row.
-    const bool yield = inputHeard_ && !yieldedToInput_;
-    inputHeard_ = false;
-    yieldedToInput_ = yield;
     if (!yield) {
         if (aheadAskDue_) {
             aheadAskDue_ = false;

@@ -326,6 +326,49 @@ Scene::Scene() {
     setAnchorPoint({0.f, 0.f});
 }
 
+void Scene::addBuildStep(std::function<Step(bool now)> step) {
+    if (step) {
+        buildSteps_.push_back(std::move(step));
+    }
+}
+
+bool Scene::runBuildStep(bool now) {
+    if (nextStep_ >= buildSteps_.size()) {
+        return true;
+    }
+    // The step may queue more: it runs from a copy, the list may grow.
+    const std::function<Step(bool)> step = buildSteps_[nextStep_];
+    Step done = step(now);
+    if (now && done == Step::Again) {
+        done = Step::Done; // nothing waits in a build done at once
+    }
+    switch (done) {
+        case Step::Again:
+            break;
+        case Step::Done:
+            ++nextStep_;
+            break;
+        case Step::Stop:
+            nextStep_ = buildSteps_.size();
+            break;
+    }
+    if (nextStep_ >= buildSteps_.size()) {
+        buildSteps_.clear();
+        nextStep_ = 0;
+        return true;
+    }
+    return false;
+}
+
+bool Scene::buildStep() {
+    return runBuildStep(false);
+}
+
+void Scene::finishBuild() {
+    while (!runBuildStep(true)) {
+    }
+}
+
 std::unique_ptr<Scene> Scene::create() {
     return std::make_unique<Scene>();
 }
@@ -346,17 +389,103 @@ TapNeeds Layer::tapNeeds() const {
     return {};
 }
 
+int Layer::buildParts() const {
+    return 1;
+}
+
+bool Layer::initPart(int part) {
+    return part != 0 || init();
+}
+
 bool buildLayer(const Context& context, Layer& layer) {
     if (context.textures != nullptr) {
         context.textures->need(layer.pictureNeeds());
     }
-    if (!layer.init()) {
-        return false;
+    for (int part = 0; part < layer.buildParts(); ++part) {
+        if (!layer.initPart(part)) {
+            return false;
+        }
     }
     if (context.textures != nullptr) {
         context.textures->needAhead(layer.pictureNeeds());
     }
     return true;
+}
+
+namespace {
+// About two seconds of frames: a decoder that never answers cannot hold a
+// scene change for longer; the build then decodes what is missing itself.
+constexpr int kPictureWaitFrames = 120;
+
+// The pictures a build in steps waits for, held from the frame each is a
+// texture until the build ends: nothing trims them before their sprites take them.
+struct PictureWait {
+    std::vector<std::string> missing;
+    std::vector<TexturePtr> held;
+    int frames = 0;
+
+    // Takes what is cached now; true once nothing more is to come.
+    bool take(TextureCache& textures) {
+        std::erase_if(missing, [&](const std::string& name) {
+            if (textures.contains(name)) {
+                held.push_back(textures.get(name));
+                return true;
+            }
+            return textures.isSettled(name);
+        });
+        return missing.empty();
+    }
+};
+} // namespace
+
+void buildLayerInSteps(const Context& context, Scene& scene, std::unique_ptr<Layer> layer) {
+    if (!layer) {
+        return;
+    }
+    Layer* built = scene.add(std::move(layer));
+    auto wait = std::make_shared<PictureWait>();
+    TextureCache* textures = context.textures;
+    scene.addBuildStep([built, wait, textures](bool) {
+        if (textures != nullptr) {
+            const PictureNeeds needs = built->pictureNeeds();
+            textures->need(needs); // where the decoder can wait, they are all here after it
+            textures->prefetch(needs.shown, PictureNeed::Now);
+            wait->missing = needs.shown;
+            wait->take(*textures);
+        }
+        return Scene::Step::Done;
+    });
+    scene.addBuildStep([wait, textures](bool now) {
+        if (textures == nullptr || wait->take(*textures) || now) {
+            return Scene::Step::Done;
+        }
+        textures->uploadPrefetched();
+        if (wait->take(*textures)) {
+            return Scene::Step::Done;
+        }
+        if (++wait->frames >= kPictureWaitFrames) {
+            log("scene: %zu pictures still not decoded after %d frames (the first '%s'); the build decodes them",
+                wait->missing.size(), kPictureWaitFrames, wait->missing.front().c_str());
+            return Scene::Step::Done;
+        }
+        return Scene::Step::Again;
+    });
+    for (int part = 0; part < built->buildParts(); ++part) {
+        scene.addBuildStep([built, part](bool) {
+            if (built->initPart(part)) {
+                return Scene::Step::Done;
+            }
+            built->removeFromParent(); // as a scene whose layer failed its build
+            return Scene::Step::Stop;
+        });
+    }
+    scene.addBuildStep([built, wait, textures](bool) {
+        if (textures != nullptr) {
+            textures->needAhead(built->pictureNeeds());
+        }
+        wait->held.clear(); // the sprites hold what they show
+        return Scene::Step::Done;
+    });
 }
 
 bool Layer::onTouchBegan(Touch&) {

@@ -116,7 +116,8 @@ public:
     eng::TapNeeds tapNeeds() const override;
 
     ~DressUpScene() override;
-    bool init() override;
+    int buildParts() const override;
+    bool initPart(int part) override;
     bool onTouchBegan(eng::Touch& touch) override;
     void onTouchMoved(eng::Touch& touch) override;
     void onTouchEnded(eng::Touch& touch) override;
@@ -147,6 +148,7 @@ public:
     void ParticalCap();
 
 private:
+    void buildTools(); // the build's last part: the tools, their menu and the sound
     void showPage1();
     void showPage2();
     // Takes the running scene, without the controls, and has it saved to

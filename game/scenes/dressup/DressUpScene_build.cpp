@@ -49,6 +49,15 @@ eng::Sprite* place(DressUpScene& studio, const Piece& p) {
     return s;
 }
 
+// Every row of the table built in `step`.
+void placeStep(DressUpScene& studio, studio_table::Step step) {
+    for (const Piece& p : studio_table::pieces()) {
+        if (p.step == step) {
+            studio.*p.member = place(studio, p);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::string> DressUpScene::pictures(bool everyBody) {
@@ -80,45 +89,56 @@ std::unique_ptr<eng::Scene> DressUpScene::createScene() {
 
 DressUpScene::~DressUpScene() = default;
 
-bool DressUpScene::init() {
-    if (!eng::Layer::init()) {
-        return false;
-    }
-    scene_kit::addKeyListener(*this);
+// The build in four parts of about equal work: over four frames on a scene
+// change, at once otherwise.
+int DressUpScene::buildParts() const {
+    return 4;
+}
 
-    panelPage = 1;
-    for (const Piece& p : studio_table::pieces()) {
-        if (p.counter != nullptr) {
-            this->*p.counter = p.firstCount;
-        }
-    }
-
-    scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
-
-    auto placeStep = [this](studio_table::Step step) {
-        for (const Piece& p : studio_table::pieces()) {
-            if (p.step == step) {
-                this->*p.member = place(*this, p);
+bool DressUpScene::initPart(int part) {
+    using studio_table::Step;
+    switch (part) {
+        case 0:
+            if (!eng::Layer::init()) {
+                return false;
             }
-        }
-    };
-    placeStep(studio_table::Step::Character);
-    if (const char* body = chosenBody()) {
-        bodySprite->setTexture(body);
+            scene_kit::addKeyListener(*this);
+            panelPage = 1;
+            for (const Piece& p : studio_table::pieces()) {
+                if (p.counter != nullptr) {
+                    this->*p.counter = p.firstCount;
+                }
+            }
+            scene_kit::takeVisibleSize(visibleSize, scaleX, scaleY);
+            placeStep(*this, Step::Character);
+            if (const char* body = chosenBody()) {
+                bodySprite->setTexture(body);
+            }
+            return true;
+        case 1:
+            placeStep(*this, Step::Layers);
+            return true;
+        case 2:
+            placeStep(*this, Step::Panel);
+            // Starting pictures carried over from the globals.
+            for (const Piece& p : studio_table::pieces()) {
+                const int n = p.carried != nullptr ? *p.carried : 0;
+                if (n >= 1 && n <= studio_table::kCarriedMax) {
+                    eng::Sprite* layer = this->*p.member;
+                    layer->setVisible(true);
+                    layer->setTexture(studio_table::pictureOf(p, n));
+                }
+            }
+            return true;
+        default:
+            buildTools();
+            scene_kit::addTouchListener(*this);
+            return true;
     }
-    placeStep(studio_table::Step::Layers);
-    placeStep(studio_table::Step::Panel);
-    // Starting pictures carried over from the globals.
-    for (const Piece& p : studio_table::pieces()) {
-        const int n = p.carried != nullptr ? *p.carried : 0;
-        if (n >= 1 && n <= studio_table::kCarriedMax) {
-            eng::Sprite* layer = this->*p.member;
-            layer->setVisible(true);
-            layer->setTexture(studio_table::pictureOf(p, n));
-        }
-    }
-    placeStep(studio_table::Step::Tools);
+}
 
+void DressUpScene::buildTools() {
+    placeStep(*this, studio_table::Step::Tools);
     std::vector<std::unique_ptr<eng::MenuItemImage>> items;
     for (const studio_table::ToolItem& t : studio_table::toolItems()) {
         auto item = eng::MenuItemImage::create(
@@ -145,9 +165,6 @@ bool DressUpScene::init() {
         audio.pauseBackgroundMusic();
         audio.setEffectsVolume(0.0f);
     }
-
-    scene_kit::addTouchListener(*this);
-    return true;
 }
 
 void DressUpScene::TapSound2() {

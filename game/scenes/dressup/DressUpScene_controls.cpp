@@ -31,19 +31,19 @@ void DressUpScene::IsSound(eng::MenuItemImage*) {
 
 void DressUpScene::HomeMethod(eng::MenuItemImage*) {
     TapSound2();
-    scene_kit::changeScene(HelloWorld::createScene());
+    scene_kit::changeSceneTo<HelloWorld>();
 }
 
 void DressUpScene::restartgame(eng::MenuItemImage*) {
     TapSound2();
     scene_kit::startAnimation();
     // Same character (the pick is in the globals), everything else afresh.
-    scene_kit::changeScene(DressUpScene::createScene());
+    scene_kit::changeSceneTo<DressUpScene>();
 }
 
 void DressUpScene::onKeyReleased(int keyCode) {
     if (keyCode == eng::KeyCode::Back) {
-        scene_kit::changeScene(SelectCharacter::createScene());
+        scene_kit::changeSceneTo<SelectCharacter>();
     }
 }
 

@@ -80,7 +80,7 @@ bool SelectCharacter::onTouchBegan(eng::Touch& touch) {
     if (scene_kit::hitTest(backButton, touchLocation)) {
         ClickedSound();
         scene_kit::popButton(backButton, scaleX, scaleY);
-        scene_kit::changeScene(HelloWorld::createScene());
+        scene_kit::changeSceneTo<HelloWorld>();
     }
     // The step buttons make no sound of their own: the slide plays it, even at the ends.
     if (scene_kit::hitTest(nextButton, touchLocation)) {
@@ -112,7 +112,7 @@ void SelectCharacter::pick(eng::Sprite* character, int first, int second, int th
     SELECTED_CHAR_1 = first;
     SELECTED_CHAR_2 = second;
     SELECTED_CHAR_3 = third;
-    scene_kit::changeScene(DressUpScene::createScene());
+    scene_kit::changeSceneTo<DressUpScene>();
 }
 
 void SelectCharacter::onTouchMoved(eng::Touch& touch) {
@@ -126,7 +126,7 @@ void SelectCharacter::onTouchEnded(eng::Touch& touch) {
 
 void SelectCharacter::onKeyReleased(int keyCode) {
     if (keyCode == eng::KeyCode::Back) {
-        scene_kit::changeScene(HelloWorld::createScene());
+        scene_kit::changeSceneTo<HelloWorld>();
     }
 }
 

@@ -77,7 +77,7 @@ bool HelloWorld::onTouchBegan(eng::Touch& touch) {
             eng::ScaleTo::create(0.1f, scaleX * 0.7f, scaleY), eng::ScaleTo::create(0.1f, scaleX, scaleY * 0.7f),
             eng::ScaleTo::create(0.1f, scaleX * 0.7f, scaleY), eng::ScaleTo::create(0.1f, scaleX, scaleY * 0.7f),
             eng::ScaleTo::create(0.1f, scaleX, scaleY * 0.7f), eng::ScaleTo::create(0.1f, scaleX, scaleY)));
-        scene_kit::changeScene(SelectCharacter::createScene());
+        scene_kit::changeSceneTo<SelectCharacter>();
     }
     if (scene_kit::hitTest(moreButton, touchLocation)) {
         scene_kit::playEffect("Click_1.mp3");

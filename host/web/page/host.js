@@ -6,6 +6,43 @@
 "use strict";
 
 (function () {
+  // --- console lines: written after the frame that wrote them ---------------------
+  // A console line costs a slow phone's frame where a console is watched, so
+  // the game's lines and the page's own (this file's `console` is the one
+  // below) wait, in order, for a task of their own after the frame. A page
+  // going away and errors write what waits at once: no line is lost.
+  var pageConsole = window.console;
+  var waiting = [];
+  var writeDue = false;
+  function writeWaiting() {
+    writeDue = false;
+    var lines = waiting;
+    waiting = [];
+    for (var i = 0; i < lines.length; i++) {
+      pageConsole[lines[i][0]].apply(pageConsole, lines[i][1]);
+    }
+  }
+  function writeLater(kind, args) {
+    waiting.push([kind, args]);
+    if (!writeDue) {
+      writeDue = true;
+      setTimeout(writeWaiting, 0);
+    }
+  }
+  function printLater(line) {
+    writeLater("log", [line]);
+  }
+  var console = {};
+  ["log", "info", "warn", "error"].forEach(function (kind) {
+    console[kind] = function () {
+      writeLater(kind, Array.prototype.slice.call(arguments));
+    };
+  });
+  window.addEventListener("pagehide", writeWaiting);
+  window.addEventListener("error", writeWaiting, true);
+  window.addEventListener("unhandledrejection", writeWaiting);
+  document.addEventListener("visibilitychange", writeWaiting);
+
   var canvas = document.getElementById("canvas");
   var PHOTO_DIR = "/photos";
   var PHOTO = PHOTO_DIR + "/Image_Save.png";
@@ -910,8 +947,8 @@
     canvas: canvas,
     host: host,
     arguments: ["--resources", RESOURCES, "--writable-dir", PHOTO_DIR, "--size", fitted.w + "x" + fitted.h],
-    print: function (line) { console.log(line); },
-    printErr: function (line) { console.log(line); },
+    print: printLater,
+    printErr: printLater,
     instantiateWasm: instantiate,
     preRun: [waitForTitle],
     onRuntimeInitialized: function () {
@@ -922,6 +959,7 @@
     },
     // The program itself did not load or compile (its wasm answered 404, say).
     onAbort: function (what) {
+      writeWaiting(); // what the program said before it stopped
       cannotStart(MISSING, String(what));
     }
   };

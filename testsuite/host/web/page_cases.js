@@ -418,3 +418,41 @@ test("where the page's policy refuses the program's compile the game plays from 
     site.close();
   }
 });
+
+test("console lines wait for the end of the game's frame, keep their order, and are written at once when the page goes away or fails", async (t) => {
+  const site = await t.serve();
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle();
+  await s.tap(527, 797); // play
+  await sleep(1200);
+  await s.tap(384, 990); // on no button of the carousel: the game's own line of a touch
+  await sleep(300);
+  await s.allowScripts("the lines below are the test's own, written after the first touch");
+  const seen = await s.evaluate(() => new Promise((resolve) => {
+    const log = window.__probe.log;
+    requestAnimationFrame(() => {
+      const from = log.length;
+      Module.print("game: one");
+      Module.host.showInterstitial(); // the page's own line, from a call of the game's
+      Module.printErr("game: two");
+      const inFrame = log.slice(from);
+      setTimeout(() => {
+        const after = log.slice(from);
+        Module.print("game: three");
+        window.dispatchEvent(new Event("pagehide"));
+        const onHide = log.slice(from + after.length);
+        Module.print("game: four");
+        window.dispatchEvent(new ErrorEvent("error", { message: "a test's error" }));
+        resolve({ inFrame, after, onHide, onError: log.slice(from + after.length + onHide.length) });
+      }, 100);
+    });
+  }));
+  check(seen.inFrame.length === 0, `written inside the frame: ${seen.inFrame}`);
+  const order = ["game: one", "host: an interstitial ad was asked for (the web shows none)", "game: two"];
+  check(seen.after.join("|") === order.join("|"), `after the frame, in this order: ${seen.after.join(" | ")}`);
+  check(seen.onHide.join() === "game: three", `a page going away wrote ${seen.onHide}`);
+  check(seen.onError.join() === "game: four", `an error wrote ${seen.onError}`);
+  const p = await s.probe();
+  check(p.log.some((l) => /x==>[\d.-]+,y==>[\d.-]+/.test(l)), "the game's touch line did not come:\n" + p.log.join("\n"));
+});

@@ -9,7 +9,9 @@
 //      screen to the Application).
 //      While stopped (in the background) the frame ends here.
 //   2. a frame drawn by the last call and left unpresented goes to the screen
-//   3. a scene switch asked for since the last frame takes effect
+//   3. a scene switch asked for since the last frame takes effect (a scene
+//      shown at once is built whole first); in a fade, one step of the new
+//      scene's build, unless this frame is a touch's own
 //   4. every node of the running tree (both scenes of a fade), then of the
 //      overlay, parents before children: its scheduled calls, then its
 //      actions, then update(dt)
@@ -91,12 +93,17 @@ struct FrameOptions {
 
 // Fades the old scene out to black over the first half of the duration and
 // the new one in over the second half. While it runs no input reaches either.
+// A new scene built over frames (Scene::addBuildStep) is built a step a frame
+// in the first half.
 class FadeTransition : public Scene {
 public:
     static std::unique_ptr<FadeTransition> create(float duration, std::unique_ptr<Scene> scene);
     float duration() const { return duration_; }
     float elapsed() const { return elapsed_; }
-    bool finished() const { return elapsed_ >= duration_; }
+    bool finished() const { return elapsed_ >= duration_ && inWhole(); }
+    // The new scene is built (Scene::isWhole); until then the fade holds at
+    // black, half-way, and shows the old scene.
+    bool inWhole() const;
     Scene* inScene() const { return in_.get(); }
     Scene* outScene() const { return out_.get(); }
 
@@ -226,6 +233,7 @@ private:
     void update(float dt); // steps 3 to 5
     void present();        // step 7
     void applyPendingScene();
+    void finishBuild(Scene& scene); // and a fade's new scene
     void adopt(Scene& scene) const;
     void collectListeners(Node& node, std::vector<ListenerHandle>& out);
     std::vector<ListenerHandle> frontToBackListeners();

@@ -206,9 +206,26 @@ public:
     // The services of the engine running (or about to run) this scene; null before.
     const Context* context() const { return context_; }
 
+    // A build spread over frames: steps queued here run in order, one a
+    // frame, in the engine that is about to show the scene (the fade waits
+    // at black for them); a scene shown at once is built whole first.
+    // Each step says what it did: Again, run it again next frame (it waits
+    // for something, but gives up at once when `now`); Done, go on to the
+    // next; Stop, the build failed and ends here (the scene stays as it is).
+    enum class Step { Again, Done, Stop };
+    void addBuildStep(std::function<Step(bool now)> step);
+    bool isWhole() const { return buildSteps_.empty(); }
+    // The next step; true once the scene is whole.
+    bool buildStep();
+    // Every step left, at once.
+    void finishBuild();
+
 private:
     friend class Engine;
+    bool runBuildStep(bool now);
     const Context* context_ = nullptr;
+    std::vector<std::function<Step(bool now)>> buildSteps_; // in order; the first runs next
+    std::size_t nextStep_ = 0;
 };
 
 // A full-screen node that scenes use as their one layer; its anchor is its
@@ -219,6 +236,11 @@ public:
     Layer();
     // The build. Subclasses run the base set-up (Layer::init) first.
     virtual bool init();
+    // The build in parts, each a frame's worth where the build is spread
+    // over frames (buildLayerInSteps), parts 0 to buildParts() - 1 in order;
+    // the first runs the base set-up. One part by default: init().
+    virtual int buildParts() const;
+    virtual bool initPart(int part);
     // The pictures this layer shows and those likely next (none by default);
     // the engine reads them around the build and after touches.
     virtual PictureNeeds pictureNeeds() const;
@@ -234,5 +256,12 @@ public:
 // Builds a layer: asks the texture cache for the pictures the layer
 // declares, then runs its init(). What the layer's init() returned.
 bool buildLayer(const Context& context, Layer& layer);
+
+// The same build queued on `scene` a step a frame (Scene::addBuildStep), the
+// layer added to it at once: its pictures asked for, then waited for in the
+// frames while they are decoded elsewhere and made textures a few a frame
+// (held by the build until its sprites take them), then its parts. A part
+// that fails takes the layer out of the scene.
+void buildLayerInSteps(const Context& context, Scene& scene, std::unique_ptr<Layer> layer);
 
 } // namespace eng

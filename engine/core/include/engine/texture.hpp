@@ -129,6 +129,9 @@ public:
     void useDecoder(PictureDecoder& decoder);
 
     bool contains(const std::string& fileName) const;
+    // Cached, or known not to come (it failed, or found no room): asking
+    // for it again brings nothing new.
+    bool isSettled(const std::string& fileName) const;
     std::size_t size() const { return cache_.size(); }
     // Decoded bytes of the cached textures.
     std::size_t bytes() const;

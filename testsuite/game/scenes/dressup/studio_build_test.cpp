@@ -3,6 +3,9 @@
 // the tool menu and the sound state.
 #include "studio_test.hpp"
 
+#include "app/scene_kit.hpp"
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -289,6 +292,61 @@ TEST_F(StudioBuildTest, WherePhotoAndShareWillStandNothingHappensYet) {
     EXPECT_EQ(game.countAudio("playEffect Camera.mp3"), 0);
     EXPECT_EQ(game.countAudio("playEffect Click_2.mp3"), 0);
     EXPECT_FALSE(std::filesystem::exists(game.writableDir() + "/Image_Save.png"));
+}
+
+// Each child of the layer: its picture, place, z-order, opacity and visibility.
+std::vector<std::string> describe(const eng::Node& layer) {
+    std::vector<std::string> out;
+    for (const auto& child : layer.children()) {
+        const auto* sprite = dynamic_cast<const eng::Sprite*>(child.get());
+        out.push_back((sprite != nullptr ? sprite->fileName() : std::string("node")) + " " +
+                      std::to_string(child->position().x) + "," + std::to_string(child->position().y) + " z" +
+                      std::to_string(child->localZOrder()) + " o" + std::to_string(child->opacity()) +
+                      (child->isVisible() ? " shown" : " hidden"));
+    }
+    return out;
+}
+
+// Every pixel of the frame drawn last.
+std::vector<std::uint32_t> framePixels(const testkit::HeadlessEngine& game, int width, int height) {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const eng::Color4B c = game.pixel(x, y);
+            out.push_back(std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a);
+        }
+    }
+    return out;
+}
+
+// A change to the studio builds it over frames while the old scene fades
+// out; it ends as the studio built at once, every picture and pixel, with a
+// look carried in and the sound off too.
+TEST_F(StudioBuildTest, TheStudioBuiltOverFramesOnAChangeIsTheStudioBuiltAtOnce) {
+    BRIDGE_HAIR = 3;
+    MUSIC = 0;
+    game->runWithScene(eng::Scene::create());
+    game.frames(1);
+    scene_kit::changeSceneTo<DressUpScene>();
+    game.frames(2);
+    ASSERT_TRUE(game->isInTransition());
+    auto* fade = dynamic_cast<eng::FadeTransition*>(game->runningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->inWhole()) << "built at once, in the frame that asked for it";
+    game.seconds(1);
+    DressUpScene* built = runningLayer<DressUpScene>(game.engine());
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->hairLayer->fileName(), "dressup_hair_03.png");
+    EXPECT_EQ(built->musicItem->normalImage()->fileName(), "music_off.png");
+    const auto overFrames = framePixels(game, 768, 1024);
+    const auto tree = describe(*built);
+    EXPECT_EQ(tree.size(), std::size(kPictures) + 1); // and the menu
+
+    openStudio();
+    EXPECT_EQ(describe(*studio), tree);
+    game.frames(1);
+    EXPECT_TRUE(framePixels(game, 768, 1024) == overFrames) << "the two studios draw differently";
 }
 
 } // namespace
