@@ -444,9 +444,10 @@ void buildLayerInSteps(const Context& context, Scene& scene, std::unique_ptr<Lay
     }
     Layer* built = scene.add(std::move(layer));
     auto wait = std::make_shared<PictureWait>();
-    TextureCache* textures = context.textures;
-    scene.addBuildStep([built, wait, textures](bool) {
-        if (textures != nullptr) {
+    // The cache as it is when each step runs: the context follows the view.
+    const Context* services = &context;
+    scene.addBuildStep([built, wait, services](bool) {
+        if (TextureCache* textures = services->textures) {
             const PictureNeeds needs = built->pictureNeeds();
             textures->need(needs); // where the decoder can wait, they are all here after it
             textures->prefetch(needs.shown, PictureNeed::Now);
@@ -455,7 +456,8 @@ void buildLayerInSteps(const Context& context, Scene& scene, std::unique_ptr<Lay
         }
         return Scene::Step::Done;
     });
-    scene.addBuildStep([wait, textures](bool now) {
+    scene.addBuildStep([wait, services](bool now) {
+        TextureCache* textures = services->textures;
         if (textures == nullptr || wait->take(*textures) || now) {
             return Scene::Step::Done;
         }
@@ -479,8 +481,8 @@ void buildLayerInSteps(const Context& context, Scene& scene, std::unique_ptr<Lay
             return Scene::Step::Stop;
         });
     }
-    scene.addBuildStep([built, wait, textures](bool) {
-        if (textures != nullptr) {
+    scene.addBuildStep([built, wait, services](bool) {
+        if (TextureCache* textures = services->textures) {
             textures->needAhead(built->pictureNeeds());
         }
         wait->held.clear(); // the sprites hold what they show

@@ -261,7 +261,8 @@ bool buildLayer(const Context& context, Layer& layer);
 // layer added to it at once: its pictures asked for, then waited for in the
 // frames while they are decoded elsewhere and made textures a few a frame
 // (held by the build until its sprites take them), then its parts. A part
-// that fails takes the layer out of the scene.
+// that fails takes the layer out of the scene. `context` outlives the steps
+// (the engine's own).
 void buildLayerInSteps(const Context& context, Scene& scene, std::unique_ptr<Layer> layer);
 
 } // namespace eng
