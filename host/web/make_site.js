@@ -14,6 +14,10 @@ const packs = require("./packs.js");
 const { packProgram } = require("./packed_program.js");
 const { sitePictures } = require("./site_pictures.js");
 
+// The offline copies' names: this prefix and the version.
+const CACHE_PREFIX = "twirl-and-twinkle-";
+const OFFLINE = "@OFFLINE@";
+
 const [pageDir, siteDir, resourceDir, listsFile, ...pageFiles] = process.argv.slice(2);
 
 sitePictures(resourceDir, path.join(siteDir, "..", "site-pictures")).then(makeSite).catch((e) => {
@@ -45,6 +49,9 @@ function makeSite(pictures) {
     program: { script: size("dressup.js"), wasm: size("dressup.wasm"), packed: { file: packed, bytes: size(packed) } },
     title: { ...writeNamed("title", title), pictures: shown },
     rest: { ...writeNamed("rest", rest), files: rest },
+    // The offline copy's name and files, filled in below once every file is
+    // there: a first visit puts what it fetched into that copy itself.
+    offline: OFFLINE,
   };
   const page = path.join(siteDir, "index.html");
   const html = fs.readFileSync(page, "utf8").replace("@SITE@", () => JSON.stringify(site));
@@ -71,14 +78,22 @@ function makeSite(pictures) {
 
   const files = fs.readdirSync(siteDir)
     .filter((f) => f !== "sw.js" && fs.statSync(path.join(siteDir, f)).isFile()).sort();
+  // The version covers the pages as they are before the copy's name goes in.
   const hash = crypto.createHash("sha256");
   for (const f of files) {
     hash.update(f);
     hash.update(fs.readFileSync(path.join(siteDir, f)));
   }
+  const version = hash.digest("hex").slice(0, 16);
   const list = ["./"].concat(files);
+  const offline = JSON.stringify({ cache: CACHE_PREFIX + version, files: list });
+  for (const f of ["index.html", "legacy.html"]) {
+    const named = path.join(siteDir, f);
+    fs.writeFileSync(named, fs.readFileSync(named, "utf8").replace(JSON.stringify(OFFLINE), () => offline));
+  }
   const sw = fs.readFileSync(path.join(pageDir, "sw.js"), "utf8")
-    .replace("@VERSION@", hash.digest("hex").slice(0, 16))
+    .replace("@PREFIX@", CACHE_PREFIX)
+    .replace("@VERSION@", version)
     .replace("@FILES@", JSON.stringify(list))
     .replace("@PROGRAM@", JSON.stringify({ plain: "dressup.wasm", packed }));
   fs.writeFileSync(path.join(siteDir, "sw.js"), sw);

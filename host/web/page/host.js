@@ -586,12 +586,21 @@
     });
   }
 
-  function fetched(url) {
+  // `url` fetched and read by `use(response)`; on a first visit the response
+  // also goes into the offline copy as it streams in (see keepOffline).
+  function fetched(url, use) {
     return fetch(url).then(function (response) {
       if (!response.ok) {
         throw new Error(url + ": " + response.status);
       }
-      return response;
+      var kept = keptAsFetched(url, response);
+      return Promise.resolve().then(function () { return use(response); }).then(function (v) {
+        kept.whole();
+        return v;
+      }, function (e) {
+        kept.broken();
+        throw e;
+      });
     });
   }
 
@@ -602,7 +611,7 @@
   // each slice a task of its own, so the title's frames run between them.
   var PACK_SLICE_MS = 4;
   function readPack(url, onBytes, onFile, paced) {
-    return fetched(url).then(function (response) {
+    return fetched(url, function (response) {
       var reader = response.body.getReader();
       var head = new Uint8Array(0); // a record's start, until its contents begin
       var name = null, body = null, filled = 0;
@@ -806,16 +815,18 @@
   // the bytes, and inflates it on its way to the compile; elsewhere (Safari
   // before 16.4) the plain wasm.
   var program = null;
+  var programFile = null; // the program's form this browser fetches
   function fetchProgram() {
     got.wasm = 0;
     var packed = site.program.packed && typeof DecompressionStream === "function" ? site.program.packed : null;
     var file = packed ? packed.file : "dressup.wasm";
+    programFile = file;
     wasmBytes = packed ? packed.bytes : site.program.wasm;
     var counted = function (n) { got.wasm += n; showProgress(); };
-    program = fetched(file).then(function (response) {
-      return unpacked(streamed(response, counted), function () { wasmBytes = site.program.wasm; });
-    }).then(function (wasm) {
-      return WebAssembly.compileStreaming(new Response(wasm, { headers: { "Content-Type": "application/wasm" } }));
+    program = fetched(file, function (response) {
+      return unpacked(streamed(response, counted), function () { wasmBytes = site.program.wasm; }).then(function (wasm) {
+        return WebAssembly.compileStreaming(new Response(wasm, { headers: { "Content-Type": "application/wasm" } }));
+      });
     });
     program.catch(failedBeforeStart);
   }
@@ -1017,13 +1028,77 @@
 
   // --- offline: the service worker keeps every file of the site -----------------
 
-  // Registered once everything has arrived: its copy then comes from the
-  // browser's cache, not a second download.
-  function keepOffline() {
-    if ("serviceWorker" in navigator && location.protocol !== "file:") {
-      navigator.serviceWorker.register("sw.js").catch(function (e) {
-        console.log("host: no offline copy: " + e);
-      });
+  // On a first visit (no worker in control yet) the page makes the copy
+  // itself: the program and the packs go in as they stream in (a clone,
+  // kept only when the page read it whole), the files the browser loaded
+  // come from its HTTP cache. Then the worker is registered; it fetches only
+  // what is missing (not every browser's worker shares the page's HTTP
+  // cache, so it would download the site a second time). A visit with a
+  // worker in control leaves the copy to it: a new version is fetched anew.
+  var copy = null; // the copy being made: its cache, and what is on its way into it
+  if (site.offline && "serviceWorker" in navigator && !navigator.serviceWorker.controller &&
+      location.protocol !== "file:" && typeof caches === "object") {
+    copy = { cache: null, coming: [] };
+    try {
+      copy.cache = caches.open(site.offline.cache);
+      copy.cache.catch(function () {});
+    } catch (e) {
+      copy = null; // no storage for this page (a private window, say): the worker tries
     }
+  }
+
+  var NOT_KEPT = { whole: function () {}, broken: function () {} };
+  function keptAsFetched(url, response) {
+    if (!copy || response.status !== 200) {
+      return NOT_KEPT;
+    }
+    var read = null;
+    var done = new Promise(function (resolve) { read = resolve; });
+    var clone = response.clone();
+    var put = copy.cache.then(function (cache) {
+      return cache.put(url, clone).then(function () { return cache; });
+    });
+    // Only a response the page read whole stays: a put that went in before
+    // the page found it cut short is taken out again.
+    copy.coming.push(Promise.all([put, done]).then(function (both) {
+      return both[1] ? null : both[0].delete(url);
+    }).catch(function () {}));
+    return { whole: function () { read(true); }, broken: function () { read(false); } };
+  }
+
+  // Called once everything has arrived.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || location.protocol === "file:") {
+      return;
+    }
+    var what = copy;
+    var made = what ? Promise.all(what.coming).then(function () { return fillCopy(what.cache); }).catch(function (e) {
+      console.log("host: the offline copy is left to its worker: " + e);
+    }) : Promise.resolve();
+    copy = null;
+    made.then(function () {
+      return navigator.serviceWorker.register("sw.js");
+    }).catch(function (e) {
+      console.log("host: no offline copy: " + e);
+    });
+  }
+
+  // The copy's other files (of the program only the form fetched, as the
+  // worker keeps), from the browser's HTTP cache where they are.
+  function fillCopy(opened) {
+    return opened.then(function (cache) {
+      var forms = ["dressup.wasm"].concat(site.program.packed ? [site.program.packed.file] : []);
+      var wanted = site.offline.files.filter(function (f) { return forms.indexOf(f) < 0 || f === programFile; });
+      return Promise.all(wanted.map(function (f) {
+        return cache.match(f).then(function (hit) {
+          if (hit) {
+            return null;
+          }
+          return fetch(f, { cache: "force-cache" }).then(function (response) {
+            return response.status === 200 ? cache.put(f, response) : null;
+          });
+        });
+      }));
+    });
   }
 })();

@@ -3,8 +3,10 @@
 // a new build replaces the old copy whole.
 //
 // The page registers this worker once the game and all its resources have
-// arrived, so on a first visit the copy is made from the browser's HTTP
-// cache (nothing is downloaded twice). A new version fetches its files from
+// arrived. On a first visit the page has already put every file into the
+// copy (what it fetched itself as it came, the rest from the browser's HTTP
+// cache, which a worker does not share in every browser), so nothing is
+// downloaded twice; this worker fetches only what is missing. A new version fetches its files from
 // the site itself (revalidated, never an old cached copy), and takes over
 // only with its whole copy made; the old copies are then deleted. The packs
 // are named by their contents, so a page of the old version never gets the
@@ -18,7 +20,7 @@ var VERSION = "@VERSION@";
 var PROGRAM = @PROGRAM@;
 var UNUSED = typeof DecompressionStream === "function" ? PROGRAM.plain : PROGRAM.packed;
 var FILES = @FILES@.filter(function (f) { return f !== UNUSED; });
-var PREFIX = "twirl-and-twinkle-";
+var PREFIX = "@PREFIX@";
 var CACHE = PREFIX + VERSION;
 
 self.addEventListener("install", function (event) {
@@ -26,12 +28,20 @@ self.addEventListener("install", function (event) {
     var update = keys.some(function (k) { return k.indexOf(PREFIX) === 0 && k !== CACHE; });
     return caches.open(CACHE).then(function (cache) {
       return Promise.all(FILES.map(function (f) {
-        var request = new Request(f, { cache: update ? "no-cache" : "force-cache" });
-        return fetch(request).then(function (response) {
-          if (!response.ok) {
-            throw new Error(f + ": " + response.status);
+        // A first visit's page has put what it fetched into this copy (whole
+        // responses of this version only): those are not fetched again.
+        var had = update ? Promise.resolve(null) : cache.match(f);
+        return had.then(function (hit) {
+          if (hit) {
+            return null;
           }
-          return cache.put(f, response);
+          var request = new Request(f, { cache: update ? "no-cache" : "force-cache" });
+          return fetch(request).then(function (response) {
+            if (!response.ok) {
+              throw new Error(f + ": " + response.status);
+            }
+            return cache.put(f, response);
+          });
         });
       }));
     });
