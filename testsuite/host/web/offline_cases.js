@@ -4,7 +4,7 @@
 const fs = require("fs");
 const path = require("path");
 const { sleep, check, test } = require("./harness.js");
-const { siteProgram } = require("../../../host/web/packs.js");
+const { sitePacks, siteProgram } = require("../../../host/web/packs.js");
 
 // Every file of the copy and its size, read in the page.
 const copied = () => caches.keys().then((keys) => Promise.all(keys.map(async (k) => {
@@ -53,4 +53,33 @@ test("a first visit fetches each file once until the offline copy is in control,
   check(!(`/${unused}` in files), `the copy keeps only the program's form the page fetches, not ${unused}`);
   const p = await s.probe();
   check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+});
+
+test("a first visit keeps in the copy only what arrived whole, and makes the copy once everything did", async (t) => {
+  const packs = sitePacks(t.site);
+  const rest = `/${packs.rest}`;
+  // The rest's pack cut in half, as a host whose connection drops would
+  // send it, until the case lets it through whole.
+  let cut = true;
+  const site = await t.serve({ override: (p, bytes) => (p === rest && cut ? bytes.subarray(0, bytes.length >> 1) : null) });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.allowScripts("the copy is read; nothing here waits for a touch");
+  await s.until(() => !document.getElementById("rest-failed").hidden, "the page to say the rest did not arrive", 20000);
+  await sleep(1000);
+  let kept = (await s.evaluate(copied)).flatMap((c) => Object.keys(c.files));
+  check(!kept.includes(rest), `the copy keeps the cut pack: ${kept.join(" ")}`);
+  check(kept.includes(`/${packs.title}`), `the copy keeps what arrived whole: ${kept.join(" ")}`);
+  const registered = await s.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!r));
+  check(!registered, "the offline copy's worker came before everything arrived");
+
+  // Trying again gets the rest whole, and the copy with it.
+  cut = false;
+  await s.evaluate(() => document.getElementById("rest-retry").click());
+  await s.until(() => !!navigator.serviceWorker.controller, "the offline copy in control", 30000);
+  const copies = await s.evaluate(copied);
+  check(copies.length === 1, `one offline copy: ${copies.map((c) => c.name).join(", ")}`);
+  const size = fs.statSync(path.join(t.site, packs.rest)).size;
+  check(copies[0].files[rest] === size, `the copy's rest: ${copies[0].files[rest]} bytes of ${size}`);
+  check(site.requests.filter((r) => r === rest).length === 2, `the rest fetched once a try: ${site.requests.join(" ")}`);
 });
