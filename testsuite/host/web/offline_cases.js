@@ -26,10 +26,11 @@ test("a first visit fetches each file once until the offline copy is in control,
   for (const r of site.requests) seen[r] = (seen[r] || 0) + 1;
   // The tab's icon is also a picture on the page: a browser may fetch a
   // tab's icon on its own, apart from the page's loads (Chromium does), so
-  // that one file may come twice. WebKit here answers the page's own fetch
-  // of what its markup and scripts loaded (the page, its style, its
-  // scripts: 180 KB) from the network, not its HTTP cache, so those come
-  // twice there too; the program and the packs never do.
+  // that one file may come twice. WebKitGTK under automation here answers
+  // no fetch from its HTTP cache (not even "force-cache" of a file it has
+  // just fetched), so what the page's markup and scripts loaded (the page,
+  // its style, its scripts: 180 KB) comes twice there too; the program and
+  // the packs, which the page puts into the copy as they arrive, never do.
   const loadedByMarkup = ["/", "/host.css", "/host.js", "/dressup.js", "/picture-worker.js", "/mixer-worklet.js"];
   const allowed = (f) => (f === "/icon-192.png" || (t.engine === "webkit" && loadedByMarkup.includes(f)) ? 2 : 1);
   const twice = Object.keys(seen).filter((f) => seen[f] > allowed(f)).map((f) => `${f} x${seen[f]}`);
