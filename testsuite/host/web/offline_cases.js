@@ -29,12 +29,18 @@ test("a first visit fetches each file once until the offline copy is in control,
   // that one file may come twice. WebKitGTK under automation here answers
   // no fetch from its HTTP cache (not even "force-cache" of a file it has
   // just fetched), so what the page's markup and scripts loaded (the page,
-  // its style, its scripts: 180 KB) comes twice there too; the program and
-  // the packs, which the page puts into the copy as they arrive, never do.
+  // its style, its scripts, the tab's icon: 210 KB) comes twice there too;
+  // the program and the packs, which the page puts into the copy as they
+  // arrive, never do.
   const loadedByMarkup = ["/", "/host.css", "/host.js", "/dressup.js", "/picture-worker.js", "/mixer-worklet.js"];
   const allowed = (f) => (f === "/icon-192.png" || (t.engine === "webkit" && loadedByMarkup.includes(f)) ? 2 : 1);
   const twice = Object.keys(seen).filter((f) => seen[f] > allowed(f)).map((f) => `${f} x${seen[f]}`);
   check(twice.length === 0, `files fetched more than once on a first visit: ${twice.join(", ")} (all: ${site.requests.join(" ")})`);
+
+  // (A request for no file of the site counts nothing.)
+  const served = (f) => { try { return fs.statSync(path.join(t.site, f === "/" ? "index.html" : f)).size; } catch (e) { return 0; } };
+  const siteBytes = fs.readdirSync(t.site).filter((f) => f !== "sw.js" && f !== siteProgram(t.site).plain).reduce((n, f) => n + served(f), 0);
+  t.figure("first visit, bytes served, % of the site's", (100 * site.requests.reduce((n, r) => n + served(r), 0)) / siteBytes);
 
   // The copy: one, holding every file of the site but the program's form
   // this browser does not use, each as big as the file served.
