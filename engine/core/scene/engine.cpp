@@ -83,6 +83,7 @@ Engine::Engine()
 Engine::~Engine() {
     // Scenes first: their sprites hold textures of the cache and renderer.
     warmUp_.reset();
+    photoAside_.reset();
     pending_.reset();
     running_.reset();
     overlay_.reset();
@@ -330,23 +331,13 @@ void Engine::update(float dt) {
     pngSaver_->pump();
 }
 
-namespace {
-// Draws `node` into a picture of w x h nobody sees, then drops the picture:
-// the renderer readies that kind of drawing now rather than in a tap.
-void drawAside(const Context& context, Node& node, int w, int h) {
-    if (const auto target = w > 0 && h > 0 ? RenderTarget::create(context, w, h) : nullptr; target && target->begin()) {
-        target->visitTree(node);
-        target->end();
-    }
-}
-} // namespace
-
 void Engine::prepareAheadOfTap() {
     if (!tapNeedsListed_) {
         tapNeedsListed_ = true;
         tapNeeds_.clear();
         effectsToDraw_.clear();
         photoDrawingDue_ = false;
+        photoAside_.reset();
         if (running_) {
             for (Node* child : running_->sortedChildren()) {
                 if (const auto* layer = dynamic_cast<const Layer*>(child)) {
@@ -396,12 +387,34 @@ void Engine::prepareAheadOfTap() {
         return;
     }
     // Last, once a run: the scene into a picture of the screen's size (what
-    // a photo draws), and the picture dropped.
+    // a photo draws), and the picture dropped. A step a frame: making the
+    // picture, binding it (a browser checks it, waiting on the GPU), drawing
+    // into it; the three in one frame were over a slow phone's frame.
     if (photoDrawingDue_ && !photoDrawingReady_ && running_) {
+        if (!photoAside_) {
+            const Size win = context_.winSize();
+            const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
+            photoAside_ = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr;
+            photoAsideBound_ = false;
+            if (!photoAside_) {
+                photoDrawingDue_ = false;
+                photoDrawingReady_ = true;
+            }
+            return;
+        }
+        if (!photoAsideBound_) {
+            photoAsideBound_ = true;
+            if (photoAside_->begin()) {
+                photoAside_->end();
+                return;
+            }
+        } else if (photoAside_->begin()) {
+            photoAside_->visitTree(*running_);
+            photoAside_->end();
+        }
+        photoAside_.reset();
         photoDrawingDue_ = false;
         photoDrawingReady_ = true;
-        const Size win = context_.winSize();
-        drawAside(context_, *running_, static_cast<int>(win.width), static_cast<int>(win.height));
     }
 }
 

@@ -274,6 +274,10 @@ private:
     bool aheadAskDue_ = false;       // a touch ended: the next tap's pictures, asked the frame after
     bool photoDrawingDue_ = false;   // the running scene takes photos
     bool photoDrawingReady_ = false; // the renderer has drawn into a picture once
+    // The screen-sized picture of that drawing, made, bound and drawn into a
+    // step a frame; whether it has been bound once.
+    std::unique_ptr<RenderTarget> photoAside_;
+    bool photoAsideBound_ = false;
     std::unique_ptr<PngSaver> pngSaver_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
