@@ -10,9 +10,13 @@ const { sitePacks, siteProgram } = require("../../../host/web/packs.js");
 
 const shown = (id) => !document.getElementById(id).hidden;
 
-// Play, pick, finish, photo: the studio's photo as the page offers it.
+// Play, pick, finish, photo: the studio's photo as the page offers it. The
+// carousel is waited for by its picture; the studio is built while the
+// carousel fades, which a loaded machine stretches: a tap in a fade is lost.
 async function takePhoto(s) {
-  for (const [x, y, wait] of [[527, 797, 1200], [384, 606, 1200], [68, 964, 700], [700, 224, 900]]) {
+  await s.tap(527, 797);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 8000);
+  for (const [x, y, wait] of [[384, 606, 2000], [68, 964, 1000], [700, 224, 900]]) {
     await s.tap(x, y);
     await sleep(wait);
   }
