@@ -135,8 +135,11 @@ public:
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
 
     // Lets a scene change land: the switch frame plus the whole fade.
+    // Until the change has landed: a fade also waits, a bounded number of
+    // frames, for the new scene's pictures decoded on other threads (slow
+    // under the sanitizers while these frames cost nothing).
     void settle() {
-        for (int i = 0; i < 120 && (engine().hasPendingScene() || engine().isInTransition()); ++i) {
+        for (int i = 0; i < 1000 && (engine().hasPendingScene() || engine().isInTransition()); ++i) {
             frames(1);
         }
     }
