@@ -326,10 +326,8 @@ bool TextureCache::startUpload(DecodedPicture& p) {
         return false;
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    upload_.emplace();
-    upload_->picture = std::move(p);
+    upload_ = Upload{std::move(p), tex, 0};
     p.surface = nullptr;
-    upload_->texture = tex;
     return true;
 }
 
