@@ -9,6 +9,19 @@ const { decodePng, opaqueColour } = require("./png.js");
 
 const HOLD_MS = 1500;
 
+// Page script that makes the page's workers through a subclass with these
+// members; `this.photos` tells the photo worker from the others.
+const photoWorker = (members) => `(function () {
+    var Base = window.Worker;
+    if (typeof Base !== "function") return;
+    window.Worker = class extends Base {
+      constructor(url, options) {
+        super(url, options);
+        this.photos = /photo-worker\\.js$/.test(String(url));
+      }${members}
+    };
+  })();`;
+
 // Before the page's own script: the photo worker's answers wait HOLD_MS,
 // and each one is noted as it reaches the page; each offer of the file (a
 // download's click, the share sheet) notes whether it came inside one of the
@@ -37,14 +50,7 @@ const prelude = `window.__photo = { events: [], saw: [], offers: [], reads: [] }
       };
     }
   })();
-  (function () {
-    var Base = window.Worker;
-    if (typeof Base !== "function") return;
-    window.Worker = class extends Base {
-      constructor(url, options) {
-        super(url, options);
-        this.photos = /photo-worker\.js$/.test(String(url));
-      }
+  ${photoWorker(`
       set onmessage(f) {
         if (!this.photos) {
           super.onmessage = f; // the page's other workers as they are
@@ -53,9 +59,7 @@ const prelude = `window.__photo = { events: [], saw: [], offers: [], reads: [] }
         super.onmessage = function (e) {
           setTimeout(function () { window.__photo.events.push("png"); f(e); }, ${HOLD_MS});
         };
-      }
-    };
-  })();`;
+      }`)}`;
 
 // Wraps the page's host: each photo call notes what Image_Save.png held then;
 // each time the page reads the photo notes whether it was in the game's frame.
@@ -102,10 +106,7 @@ for (const walk of walks) {
     // The benchmark's slow phone: Chromium's CPU slowed (DRESSUP_WEB_CPU=4).
     const slowed = t.engine === "chromium" && Number(process.env.DRESSUP_WEB_CPU) > 1 ? Number(process.env.DRESSUP_WEB_CPU) : 1;
     if (slowed > 1) await s.cdp.send("Emulation.setCPUThrottlingRate", { rate: slowed });
-    for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
-      await s.tap(x, y); // play, pick, finish
-      await sleep(wait);
-    }
+    await s.playToFinish();
     if (slowed > 1) await sleep(4000); // the slowed studio settles first: the figure is the photo's frames
     await s.evaluate(watchHost);
     await s.evaluate(() => { window.__probe.frames.work = []; });
@@ -150,14 +151,7 @@ for (const walk of walks) {
 // whose workers have no OffscreenCanvas): the photo is made in the game from
 // the picture read again, whole, with one line, and still reaches the host.
 const cannotPrelude = `window.__photo = { handed: [], events: [], saw: [], reads: [], inFrame: function () { return false; } };
-  (function () {
-    var Base = window.Worker;
-    if (typeof Base !== "function") return;
-    window.Worker = class extends Base {
-      constructor(url, options) {
-        super(url, options);
-        this.photos = /photo-worker\\.js$/.test(String(url));
-      }
+  ${photoWorker(`
       set onmessage(f) {
         this.answer = f;
         super.onmessage = f;
@@ -167,19 +161,14 @@ const cannotPrelude = `window.__photo = { handed: [], events: [], saw: [], reads
         window.__photo.handed.push(Object.keys(m).sort().join());
         var answer = this.answer;
         setTimeout(function () { answer({ data: { ticket: m.ticket, cannot: "no OffscreenCanvas in this worker" } }); }, 50);
-      }
-    };
-  })();`;
+      }`)}`;
 
 test("a worker that cannot encode after it took the rows: the photo is made in the game, whole", async (t) => {
   const site = await t.serve({ prelude: cannotPrelude });
   const s = await t.open();
   await s.goto(site.url);
   await s.waitForTitle();
-  for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
-    await s.tap(x, y); // play, pick, finish
-    await sleep(wait);
-  }
+  await s.playToFinish();
   await s.evaluate(watchHost);
   await s.tap(...CAMERA);
   await s.until(() => window.__photo.saw && window.__photo.saw.length >= 1, "the photo to reach the host", 8000);
