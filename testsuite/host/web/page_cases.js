@@ -423,7 +423,7 @@ test("console lines wait for the end of the game's frame, keep their order, and 
   await s.goto(site.url);
   await s.waitForTitle();
   await s.tap(527, 797); // play
-  await sleep(1200);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 15000);
   await s.tap(384, 990); // on no button of the carousel: the game's own line of a touch
   await sleep(300);
   await s.allowScripts("the lines below are the test's own, written after the first touch");
