@@ -406,7 +406,7 @@ void Engine::prepareAheadOfTap() {
     while (!tapNeeds_.empty()) {
         const auto& [sound, name] = tapNeeds_.front();
         if (sound ? audio_->prepareEffect(name) : particles_->prepare(files_, name)) {
-            if (!sound) {
+            if (!sound && particles_->isRead(files_, name)) {
                 effectsToDraw_.push_back(name);
             }
             return;
