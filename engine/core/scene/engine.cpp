@@ -385,6 +385,7 @@ void Engine::prepareAheadOfTap() {
         effectsToDraw_.clear();
         photoDrawingDue_ = false;
         photoAside_.reset();
+        photoAsideStep_ = AsideStep::Make;
         if (running_) {
             for (Node* child : running_->sortedChildren()) {
                 if (const auto* layer = dynamic_cast<const Layer*>(child)) {
@@ -435,31 +436,41 @@ void Engine::prepareAheadOfTap() {
     }
     // Last, once a run: the scene into a picture of the screen's size (what
     // a photo draws), and the picture dropped. A step a frame: making the
-    // picture, binding it (a browser checks it, waiting on the GPU), drawing
-    // into it; the three in one frame were over a slow phone's frame.
+    // picture, binding it, drawing into it, dropping it (a browser makes and
+    // frees the GPU's copy there; any two in one frame were over a slow
+    // phone's frame).
     if (photoDrawingDue_ && !photoDrawingReady_ && running_) {
-        if (!photoAside_) {
-            const Size win = context_.winSize();
-            const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
-            photoAside_ = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr;
-            photoAsideBound_ = false;
-            if (!photoAside_) {
-                photoDrawingDue_ = false;
-                photoDrawingReady_ = true;
+        switch (photoAsideStep_) {
+            case AsideStep::Make: {
+                const Size win = context_.winSize();
+                const int w = static_cast<int>(win.width), h = static_cast<int>(win.height);
+                photoAside_ = w > 0 && h > 0 ? RenderTarget::create(context_, w, h) : nullptr;
+                photoAsideStep_ = photoAside_ ? AsideStep::Bind : AsideStep::Drop;
+                if (photoAside_) {
+                    return;
+                }
+                break;
             }
-            return;
-        }
-        if (!photoAsideBound_) {
-            photoAsideBound_ = true;
-            if (photoAside_->begin()) {
-                photoAside_->end();
+            case AsideStep::Bind:
+                photoAsideStep_ = AsideStep::Draw;
+                if (photoAside_->begin()) {
+                    photoAside_->end();
+                    return;
+                }
+                photoAsideStep_ = AsideStep::Drop; // it cannot be drawn into: nothing to ready
+                break;
+            case AsideStep::Draw:
+                photoAsideStep_ = AsideStep::Drop;
+                if (photoAside_->begin()) {
+                    photoAside_->visitTree(*running_);
+                    photoAside_->end();
+                }
                 return;
-            }
-        } else if (photoAside_->begin()) {
-            photoAside_->visitTree(*running_);
-            photoAside_->end();
+            case AsideStep::Drop:
+                break;
         }
         photoAside_.reset();
+        photoAsideStep_ = AsideStep::Make;
         photoDrawingDue_ = false;
         photoDrawingReady_ = true;
     }

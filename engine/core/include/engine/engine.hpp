@@ -287,10 +287,11 @@ private:
     bool aheadAskDue_ = false;       // a touch ended: the next tap's pictures, asked the frame after
     bool photoDrawingDue_ = false;   // the running scene takes photos
     bool photoDrawingReady_ = false; // the renderer has drawn into a picture once
-    // The screen-sized picture of that drawing, made, bound and drawn into a
-    // step a frame; whether it has been bound once.
+    // The screen-sized picture of that drawing, made, bound, drawn into and
+    // dropped a step a frame; the step it is at.
     std::unique_ptr<RenderTarget> photoAside_;
-    bool photoAsideBound_ = false;
+    enum class AsideStep { Make, Bind, Draw, Drop };
+    AsideStep photoAsideStep_ = AsideStep::Make;
     std::unique_ptr<PngSaver> pngSaver_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
