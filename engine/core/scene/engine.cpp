@@ -218,20 +218,28 @@ void Engine::applyPendingScene() {
         return;
     }
     redrawAsked_ = true;
+    // A scene shown at once takes the place of what was shown at once too;
+    // one that fades in leaves what goes to be taken apart over frames.
+    auto* pendingFade = dynamic_cast<FadeTransition*>(pending_.get());
+    const auto leave = [this, pendingFade](std::unique_ptr<Scene> gone) {
+        if (pendingFade != nullptr) {
+            retire(std::move(gone));
+        }
+    };
     // A change asked for during a fade: finish the fade at once first (a
     // new scene not yet whole goes unseen; the old one is still on screen).
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         std::unique_ptr<Scene> in = std::move(fade->in_), out = std::move(fade->out_);
         const bool whole = !in || in->isWhole();
         running_ = whole ? std::move(in) : std::move(out);
-        retire(whole ? std::move(out) : std::move(in));
+        leave(whole ? std::move(out) : std::move(in));
     }
     dropSceneClaims();
-    if (auto* fade = dynamic_cast<FadeTransition*>(pending_.get())) {
-        fade->out_ = std::move(running_);
+    if (pendingFade != nullptr) {
+        pendingFade->out_ = std::move(running_);
     } else {
         finishBuild(*pending_); // shown at once
-        retire(std::move(running_));
+        running_.reset();
     }
     running_ = std::move(pending_);
     tapNeedsListed_ = false;

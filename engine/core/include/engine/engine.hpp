@@ -11,9 +11,10 @@
 //   2. a frame drawn by the last call and left unpresented goes to the screen
 //   3. a scene switch asked for since the last frame takes effect (a scene
 //      shown at once is built whole first); in a fade, one step of the new
-//      scene's build, unless this frame is a touch's own. A scene that left
-//      the screen (the fade's end, a change) is held, unseen, not advanced
-//      and deaf, until step 5 of later frames takes it apart
+//      scene's build, unless this frame is a touch's own. A scene that a
+//      fade took off the screen (at its end, or cut short by a new fade) is
+//      held, unseen, not advanced and deaf, until step 5 of later frames
+//      takes it apart; one replaced by a scene shown at once goes at once
 //   4. every node of the running tree (both scenes of a fade), then of the
 //      overlay, parents before children: its scheduled calls, then its
 //      actions, then update(dt)

@@ -225,6 +225,14 @@ TEST_F(TeardownTest, ChangesDuringTheTeardownLandAndEveryOldSceneGoes) {
     h.tap({5, 5});
     EXPECT_EQ(heard, (std::vector<std::string>{"last.began", "last.ended"}));
 
+    // A change to a scene shown at once, with no fade, lets the old scene go at once.
+    h->runWithScene(oldScene());
+    h.frames(1);
+    h->replaceScene(newScene());
+    h.frames(1);
+    EXPECT_FALSE(h->isTearingDown());
+    EXPECT_EQ(eng::Node::liveCount(), baseline + 2);
+
     // A scene shown at once by a reset takes everything still held with it.
     h->runWithScene(oldScene());
     h.frames(1);
