@@ -559,14 +559,24 @@
   var wasmBytes = site.program.wasm; // of the program's form on its way
   var firstFrame = false;
 
-  // The star fills with the bytes that arrived of what the title needs.
+  // The star fills with the bytes that arrived of what the title needs, in
+  // steps of a fiftieth: each change restyles and repaints the page, which
+  // a slow phone's thread, busy with the program's bytes, feels at every
+  // piece of the download.
+  var FILL_STEPS = 50;
+  var filled = -1;
   function showProgress() {
     var total = wasmBytes + site.title.bytes + site.program.script;
     var done = got.wasm + got.title + got.script;
     var share = total > 0 ? Math.min(1, done / total) : 0;
+    var step = Math.floor(share * FILL_STEPS);
+    if (step === filled) {
+      return;
+    }
+    filled = step;
     var full = 100; // the star's height in its own units
-    loadingFill.setAttribute("y", String(full * (1 - share)));
-    loadingFill.setAttribute("height", String(full * share));
+    loadingFill.setAttribute("y", String(full * (1 - step / FILL_STEPS)));
+    loadingFill.setAttribute("height", String((full * step) / FILL_STEPS));
   }
 
   // Reads a response's body as it streams in, `counted(bytes)` for each piece.
