@@ -15,7 +15,7 @@ const { execFileSync, spawn } = require("child_process");
 // Level 8 of 9: level 9 takes eight times as long for 3% fewer bytes.
 const OPTIONS = ["-quiet", "-lossless", "-exact", "-z", "8"];
 // The title's pictures, which come before the first frame, may go lossy:
-// quality 90 (a mean difference of about one level a channel), the alpha
+// quality 90 (a mean difference of one to three levels a channel), the alpha
 // and the colours of see-through pixels kept exactly, where that saves at
 // least a tenth of the lossless bytes (the painted ones: a third; the
 // title's lettering, mostly edges, hardly any).
