@@ -239,6 +239,12 @@ void QueuedPngSaver::cannotEncode(unsigned ticket, const std::string& why) {
     why_ = why;
 }
 
+void QueuedPngSaver::noEncoder(const std::string& why) {
+    if (!encoderGone_) {
+        encoderGone(why);
+    }
+}
+
 bool QueuedPngSaver::checkArrived(const Job& job) {
     const std::string wrong = arrived_ == Arrived::Failed ? "PNG encoding failed: " + why_ : notThePicture(png_, job.image);
     if (wrong.empty()) {

@@ -72,7 +72,7 @@ EM_JS(int, photoPage, (int op, unsigned a, unsigned b, const std::uint8_t* pixel
                                 [Module["photoEncoding"] >>> 0, 1, "its worker failed: " + (e.message || "it did not load")]);
             };
         } catch (e) {
-            console.log("photo: " + e);
+            Module["ccall"]("dressup_photo_unavailable", null, ["string"], [String((e && e.message) || e)]);
             made = null;
         }
         Module["photoEncoder"] = made;
@@ -207,6 +207,13 @@ EMSCRIPTEN_KEEPALIVE void dressup_photo_encoded(unsigned ticket, int size) {
 
 // The worker made no PNG of photo `ticket`: it failed on this one, or (cannot)
 // it cannot encode in this browser at all.
+// The page has no encoder off the game thread (said once, with why).
+EMSCRIPTEN_KEEPALIVE void dressup_photo_unavailable(const char* why) {
+    if (eng::pageSaver != nullptr) {
+        eng::pageSaver->noEncoder(why != nullptr ? why : "no reason given");
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void dressup_photo_failed(unsigned ticket, int cannot, const char* why) {
     if (eng::pageSaver == nullptr) {
         return;

@@ -185,6 +185,18 @@ class Session {
     return this.waitForPicture(first, stableMask(first, ref(b)), what, timeoutMs, limit);
   }
 
+  // Play, the first character, the finish: each tap once the scene before it
+  // rests whole on the screen (a tap in a fade is not the player's, and a
+  // loaded machine stretches fades past any fixed wait).
+  async playToFinish(timeoutMs = 15000) {
+    await this.tap(527, 797);
+    await this.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", timeoutMs);
+    await this.tap(384, 606);
+    await this.waitForScene("studio_first_a.png", "studio_first_b.png", "the studio", timeoutMs);
+    await this.tap(68, 964);
+    await this.waitForScene("finished_a.png", "finished_b.png", "the finished look", timeoutMs);
+  }
+
   // Every input goes through here. Right after the first one, what the
   // probe saw before it is read and kept: later scripts of the harness (which
   // some drivers run with user activation) and reloads cannot count as

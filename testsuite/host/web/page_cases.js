@@ -10,16 +10,10 @@ const { sitePacks, siteProgram } = require("../../../host/web/packs.js");
 
 const shown = (id) => !document.getElementById(id).hidden;
 
-// Play, pick, finish, photo: the studio's photo as the page offers it. The
-// carousel is waited for by its picture; the studio is built while the
-// carousel fades, which a loaded machine stretches: a tap in a fade is lost.
+// Play, pick, finish, photo: the studio's photo as the page offers it.
 async function takePhoto(s) {
-  await s.tap(527, 797);
-  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 8000);
-  for (const [x, y, wait] of [[384, 606, 2000], [68, 964, 1000], [700, 224, 900]]) {
-    await s.tap(x, y);
-    await sleep(wait);
-  }
+  await s.playToFinish();
+  await s.tap(700, 224);
   const files = await s.downloads(1);
   check(files.length >= 1, "no photo was offered");
   return decodePng(files[0].bytes);
@@ -430,7 +424,7 @@ test("console lines wait for the end of the game's frame, keep their order, and 
   await s.goto(site.url);
   await s.waitForTitle();
   await s.tap(527, 797); // play
-  await sleep(1200);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel", 15000);
   await s.tap(384, 990); // on no button of the carousel: the game's own line of a touch
   await sleep(300);
   await s.allowScripts("the lines below are the test's own, written after the first touch");

@@ -9,6 +9,19 @@ const { decodePng, opaqueColour } = require("./png.js");
 
 const HOLD_MS = 1500;
 
+// Page script that makes the page's workers through a subclass with these
+// members; `this.photos` tells the photo worker from the others.
+const photoWorker = (members) => `(function () {
+    var Base = window.Worker;
+    if (typeof Base !== "function") return;
+    window.Worker = class extends Base {
+      constructor(url, options) {
+        super(url, options);
+        this.photos = /photo-worker\\.js$/.test(String(url));
+      }${members}
+    };
+  })();`;
+
 // Before the page's own script: the photo worker's answers wait HOLD_MS,
 // and each one is noted as it reaches the page; each offer of the file (a
 // download's click, the share sheet) notes whether it came inside one of the
@@ -37,14 +50,7 @@ const prelude = `window.__photo = { events: [], saw: [], offers: [], reads: [] }
       };
     }
   })();
-  (function () {
-    var Base = window.Worker;
-    if (typeof Base !== "function") return;
-    window.Worker = class extends Base {
-      constructor(url, options) {
-        super(url, options);
-        this.photos = /photo-worker\.js$/.test(String(url));
-      }
+  ${photoWorker(`
       set onmessage(f) {
         if (!this.photos) {
           super.onmessage = f; // the page's other workers as they are
@@ -53,9 +59,7 @@ const prelude = `window.__photo = { events: [], saw: [], offers: [], reads: [] }
         super.onmessage = function (e) {
           setTimeout(function () { window.__photo.events.push("png"); f(e); }, ${HOLD_MS});
         };
-      }
-    };
-  })();`;
+      }`)}`;
 
 // Wraps the page's host: each photo call notes what Image_Save.png held then;
 // each time the page reads the photo notes whether it was in the game's frame.
@@ -102,10 +106,7 @@ for (const walk of walks) {
     // The benchmark's slow phone: Chromium's CPU slowed (DRESSUP_WEB_CPU=4).
     const slowed = t.engine === "chromium" && Number(process.env.DRESSUP_WEB_CPU) > 1 ? Number(process.env.DRESSUP_WEB_CPU) : 1;
     if (slowed > 1) await s.cdp.send("Emulation.setCPUThrottlingRate", { rate: slowed });
-    for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
-      await s.tap(x, y); // play, pick, finish
-      await sleep(wait);
-    }
+    await s.playToFinish();
     if (slowed > 1) await sleep(4000); // the slowed studio settles first: the figure is the photo's frames
     await s.evaluate(watchHost);
     await s.evaluate(() => { window.__probe.frames.work = []; });
@@ -146,18 +147,18 @@ for (const walk of walks) {
   });
 }
 
-// A worker that takes the rows and then finds it cannot encode (a browser
-// whose workers have no OffscreenCanvas): the photo is made in the game from
-// the picture read again, whole, with one line, and still reaches the host.
-const cannotPrelude = `window.__photo = { handed: [], events: [], saw: [], reads: [], inFrame: function () { return false; } };
-  (function () {
-    var Base = window.Worker;
-    if (typeof Base !== "function") return;
-    window.Worker = class extends Base {
-      constructor(url, options) {
-        super(url, options);
-        this.photos = /photo-worker\\.js$/.test(String(url));
-      }
+// Browsers without the encoder off the game thread: the photo is made in the
+// game, whole, with one line saying why, and still reaches the host.
+//   a worker that takes the rows and then finds it cannot encode (its workers
+//     have no OffscreenCanvas): the picture is read again from its target;
+//   a page with no OffscreenCanvas at all (Safari before 16.4): no worker is
+//     made and no rows are gathered for one.
+const noted = `window.__photo = { handed: [], events: [], saw: [], reads: [], inFrame: function () { return false; } };`;
+const withoutEncoder = [
+  {
+    name: "a worker that cannot encode after it took the rows",
+    prelude: `${noted}
+  ${photoWorker(`
       set onmessage(f) {
         this.answer = f;
         super.onmessage = f;
@@ -167,38 +168,52 @@ const cannotPrelude = `window.__photo = { handed: [], events: [], saw: [], reads
         window.__photo.handed.push(Object.keys(m).sort().join());
         var answer = this.answer;
         setTimeout(function () { answer({ data: { ticket: m.ticket, cannot: "no OffscreenCanvas in this worker" } }); }, 50);
-      }
-    };
-  })();`;
+      }`)}`,
+    handed: "height,rgba,ticket,width",
+    why: /no OffscreenCanvas in this worker/,
+  },
+  {
+    name: "a page without OffscreenCanvas",
+    prelude: `${noted}
+  window.OffscreenCanvas = undefined;
+  ${photoWorker(`
+      postMessage(m, transfer) {
+        if (this.photos) window.__photo.handed.push(Object.keys(m).sort().join());
+        return super.postMessage(m, transfer);
+      }`)}`,
+    handed: "",
+    why: /no OffscreenCanvas/,
+  },
+];
 
-test("a worker that cannot encode after it took the rows: the photo is made in the game, whole", async (t) => {
-  const site = await t.serve({ prelude: cannotPrelude });
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle();
-  for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1200], [68, 964, 800]]) {
-    await s.tap(x, y); // play, pick, finish
-    await sleep(wait);
-  }
-  await s.evaluate(watchHost);
-  await s.tap(...CAMERA);
-  await s.until(() => window.__photo.saw && window.__photo.saw.length >= 1, "the photo to reach the host", 8000);
-  await sleep(500);
-  const { handed, saw } = await s.evaluate(() => ({
-    handed: window.__photo.handed,
-    saw: window.__photo.saw.map(({ raw, ...c }) => ({ ...c, bytes: raw ? Array.from(raw) : undefined })),
-  }));
-  const p = await s.probe();
-  check(handed.join(";") === "height,rgba,ticket,width", `handed to the worker: ${handed.join(";")}`);
-  check(saw.length === 1 && saw[0].name === "SaveImageAndroidJNI", `host calls ${saw.map((c) => c.name)}`);
-  check(saw[0].folder.join() === "Image_Save.png", `the folder held ${saw[0].folder}`);
-  const png = decodePng(Buffer.from(saw[0].bytes));
-  check(png.width === 768 && png.height === 1024, `the photo is ${png.width}x${png.height}`);
-  check(opaqueColour(png), `colour type ${png.colorType}, or see-through pixels`);
-  const colours = new Set();
-  for (let y = 0; y < png.height; y += 16) for (let x = 0; x < png.width; x += 16) colours.add(png.rgb(x, y).join());
-  check(colours.size > 50, `the photo holds ${colours.size} colours: not the studio's picture`);
-  const fallback = p.log.filter((l) => /no PNG encoder off the game thread/.test(l));
-  check(fallback.length === 1, "one line for the fallback:\n" + p.log.filter((l) => /capture|photo/.test(l)).join("\n"));
-  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
-});
+for (const way of withoutEncoder) {
+  test(`${way.name}: the photo is made in the game, whole`, async (t) => {
+    const site = await t.serve({ prelude: way.prelude });
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle();
+    await s.playToFinish();
+    await s.evaluate(watchHost);
+    await s.tap(...CAMERA);
+    await s.until(() => window.__photo.saw && window.__photo.saw.length >= 1, "the photo to reach the host", 8000);
+    await sleep(500);
+    const { handed, saw } = await s.evaluate(() => ({
+      handed: window.__photo.handed,
+      saw: window.__photo.saw.map(({ raw, ...c }) => ({ ...c, bytes: raw ? Array.from(raw) : undefined })),
+    }));
+    const p = await s.probe();
+    check(handed.join(";") === way.handed, `handed to the worker: ${handed.join(";")}`);
+    check(saw.length === 1 && saw[0].name === "SaveImageAndroidJNI", `host calls ${saw.map((c) => c.name)}`);
+    check(saw[0].folder.join() === "Image_Save.png", `the folder held ${saw[0].folder}`);
+    const png = decodePng(Buffer.from(saw[0].bytes));
+    check(png.width === 768 && png.height === 1024, `the photo is ${png.width}x${png.height}`);
+    check(opaqueColour(png), `colour type ${png.colorType}, or see-through pixels`);
+    const colours = new Set();
+    for (let y = 0; y < png.height; y += 16) for (let x = 0; x < png.width; x += 16) colours.add(png.rgb(x, y).join());
+    check(colours.size > 50, `the photo holds ${colours.size} colours: not the studio's picture`);
+    const fallback = p.log.filter((l) => /no PNG encoder off the game thread/.test(l));
+    const about = p.log.filter((l) => /capture|photo/.test(l)).join("\n");
+    check(fallback.length === 1 && way.why.test(fallback[0]), "one line for the fallback, saying why:\n" + about);
+    check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+  });
+}

@@ -182,10 +182,8 @@ test("share uses the system share sheet with the photo file where the browser ha
   const s = await t.open();
   await s.goto(site.url);
   await s.waitForTitle();
-  for (const [x, y, wait] of [[527, 797, 1000], [384, 606, 1000], [68, 964, 600], [700, 344, 800]]) {
-    await s.tap(x, y); // play, pick, finish, share
-    await sleep(wait);
-  }
+  await s.playToFinish();
+  await s.tap(700, 344); // share
   // The page offers the photo once its PNG is made, some frames after the tap.
   await s.until(() => window.__shared.length > 0, "the photo to be shared", 8000).catch(() => {});
   await sleep(300); // a second, unwanted share too

@@ -39,9 +39,28 @@ shot carousel_second.png
 wait 0.5
 shot carousel_second_b.png
 SCRIPT
+# The walk to the photo: the first character's studio and its finished look,
+# each twice, so the cases can tell what rests from what moves.
+cat >"$refs/finish.script" <<'SCRIPT'
+wait 0.5
+tap 527 797
+wait 1.2
+tap 384 606
+wait 1.5
+shot studio_first_a.png
+wait 0.5
+shot studio_first_b.png
+tap 68 964
+wait 1.2
+shot finished_a.png
+wait 0.5
+shot finished_b.png
+SCRIPT
 mkdir -p "$refs/studio"
-(cd "$refs" && SDL_AUDIODRIVER=dummy "$launcher" --headless --size 768x1024 --writable-dir "$refs/w" \
-    --script refs.script >refs.log 2>&1) || { cat "$refs/refs.log" >&2; exit 1; }
+for walk in refs finish; do
+    (cd "$refs" && SDL_AUDIODRIVER=dummy "$launcher" --headless --size 768x1024 --writable-dir "$refs/w" \
+        --script $walk.script >$walk.log 2>&1) || { cat "$refs/$walk.log" >&2; exit 1; }
+done
 # The desktop's photo of the same walk the browser plays.
 (cd "$refs/studio" && SDL_AUDIODRIVER=dummy "$launcher" --headless --size 768x1024 --writable-dir "$refs/w" \
     --script "$root/play-scripts/studio.script" >../studio.log 2>&1) || { cat "$refs/studio.log" >&2; exit 1; }

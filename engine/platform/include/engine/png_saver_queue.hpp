@@ -78,6 +78,9 @@ public:
     // The encoder cannot make PNGs here after all: job `ticket`, and every
     // photo after it, is saved on the game thread.
     void cannotEncode(unsigned ticket, const std::string& why);
+    // There is no encoder here at all (the page found none): every photo is
+    // saved on the game thread, said once with why.
+    void noEncoder(const std::string& why);
     // The job being encoded (0 when none).
     unsigned encoding() const { return inFlight_ ? inFlight_->ticket : 0; }
 

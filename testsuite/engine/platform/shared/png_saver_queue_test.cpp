@@ -285,6 +285,20 @@ TEST_F(PngSavers, WithoutTheEncoderPhotosAreMadeHere) {
         EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 4)));
         EXPECT_EQ(logs.size(), 1u);
     }
+    told.clear();
+    logs.clear();
+    {
+        SCOPED_TRACE("the page says there is no encoder before any photo");
+        Elsewhere e;
+        e.saver.noEncoder("no OffscreenCanvas");
+        e.saver.noEncoder("no OffscreenCanvas"); // said once
+        e.saver.save(grey(4, 4, 5), path, tell("photo"));
+        EXPECT_EQ(told, std::vector<std::string>{"photo saved"}) << "within the call";
+        EXPECT_TRUE(e.handed.empty()) << "the encoder is not asked";
+        EXPECT_EQ(readFile(path), eng::encodePng(grey(4, 4, 5)));
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find("no OffscreenCanvas"), std::string::npos) << logs[0];
+    }
 }
 
 TEST_F(PngSavers, PhotosStillBeingMadeAtTheEndAreDroppedWithOneLine) {
