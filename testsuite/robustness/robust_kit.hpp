@@ -137,9 +137,12 @@ public:
     // Lets a scene change land: the switch frame plus the whole fade.
     // Until the change has landed: a fade also waits, a bounded number of
     // frames, for the new scene's pictures decoded on other threads (slow
-    // under the sanitizers while these frames cost nothing).
+    // under the sanitizers while these frames cost nothing); then the scene
+    // it left is taken apart over a few frames more.
     void settle() {
-        for (int i = 0; i < 1000 && (engine().hasPendingScene() || engine().isInTransition()); ++i) {
+        for (int i = 0; i < 1000 &&
+                        (engine().hasPendingScene() || engine().isInTransition() || engine().isTearingDown());
+             ++i) {
             frames(1);
         }
     }

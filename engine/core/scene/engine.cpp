@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <iterator>
 
 namespace eng {
@@ -86,6 +87,7 @@ Engine::~Engine() {
     photoAside_.reset();
     pending_.reset();
     running_.reset();
+    retiring_.clear();
     overlay_.reset();
     context_ = Context{};
     textures_.reset();
@@ -187,9 +189,11 @@ bool Engine::isInTransition() const {
 }
 
 void Engine::runWithScene(std::unique_ptr<Scene> scene) {
-    // At once and without a fade; a scene already running is released.
+    // At once and without a fade; a scene already running is released, and
+    // so is whatever was still being taken apart.
     dropSceneClaims();
     pending_.reset();
+    retiring_.clear();
     running_ = std::move(scene);
     tapNeedsListed_ = false;
     if (running_) {
@@ -217,16 +221,48 @@ void Engine::applyPendingScene() {
     // A change asked for during a fade: finish the fade at once first (a
     // new scene not yet whole goes unseen; the old one is still on screen).
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
-        running_ = fade->inWhole() ? std::move(fade->in_) : std::move(fade->out_);
+        std::unique_ptr<Scene> in = std::move(fade->in_), out = std::move(fade->out_);
+        const bool whole = !in || in->isWhole();
+        running_ = whole ? std::move(in) : std::move(out);
+        retire(whole ? std::move(out) : std::move(in));
     }
     dropSceneClaims();
     if (auto* fade = dynamic_cast<FadeTransition*>(pending_.get())) {
         fade->out_ = std::move(running_);
     } else {
         finishBuild(*pending_); // shown at once
+        retire(std::move(running_));
     }
     running_ = std::move(pending_);
     tapNeedsListed_ = false;
+}
+
+void Engine::retire(std::unique_ptr<Scene> scene) {
+    if (scene) {
+        retiring_.push_back(std::move(scene));
+    }
+}
+
+void Engine::tearDownStep() {
+    // The last child first, leaves before their parents (as a tree dies
+    // whole), the root last. At least one node a frame: a teardown ends
+    // within as many frames as it has nodes, however slow the frame.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (int n = 0; n < kTeardownNodesPerFrame && !retiring_.empty(); ++n) {
+        if (n > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= kTeardownSeconds) {
+            return;
+        }
+        Node* leaf = retiring_.front().get();
+        while (!leaf->children_.empty()) {
+            leaf = leaf->children_.back().get();
+        }
+        if (leaf->parent_ == nullptr) {
+            retiring_.pop_front();
+        } else {
+            leaf->parent_->detachChild(leaf);
+        }
+    }
 }
 
 // --- the frame ---------------------------------------------------------------------
@@ -298,16 +334,21 @@ void Engine::update(float dt) {
     inputHeard_ = false;
     yieldedToInput_ = yield;
     applyPendingScene();
+    bool busy = false; // with a build step, or the frame a fade ends
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         if (!yield && !fade->inWhole()) {
             fade->in_->buildStep(); // while the old scene fades out
+            busy = true;
         }
         fade->advanceScenes(dt);
         if (fade->finished()) {
-            // The old scene goes with the transition.
+            // The old scene leaves the screen; it is taken apart over the
+            // next frames, not in this one, which draws the new scene alone.
             std::unique_ptr<Scene> in = std::move(fade->in_);
+            retire(std::move(fade->out_));
             running_ = std::move(in);
             tapNeedsListed_ = false;
+            busy = true;
         }
     } else if (running_) {
         running_->advance(dt);
@@ -318,13 +359,19 @@ void Engine::update(float dt) {
             aheadAskDue_ = false;
             askAheadOfTap(); // what the touch showed decides what the next one would
         }
-        // Pictures decoded in the background become textures a few a frame,
-        // ahead of the scene that will show them; not while a fade draws two
-        // scenes in each frame (a fade is short, the next scene is further off).
-        if (textures_ && !isInTransition()) {
-            textures_->uploadPrefetched();
-        }
-        if (!isInTransition()) {
+        // One kind of background work a frame, none beside a build step
+        // nor in the new scene's first frame on its own: the teardown of the
+        // scenes that left the screen first, then the work ahead of the
+        // running scene's taps. Pictures decoded in the background become
+        // textures a few a frame, ahead of the scene that will show them;
+        // not while a fade draws two scenes in each frame (a fade is short,
+        // the next scene is further off).
+        if (!busy && !retiring_.empty()) {
+            tearDownStep();
+        } else if (!busy && !isInTransition()) {
+            if (textures_) {
+                textures_->uploadPrefetched();
+            }
             prepareAheadOfTap();
         }
     }
@@ -359,7 +406,7 @@ void Engine::prepareAheadOfTap() {
     while (!tapNeeds_.empty()) {
         const auto& [sound, name] = tapNeeds_.front();
         if (sound ? audio_->prepareEffect(name) : particles_->prepare(files_, name)) {
-            if (!sound) {
+            if (!sound && particles_->isRead(files_, name)) {
                 effectsToDraw_.push_back(name);
             }
             return;

@@ -55,19 +55,26 @@ FileVersion versionOf(const std::string& path) {
     return v;
 }
 
-// Reads and checks a description, logging what is wrong with it.
-// Read within the description's own bound: a larger file is refused from
-// its size, before any of it is read.
-std::optional<ParticleConfig> readDescription(const Files& files, const std::string& plistFile) {
+// A description's bytes, or none (logged). Read within the description's
+// own bound: a larger file is refused from its size, before any of it is read.
+std::optional<std::vector<std::uint8_t>> readDescriptionFile(const Files& files, const std::string& plistFile) {
     std::string why;
-    const auto bytes =
-        Files::readRegularFile(files.resourcePath(plistFile), ParticleConfig::kMaxDescriptionBytes, &why);
+    auto bytes = Files::readRegularFile(files.resourcePath(plistFile), ParticleConfig::kMaxDescriptionBytes, &why);
     if (!bytes) {
         log("particles: cannot read description '%s': %s", plistFile.c_str(), why.c_str());
         return std::nullopt;
     }
     if (bytes->empty()) {
         log("particles: description '%s' is empty", plistFile.c_str());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Checks a description's bytes, logging what is wrong with them.
+std::optional<ParticleConfig> parseDescription(const std::optional<std::vector<std::uint8_t>>& bytes,
+                                               const std::string& plistFile) {
+    if (!bytes) {
         return std::nullopt;
     }
     std::string error;
@@ -109,22 +116,28 @@ struct ParticleLibrary::Known {
 ParticleLibrary::ParticleLibrary() = default;
 ParticleLibrary::~ParticleLibrary() = default;
 
-ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::string& plistFile, bool& firstRead) {
-    const std::string path = files.resourcePath(plistFile);
-    const std::string& key = path.empty() ? plistFile : path;
+// A description read ahead a step at a time: its file's bytes first.
+struct ParticleLibrary::Reading {
+    FileVersion version;
+    std::optional<std::vector<std::uint8_t>> bytes; // none: unreadable, logged
+};
+
+ParticleLibrary::Known* ParticleLibrary::current(const std::string& key, const std::string& path) {
     auto it = known_.find(key);
-    firstRead = false;
-    if (it != known_.end()) {
-        // A usable description is not looked at again; an unusable one is
-        // read again once its file has changed (mended while the game runs).
-        if (it->second.config || it->second.version == versionOf(path)) {
-            return it->second;
-        }
+    // A usable description is not looked at again; an unusable one is read
+    // again once its file has changed (mended while the game runs).
+    if (it != known_.end() && (it->second.config || it->second.version == versionOf(path))) {
+        return &it->second;
     }
-    firstRead = true;
+    return nullptr;
+}
+
+ParticleLibrary::Known& ParticleLibrary::settle(const Files& files, const std::string& plistFile,
+                                                const std::string& key, Reading&& read) {
+    reading_.erase(key);
     Known k;
-    k.version = versionOf(path);
-    if (auto config = readDescription(files, plistFile)) {
+    k.version = read.version;
+    if (auto config = parseDescription(read.bytes, plistFile)) {
         k.config = std::make_shared<const ParticleConfig>(std::move(*config));
     }
     if (k.config && !k.config->textureFileName.empty()) {
@@ -134,10 +147,44 @@ ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::str
     return known_[key] = std::move(k);
 }
 
+ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::string& plistFile, bool& firstRead) {
+    const std::string path = files.resourcePath(plistFile);
+    const std::string& key = path.empty() ? plistFile : path;
+    firstRead = false;
+    if (Known* known = current(key, path)) {
+        return *known;
+    }
+    // Wanted now: read whole (what a read ahead had of it is read again,
+    // the file may have changed since).
+    firstRead = true;
+    Reading read;
+    read.version = versionOf(path);
+    read.bytes = readDescriptionFile(files, plistFile);
+    return settle(files, plistFile, key, std::move(read));
+}
+
 bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) {
-    bool firstRead = false;
-    find(files, plistFile, firstRead);
-    return firstRead;
+    const std::string path = files.resourcePath(plistFile);
+    const std::string& key = path.empty() ? plistFile : path;
+    if (auto it = reading_.find(key); it != reading_.end()) {
+        Reading read = std::move(it->second);
+        settle(files, plistFile, key, std::move(read));
+        return true;
+    }
+    if (current(key, path) != nullptr) {
+        return false;
+    }
+    Reading read;
+    read.version = versionOf(path);
+    read.bytes = readDescriptionFile(files, plistFile);
+    reading_[key] = std::move(read);
+    return true;
+}
+
+bool ParticleLibrary::isRead(const Files& files, const std::string& plistFile) {
+    const std::string path = files.resourcePath(plistFile);
+    const std::string& key = path.empty() ? plistFile : path;
+    return reading_.count(key) == 0 && current(key, path) != nullptr;
 }
 
 std::string ParticleLibrary::pictureFileOf(const Files& files, const std::string& plistFile) {
@@ -148,6 +195,7 @@ std::string ParticleLibrary::pictureFileOf(const Files& files, const std::string
 
 void ParticleLibrary::clear() {
     known_.clear();
+    reading_.clear();
 }
 
 std::size_t ParticleLibrary::size() const {

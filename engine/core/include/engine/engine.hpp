@@ -11,17 +11,21 @@
 //   2. a frame drawn by the last call and left unpresented goes to the screen
 //   3. a scene switch asked for since the last frame takes effect (a scene
 //      shown at once is built whole first); in a fade, one step of the new
-//      scene's build, unless this frame is a touch's own
+//      scene's build, unless this frame is a touch's own. A scene that left
+//      the screen (the fade's end, a change) is held, unseen, not advanced
+//      and deaf, until step 5 of later frames takes it apart
 //   4. every node of the running tree (both scenes of a fade), then of the
 //      overlay, parents before children: its scheduled calls, then its
 //      actions, then update(dt)
 //   5. the removals asked for while the tree was walked are done; the work
 //      ahead of the next tap, unless this frame is a touch's own (then it
 //      waits one frame): the pictures the last touch made likely next are
-//      asked for, a few pictures decoded in the background become textures,
-//      one of the running scene's tap sounds or sparkle descriptions is made
-//      ready; photos whose PNG was made elsewhere are written and their
-//      callers told
+//      asked for; then one kind of work, none in a frame with a build step
+//      nor in the frame a fade ends: a few nodes of the scenes that left the
+//      screen are destroyed, or, once none is left and no fade runs, a few
+//      pictures decoded in the background become textures and one of the
+//      running scene's tap sounds or sparkle descriptions is made ready; photos whose PNG was made elsewhere are
+//      written and their callers told
 //   6. drawing: a sparkle read ahead, once, under everything in one pixel (the
 //      renderer readies its first drawing on the screen here, not in a tap);
 //      the running scene (or the fade), the overlay, then the statistics bar;
@@ -193,6 +197,13 @@ public:
     Scene* runningScene() const { return running_.get(); }
     bool isInTransition() const;
     bool hasPendingScene() const { return pending_ != nullptr; }
+    // Scenes that left the screen and are still being taken apart (step 5).
+    bool isTearingDown() const { return !retiring_.empty(); }
+    // Nodes destroyed a frame at most, and the time after which a frame
+    // destroys no more (one at least): a sprite's end lets go of its
+    // texture, which the cache may free, and a phone's frame holds a few.
+    static constexpr int kTeardownNodesPerFrame = 16;
+    static constexpr double kTeardownSeconds = 0.002;
     void end() { ended_ = true; }
     bool hasEnded() const { return ended_; }
 
@@ -233,6 +244,8 @@ private:
     void update(float dt); // steps 3 to 5
     void present();        // step 7
     void applyPendingScene();
+    void retire(std::unique_ptr<Scene> scene); // taken apart over the next frames
+    void tearDownStep();
     void finishBuild(Scene& scene); // and a fade's new scene
     void adopt(Scene& scene) const;
     void collectListeners(Node& node, std::vector<ListenerHandle>& out);
@@ -281,6 +294,7 @@ private:
     std::unique_ptr<PngSaver> pngSaver_;
     std::unique_ptr<Scene> running_;
     std::unique_ptr<Scene> pending_;
+    std::deque<std::unique_ptr<Scene>> retiring_; // oldest first
     float interval_ = 1.f / 60.f;
     bool displayStats_ = false;
     bool animating_ = true;

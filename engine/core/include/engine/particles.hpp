@@ -82,9 +82,12 @@ public:
     // The description of a resource file (its config is null when it is
     // unusable, which has been logged). firstRead: the file was read now.
     Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
-    // Reads a description not read yet, ahead of the tap that starts it; true
-    // when it was read now.
+    // Reads a description not read yet, ahead of the tap that starts it, a
+    // step a call (a slow phone's frame holds one): the file, then its
+    // values and picture. True when a step was taken now.
     bool prepare(const Files& files, const std::string& plistFile);
+    // Read whole, usable or not (and not changed since, if unusable).
+    bool isRead(const Files& files, const std::string& plistFile);
     // The picture file a system of this description asks the texture cache
     // for (empty: it names none that is there, or it is unusable).
     std::string pictureFileOf(const Files& files, const std::string& plistFile);
@@ -92,7 +95,11 @@ public:
     std::size_t size() const;
 
 private:
+    struct Reading;
+    Known* current(const std::string& key, const std::string& path); // null: to read (again)
+    Known& settle(const Files& files, const std::string& plistFile, const std::string& key, Reading&& read);
     std::map<std::string, Known> known_;
+    std::map<std::string, Reading> reading_; // read ahead, values not read yet
 };
 
 class ParticleSystem : public Node {

@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
 #include "support/headless.hpp"
+#include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -587,6 +588,53 @@ TEST(ParticleLibrary, WithoutALibraryEveryLoadReadsTheFile) {
     LogCapture log;
     EXPECT_EQ(ParticleSystem::create(bare, "steady.plist"), nullptr);
     EXPECT_EQ(log.naming("steady.plist", "cannot read"), 1);
+}
+
+// Read ahead of a tap a step a call (the file, then its values): each call
+// one step, none once read; a tap between the steps reads it whole, and a
+// broken one is named once however it is read.
+TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhole) {
+    testkit::TempDir dir;
+    std::filesystem::copy_file(kData + "/steady.plist", dir.path() + "/steady.plist");
+    std::filesystem::copy_file(kData + "/steady.plist", dir.path() + "/tapped.plist");
+    eng::Files files;
+    files.setResourceDir(dir.path());
+    eng::ParticleLibrary library;
+    LogCapture log;
+
+    EXPECT_TRUE(library.prepare(files, "steady.plist"));
+    EXPECT_FALSE(library.isRead(files, "steady.plist")) << "read whole in one step";
+    EXPECT_EQ(library.size(), 0u);
+    EXPECT_TRUE(library.prepare(files, "steady.plist"));
+    EXPECT_TRUE(library.isRead(files, "steady.plist"));
+    EXPECT_EQ(library.size(), 1u);
+    std::filesystem::remove(dir.path() + "/steady.plist");
+    EXPECT_FALSE(library.prepare(files, "steady.plist")) << "a read description was read again";
+    bool firstRead = true;
+    library.find(files, "steady.plist", firstRead);
+    EXPECT_FALSE(firstRead) << "a tap read it again";
+
+    // The file changes between the steps and a tap wants it: the tap reads
+    // what is there now, and the read ahead has nothing left to do.
+    EXPECT_TRUE(library.prepare(files, "tapped.plist"));
+    testkit::writeBytes(dir.path() + "/tapped.plist", plist(entry("maxParticles", "<string>many</string>")));
+    EXPECT_FALSE(library.isRead(files, "tapped.plist"));
+    library.find(files, "tapped.plist", firstRead);
+    EXPECT_TRUE(firstRead);
+    EXPECT_EQ(log.naming("tapped.plist", "maxParticles"), 1) << "the tap read the bytes of before";
+    EXPECT_FALSE(library.prepare(files, "tapped.plist"));
+    EXPECT_TRUE(library.isRead(files, "tapped.plist"));
+    EXPECT_EQ(log.naming("tapped.plist", "maxParticles"), 1);
+
+    // Broken read ahead: one line, and read again only once mended.
+    testkit::writeBytes(dir.path() + "/broken.plist", "<plist><dict>");
+    EXPECT_TRUE(library.prepare(files, "broken.plist"));
+    EXPECT_TRUE(library.prepare(files, "broken.plist"));
+    EXPECT_TRUE(library.isRead(files, "broken.plist"));
+    EXPECT_FALSE(library.prepare(files, "broken.plist"));
+    library.find(files, "broken.plist", firstRead);
+    EXPECT_FALSE(firstRead);
+    EXPECT_EQ(log.naming("broken.plist"), 1);
 }
 
 // --- loading and drawing ------------------------------------------------------------
