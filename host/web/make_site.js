@@ -20,7 +20,8 @@ const OFFLINE = "@OFFLINE@";
 
 const [pageDir, siteDir, resourceDir, listsFile, ...pageFiles] = process.argv.slice(2);
 
-sitePictures(resourceDir, path.join(siteDir, "..", "site-pictures")).then(makeSite).catch((e) => {
+const lists = JSON.parse(fs.readFileSync(listsFile, "utf8"));
+sitePictures(resourceDir, path.join(siteDir, "..", "site-pictures"), { lossy: lists.title || [] }).then(makeSite).catch((e) => {
   console.error(`make_site: ${e.message}`);
   process.exit(1);
 });
@@ -36,7 +37,7 @@ function makeSite(pictures) {
   for (const f of fs.readdirSync(siteDir)) {
     if (f === "dressup.data" || f.endsWith(".pack")) fs.rmSync(path.join(siteDir, f)); // earlier builds'
   }
-  const { title, rest, shown } = packs.plan(resourceDir, JSON.parse(fs.readFileSync(listsFile, "utf8")));
+  const { title, rest, shown } = packs.plan(resourceDir, lists);
   function writeNamed(kind, names) {
     const bytes = packs.writePack(resourceDir, names, (n) => pictures[n] || path.join(resourceDir, n));
     const file = `${kind}-${crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 12)}.pack`;

@@ -100,4 +100,4 @@ function siteProgram(siteDir) {
   return { plain: "dressup.wasm", packed: siteList(siteDir).program.packed.file };
 }
 
-module.exports = { plan, writePack, readPack, sitePacks, siteProgram, MUSIC };
+module.exports = { plan, writePack, readPack, sitePacks, siteList, siteProgram, MUSIC };

@@ -39,8 +39,15 @@ std::unique_ptr<View> View::createWindowed(const std::string& title, int width, 
         log("view: no display for a window: %s", SDL_GetError());
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+#ifdef __EMSCRIPTEN__
+    // In a page the renderer is WebGL's: a window opened without it is made
+    // again for it, the canvas and its context twice (a fifth of a second of
+    // a slow phone's start).
+    flags |= SDL_WINDOW_OPENGL;
+#endif
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window == nullptr) {
         log("view: cannot open a window: %s", SDL_GetError());
         return nullptr;

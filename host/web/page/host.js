@@ -559,14 +559,24 @@
   var wasmBytes = site.program.wasm; // of the program's form on its way
   var firstFrame = false;
 
-  // The star fills with the bytes that arrived of what the title needs.
+  // The star fills with the bytes that arrived of what the title needs, in
+  // steps of a fiftieth: each change restyles and repaints the page, which
+  // a slow phone's thread, busy with the program's bytes, feels at every
+  // piece of the download.
+  var FILL_STEPS = 50;
+  var filled = -1;
   function showProgress() {
     var total = wasmBytes + site.title.bytes + site.program.script;
     var done = got.wasm + got.title + got.script;
     var share = total > 0 ? Math.min(1, done / total) : 0;
+    var step = Math.floor(share * FILL_STEPS);
+    if (step === filled) {
+      return;
+    }
+    filled = step;
     var full = 100; // the star's height in its own units
-    loadingFill.setAttribute("y", String(full * (1 - share)));
-    loadingFill.setAttribute("height", String(full * share));
+    loadingFill.setAttribute("y", String(full * (1 - step / FILL_STEPS)));
+    loadingFill.setAttribute("height", String((full * step) / FILL_STEPS));
   }
 
   // Reads a response's body as it streams in, `counted(bytes)` for each piece.
@@ -698,6 +708,7 @@
         pictures.state = 2;
         pictures.why = why;
       }
+      earlyAnswered();
     };
     try {
       pictures.worker = new Worker("picture-worker.js");
@@ -721,6 +732,7 @@
         delete earlyNames[m.id];
       }
       pictures.done.push(m);
+      earlyAnswered();
     };
     pictures.worker.onerror = function (e) {
       e.preventDefault(); // said once, by the program's decoder
@@ -740,28 +752,8 @@
     pictures.worker.postMessage({ id: id, bytes: copy }, [copy]);
   }
 
-  // The program's WebGL context, made while the program downloads: making it
-  // and enabling its extensions (each a round trip to the browser's GPU
-  // process) took a good part of a slow phone's start once the program had
-  // arrived. The program's renderer asks the canvas for a context with these
-  // very attributes and gets this one, the extensions it enables already on
-  // (those the runtime enables: all but the debugging ones).
-  var GL_ATTRIBUTES = { alpha: true, depth: true, stencil: true, antialias: false, majorVersion: 1, minorVersion: 0 };
-  function makeGraphicsEarly() {
-    try {
-      var gl = canvas.getContext("webgl", GL_ATTRIBUTES);
-      (gl && gl.getSupportedExtensions() || []).forEach(function (name) {
-        if (name.indexOf("lose_context") < 0 && name.indexOf("debug") < 0) {
-          gl.getExtension(name);
-        }
-      });
-    } catch (e) {
-      // The program makes its own, or says why it cannot.
-    }
-  }
-
-  // The sound's context likewise (making it cost the mixer's start tens of
-  // milliseconds on a slow phone): the runtime takes the one it finds in
+  // The sound's context, made while the program downloads (making it cost
+  // the mixer's start tens of milliseconds on a slow phone): the runtime takes the one it finds in
   // Module.SDL2. It stays suspended until the first touch, as before.
   function makeSoundEarly() {
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -804,8 +796,32 @@
       titleFiles = [];
       var coming = site.rest ? site.rest.files : [];
       Module.FS.writeFile(ON_THE_WAY, coming.join("\n"));
+      return titleDecoded();
+    }).then(function () {
       Module.removeRunDependency("title pack");
     }, function () {});
+  }
+
+  // The program starts once the worker has given back the title's pictures.
+  // The title's build runs in one go and no answer can land while it runs:
+  // a picture not back by then is decoded by the game itself, which on a
+  // slow phone takes several times as long as the worker does. A worker
+  // that cannot decode, or is slow to answer, is not waited for long.
+  var EARLY_WAIT_MS = 1000;
+  var earlyWaiting = null;
+  function earlyAnswered(late) {
+    if (earlyWaiting && (late === true || pictures.state === 2 || Object.keys(earlyNames).length === 0)) {
+      var done = earlyWaiting;
+      earlyWaiting = null;
+      done();
+    }
+  }
+  function titleDecoded() {
+    return new Promise(function (resolve) {
+      earlyWaiting = resolve;
+      earlyAnswered();
+      setTimeout(earlyAnswered.bind(null, true), EARLY_WAIT_MS);
+    });
   }
 
   // The program itself, counted as it streams in and compiled meanwhile. Its
@@ -1006,9 +1022,10 @@
     script.src = "dressup.js";
     script.onload = function () { got.script = site.program.script; showProgress(); };
     document.body.appendChild(script);
-    // Once the loading view is on screen.
+    // Once the loading view is on screen. (The WebGL context is left to the
+    // program: made here, it held this thread half a second on a slow phone
+    // while the program's bytes waited to be inflated and compiled.)
     requestAnimationFrame(function () {
-      setTimeout(makeGraphicsEarly, 0);
       setTimeout(makeSoundEarly, 0);
     });
   }

@@ -165,6 +165,7 @@ function send(m, type) {
 }
 
 function decodeBitmap(id, bytes) {
+  startCanvas();
   if (why) {
     postMessage({ id: id, error: why });
     return;
@@ -181,17 +182,28 @@ function decodeBitmap(id, bytes) {
     });
 }
 
-// The worker starts: a decoder that keeps straight pixels, else a canvas.
+// The canvas is made only where it is needed: a WebGL context costs a slow
+// phone tens of milliseconds and a round trip to its GPU process, while the
+// page makes its own.
 var why = "";
-try {
-  why = startGl();
-} catch (e) {
-  why = "WebGL in a worker failed: " + e;
+var canvasTried = false;
+function startCanvas() {
+  if (canvasTried) {
+    return;
+  }
+  canvasTried = true;
+  try {
+    why = startGl();
+  } catch (e) {
+    why = "WebGL in a worker failed: " + e;
+  }
 }
+
+// The worker starts: a decoder that keeps straight pixels, else a canvas.
 var started = checkDirect().then(function (ok) {
   direct = ok;
-  if (direct) {
-    why = rounded = ""; // no canvas needed
+  if (!direct) {
+    startCanvas();
   }
-  postMessage(why ? { ready: false, why: why } : { ready: true, rounded: rounded });
+  postMessage(why ? { ready: false, why: why } : { ready: true, rounded: direct ? "" : rounded });
 });

@@ -332,7 +332,8 @@ async function webpFigures(siteDir) {
   const dir = require("child_process").execFileSync(path.join(__dirname, "../../../tools/web/webp.sh"),
     [resources, path.join(siteDir, "..", "webp")], { encoding: "utf8" }).trim();
   const names = fs.readdirSync(resources).filter((f) => f.endsWith(".png")).sort();
-  const shipped = await sitePictures(resources, path.join(siteDir, "..", "site-pictures"));
+  // Every picture in its lossless form (the site ships the title's lossy where that wins).
+  const shipped = await sitePictures(resources, path.join(siteDir, "..", "site-pictures"), { clean: false });
   for (const kind of ["png", "lossless"]) fs.mkdirSync(path.join(dir, kind), { recursive: true });
   for (const n of names) {
     fs.copyFileSync(path.join(resources, n), path.join(dir, "png", n));

@@ -119,7 +119,7 @@ test("Yes or Back again leaves: back past the game when a page came before, else
   }
 });
 
-test("the program and the title's pack are each fetched once, and the program draws on the page's WebGL context", async (t) => {
+test("the program and the title's pack are each fetched once, and the program makes the one WebGL context it draws on", async (t) => {
   const packs = sitePacks(t.site);
   // Every WebGL context asked of the game's canvas: the attributes, whether
   // the program ran yet, and whether it is the first one made.
@@ -153,10 +153,11 @@ test("the program and the title's pack are each fetched once, and the program dr
   check(count(`/${program.packed}`) === 1 && count(`/${program.plain}`) === 0 && count(`/${packs.title}`) === 1,
     `the program (packed) and the title's pack each fetched once: ${before.join(" ")}`);
   const gl = await s.evaluate(() => window.__gl);
-  // (Over loopback the program may be first: WebKit's first animation frame comes late.)
-  check(gl.length >= 2 && gl.some((g) => g.ran), `the page and the program each asked for the context: ${JSON.stringify(gl)}`);
+  // The page makes none ahead of the program: on a slow phone that held its
+  // thread while the program's bytes waited to be inflated and compiled.
+  check(gl.length >= 1 && gl.every((g) => g.ran), `only the program asked for a context: ${JSON.stringify(gl)}`);
   check(gl.every((g) => g.same && g.kind === gl[0].kind && g.attributes === gl[0].attributes),
-    `the program asked for the very context the page made: ${JSON.stringify(gl)}`);
+    `the program asked for one context, always the same: ${JSON.stringify(gl)}`);
   const p = await s.probe();
   check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
 });
