@@ -599,7 +599,11 @@
   // `url` fetched and read by `use(response)`; on a first visit the response
   // also goes into the offline copy as it streams in (see keepOffline).
   function fetched(url, use) {
-    return fetch(url).then(function (response) {
+    var early = window.twirlEarly && window.twirlEarly[url]; // started by start.js
+    if (early) {
+      delete window.twirlEarly[url];
+    }
+    return (early || fetch(url)).then(function (response) {
       if (!response.ok) {
         throw new Error(url + ": " + response.status);
       }
@@ -1012,6 +1016,7 @@
   }
 
   function start() {
+    window.twirlEarly = window.twirlEarly || {}; // start.js, should it come later, leaves the fetches to us
     Module.pictureWorker = pictures;
     startPictureWorker();
     fetchProgram();

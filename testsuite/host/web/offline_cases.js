@@ -32,7 +32,7 @@ test("a first visit fetches each file once until the offline copy is in control,
   // its style, its scripts, the tab's icon: 210 KB) comes twice there too;
   // the program and the packs, which the page puts into the copy as they
   // arrive, never do.
-  const loadedByMarkup = ["/", "/host.css", "/host.js", "/dressup.js", "/picture-worker.js", "/mixer-worklet.js"];
+  const loadedByMarkup = ["/", "/host.css", "/start.js", "/host.js", "/dressup.js", "/picture-worker.js", "/mixer-worklet.js"];
   const allowed = (f) => (f === "/icon-192.png" || (t.engine === "webkit" && loadedByMarkup.includes(f)) ? 2 : 1);
   const twice = Object.keys(seen).filter((f) => seen[f] > allowed(f)).map((f) => `${f} x${seen[f]}`);
   check(twice.length === 0, `files fetched more than once on a first visit: ${twice.join(", ")} (all: ${site.requests.join(" ")})`);

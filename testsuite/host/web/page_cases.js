@@ -172,7 +172,9 @@ test("the program comes packed and is inflated in the page, plain where the brow
     { what: "plain, no gzip inflate in the browser", fetched: program.plain, prelude: "window.DecompressionStream = undefined;" },
   ];
   for (const w of ways) {
-    const site = await t.serve({ headers: w.headers, prelude: w.prelude });
+    // The browser's lack goes ahead of the page's first script too (the head's start.js).
+    const ahead = w.prelude ? (p, bytes) => (p === "/start.js" ? Buffer.concat([Buffer.from(`${w.prelude}\n`), bytes]) : null) : undefined;
+    const site = await t.serve({ headers: w.headers, prelude: w.prelude, override: ahead });
     const s = await t.open();
     await s.goto(site.url);
     await s.waitForTitle(`${w.what}: the title`);

@@ -66,7 +66,7 @@ test("the site is within its budgets and has every file the page names", async (
   const legacy = fs.readFileSync(path.join(siteDir, "legacy.html"), "utf8");
   check(legacy === html.replace("'wasm-unsafe-eval'", "'unsafe-eval'").replace('<html lang="en">', '<html lang="en" data-policy="legacy">'),
     "legacy.html is index.html with 'unsafe-eval' in its policy");
-  check(/script-src 'self' 'unsafe-eval';/.test(legacy) && !/<script>|<script (?!id="(settings|site)" type="application\/json"|src="host\.js")/.test(legacy),
+  check(/script-src 'self' 'unsafe-eval';/.test(legacy) && !/<script>|<script (?!id="(settings|site)" type="application\/json"|src="host\.js"|src="start\.js")/.test(legacy),
     "legacy.html's policy and scripts");
   for (const f of files.filter((f) => f.endsWith(".js"))) {
     const evals = fs.readFileSync(path.join(siteDir, f), "utf8").match(/\beval\s*\(|\bnew\s+Function\b|\bFunction\s*\(|set(Timeout|Interval)\s*\(\s*["'`]/g);

@@ -174,3 +174,24 @@ test("a worker far slower than its wait: the program starts without its answers 
   const p = await s.probe();
   check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
 });
+
+test("the program's and the title's pack's downloads start from the page's head, each fetched once, host.js taking them over", async (t) => {
+  const list = siteList(t.site);
+  const files = [list.program.packed.file, list.title.file];
+  // What the head's script had started by the time host.js runs (this runs first in it).
+  const site = await t.serve({ prelude: "window.__earlyAtHost = Object.keys(window.twirlEarly || {});" });
+  const s = await t.open();
+  await s.goto(site.url);
+  await s.waitForTitle("the title from the head's downloads");
+  await s.allowScripts("what the head's script started is read; nothing here waits for a touch");
+  const seen = await s.evaluate(() => ({ atHost: window.__earlyAtHost, left: Object.keys(window.twirlEarly || {}) }));
+  check(files.every((f) => seen.atHost.includes(f)), `the head started ${files.join(" and ")} before host.js ran: ${JSON.stringify(seen)}`);
+  check(seen.left.length === 0, `host.js took over every download the head started: ${JSON.stringify(seen)}`);
+  const rest = site.requests.indexOf(`/${sitePacks(t.site).rest}`);
+  const before = rest < 0 ? site.requests : site.requests.slice(0, rest);
+  for (const f of files) {
+    check(before.filter((r) => r === `/${f}`).length === 1, `/${f} fetched once: ${before.join(" ")}`);
+  }
+  const p = await s.probe();
+  check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+});
