@@ -10,10 +10,11 @@ namespace {
 
 // clang-format off
 EM_JS(void, callPageHost, (const char* method, int hasFlag, int flag), {
+    var say = Module["print"] || console.log; // in order with the game's own lines
     var name = UTF8ToString(method);
     var host = Module["host"];
     if (!host || typeof host[name] !== "function") {
-        console.log("host: the page has no " + name + "; nothing done");
+        say("host: the page has no " + name + "; nothing done");
         return;
     }
     try {
@@ -23,7 +24,7 @@ EM_JS(void, callPageHost, (const char* method, int hasFlag, int flag), {
             host[name]();
         }
     } catch (e) {
-        console.log("host: " + name + " failed: " + e);
+        say("host: " + name + " failed: " + e);
     }
 });
 // clang-format on
