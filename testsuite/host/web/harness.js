@@ -83,12 +83,29 @@ function frameIn(width, height) {
 
 const probeSource = fs.readFileSync(path.join(__dirname, "probe.js"));
 
+// Each case's site at an origin no earlier case had: a browser keeps an
+// origin's service worker and offline copy across the pages of one profile,
+// and an earlier case's worker would serve its own copy of the site.
+const originsServed = new Set();
+
 // serve() of tools/web/serve.js with the probe put into host.js (and
 // options.prelude, a case's own script, after it), keeping every request
 // the server saw; options.override still applies first.
 async function serveSite(siteDir, options = {}) {
   const requests = [];
-  const served = await serve(siteDir, {
+  const taken = [];
+  let served;
+  do {
+    if (served) taken.push(served.server); // held open, so the next port differs
+    served = await serveOnce(siteDir, options, requests);
+  } while (originsServed.has(served.url) && taken.length < 50);
+  for (const server of taken) server.close();
+  originsServed.add(served.url);
+  return { ...served, requests, close: () => { served.server.close(); served.server.closeAllConnections(); } };
+}
+
+function serveOnce(siteDir, options, requests) {
+  return serve(siteDir, {
     ...options,
     onRequest: (p) => {
       requests.push(p);
@@ -102,7 +119,6 @@ async function serveSite(siteDir, options = {}) {
       return mine;
     },
   });
-  return { ...served, requests, close: () => { served.server.close(); served.server.closeAllConnections(); } };
 }
 
 // --- sessions -----------------------------------------------------------------------
