@@ -18,6 +18,11 @@ bool randomBytes(unsigned char* out, std::size_t size);
 // page's): where it does not, the icon's picture is not even decoded.
 bool windowShowsIcon();
 
+// Whether the game's window is opened for OpenGL from the start: a page's
+// renderer is WebGL's, and a window opened without it is made again for it
+// (the canvas and its context twice, a fifth of a second of a slow phone's start).
+bool windowOpensWithOpenGL();
+
 // Rows [firstRow, firstRow + rows) of a render target `texture` of `width`
 // pixels as R, G, B, A bytes into `rgba`, top row first, read without making
 // it the renderer's target (in a browser, each switch to a target waited on

@@ -6,12 +6,10 @@
 // size (RenderTarget::create), which WebGL guarantees complete: the answer is
 // known without asking, except on a lost context, which is asked.
 mergeInto(LibraryManager.library, {
-  emscripten_glCheckFramebufferStatus__sig: "ii",
-  emscripten_glCheckFramebufferStatus: function (target) {
-    return GLctx.isContextLost() ? GLctx.checkFramebufferStatus(target) : 0x8CD5; // FRAMEBUFFER_COMPLETE
-  },
   glCheckFramebufferStatus__sig: "ii",
   glCheckFramebufferStatus: function (target) {
-    return GLctx.isContextLost() ? GLctx.checkFramebufferStatus(target) : 0x8CD5;
+    return GLctx.isContextLost() ? GLctx.checkFramebufferStatus(target) : 0x8CD5; // FRAMEBUFFER_COMPLETE
   },
+  // The name SDL reaches it by (through its GL function table).
+  emscripten_glCheckFramebufferStatus: "glCheckFramebufferStatus",
 });

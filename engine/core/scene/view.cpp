@@ -40,12 +40,9 @@ std::unique_ptr<View> View::createWindowed(const std::string& title, int width, 
         return nullptr;
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-#ifdef __EMSCRIPTEN__
-    // In a page the renderer is WebGL's: a window opened without it is made
-    // again for it, the canvas and its context twice (a fifth of a second of
-    // a slow phone's start).
-    flags |= SDL_WINDOW_OPENGL;
-#endif
+    if (platform::windowOpensWithOpenGL()) {
+        flags |= SDL_WINDOW_OPENGL;
+    }
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window == nullptr) {

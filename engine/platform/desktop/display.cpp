@@ -34,6 +34,11 @@ bool windowShowsIcon() {
     return true;
 }
 
+// The renderer picks its own driver (a software one without a GPU).
+bool windowOpensWithOpenGL() {
+    return false;
+}
+
 // SDL's own read is as quick here (and the software renderer has no GPU).
 bool readTargetRows(SDL_Renderer* /*renderer*/, SDL_Texture* /*texture*/, int /*firstRow*/, int /*rows*/,
                     int /*width*/, unsigned char* /*rgba*/) {

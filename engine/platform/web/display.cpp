@@ -71,6 +71,10 @@ bool windowShowsIcon() {
     return false;
 }
 
+bool windowOpensWithOpenGL() {
+    return true;
+}
+
 bool readTargetRows(SDL_Renderer* renderer, SDL_Texture* texture, int firstRow, int rows, int width,
                     unsigned char* rgba) {
     if (renderer == nullptr || texture == nullptr) {

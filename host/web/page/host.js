@@ -757,8 +757,9 @@
   }
 
   // The sound's context, made while the program downloads (making it cost
-  // the mixer's start tens of milliseconds on a slow phone): the runtime takes the one it finds in
-  // Module.SDL2. It stays suspended until the first touch, as before.
+  // the mixer's start tens of milliseconds on a slow phone): the runtime
+  // takes the one it finds in Module.SDL2. It stays suspended until the
+  // first touch, as before.
   function makeSoundEarly() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || (Module.SDL2 && Module.SDL2.audioContext)) {

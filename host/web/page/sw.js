@@ -6,11 +6,11 @@
 // arrived. On a first visit the page has already put every file into the
 // copy (what it fetched itself as it came, the rest from the browser's HTTP
 // cache, which a worker does not share in every browser), so nothing is
-// downloaded twice; this worker fetches only what is missing. A new version fetches its files from
-// the site itself (revalidated, never an old cached copy), and takes over
-// only with its whole copy made; the old copies are then deleted. The packs
-// are named by their contents, so a page of the old version never gets the
-// new version's resources.
+// downloaded twice; this worker fetches only what is missing. A new version
+// fetches its files from the site itself (revalidated, never an old cached
+// copy), and takes over only with its whole copy made; the old copies are
+// then deleted. The packs are named by their contents, so a page of the old
+// version never gets the new version's resources.
 //
 // Of the program's two forms it keeps the one the page fetches: the packed
 // copy where the browser can inflate it (this worker's scope has the same

@@ -213,6 +213,15 @@ class Session {
     await this.waitForScene("finished_a.png", "finished_b.png", "the finished look", timeoutMs);
   }
 
+  // The browser build's count of pictures decoded by the browser and by the
+  // game, and whether the game decodes in the page from now on.
+  async pictureDecodes() {
+    const line = await this.evaluate(() => Module.ccall("dressup_web_picture_decodes", "string", [], []));
+    const m = /^browser (\d+) game (\d+) busy (\d+)( in page)?$/.exec(line);
+    check(m, `the decoder's count reads "${line}"`);
+    return { browser: Number(m[1]), game: Number(m[2]), busy: Number(m[3]), inPage: Boolean(m[4]), line };
+  }
+
   // Every input goes through here. Right after the first one, what the
   // probe saw before it is read and kept: later scripts of the harness (which
   // some drivers run with user activation) and reloads cannot count as

@@ -8,15 +8,6 @@ const { sleep, check, ref, stableMask, test } = require("./harness.js");
 const { readPack, sitePacks } = require("../../../host/web/packs.js");
 const { OPTIONS } = require("../../../host/web/site_pictures.js");
 
-// What the page's decoder counted: pictures the browser decoded, and those
-// the game thread had to decode itself.
-async function decodes(s) {
-  const line = await s.evaluate(() => Module.ccall("dressup_web_picture_decodes", "string", [], []));
-  const m = /^browser (\d+) game (\d+) busy (\d+)( in page)?$/.exec(line);
-  check(m, `the decoder's count reads "${line}"`);
-  return { browser: Number(m[1]), game: Number(m[2]), busy: Number(m[3]), inPage: Boolean(m[4]), line };
-}
-
 // The first tap of every category of the studio's two pages.
 const pageOne = [[690, 278], [690, 398], [690, 517], [690, 641], [690, 764]];
 const pageTwo = [[690, 278], [690, 398], [690, 517], [690, 641], [690, 764]];
@@ -50,7 +41,7 @@ test("pictures are decoded by the browser off the game thread, and the studio is
   const start = ref("studio/studio_01_start.png");
   const diff = await s.waitForPicture(start, stableMask(start, start, 8), "the studio as the desktop draws it", 8000, 4);
   t.figure("studio start mean difference to the desktop's", diff);
-  const atStart = await decodes(s);
+  const atStart = await s.pictureDecodes();
   await settled(s);
   for (const [x, y] of pageOne) {
     await s.tap(x, y);
@@ -62,7 +53,7 @@ test("pictures are decoded by the browser off the game thread, and the studio is
     await s.tap(x, y);
     await settled(s);
   }
-  const after = await decodes(s);
+  const after = await s.pictureDecodes();
   const p = await s.probe();
   check(!after.inPage, "this browser decodes in the page: " + p.log.filter((l) => /pictures:/.test(l)).join("\n"));
   // Each tap asks for its category's next picture: the browser decodes them.
@@ -124,7 +115,7 @@ test("the title's pictures are decoded by a worker started with the page, before
   check(made.length === 1 && !made[0].ran, `one picture worker, made before the program ran: ${JSON.stringify(early.made)}`);
   check(early.posts.length === shown.length && early.posts.every((m) => !m.ran && m.bytes > 0),
     `each of the ${shown.length} title pictures went to it before the program ran: ${JSON.stringify(early.posts)}`);
-  const d = await decodes(s);
+  const d = await s.pictureDecodes();
   check(d.game === 0 && d.browser >= shown.length && !d.inPage, `the title's build decoded nothing itself: ${d.line}`);
   const p = await s.probe();
   check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
@@ -147,7 +138,7 @@ for (const [how, script, why] of [
       "the decoder to say it decodes in the page", 10000);
     await s.tap(527, 797); // play
     await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel decoded by the game", 8000);
-    const d = await decodes(s);
+    const d = await s.pictureDecodes();
     check(d.inPage && d.browser === 0 && d.game >= 6, `the game thread decoded them: ${d.line}`);
     const p = await s.probe();
     const lines = p.log.filter((l) => /pictures:/.test(l));
@@ -217,7 +208,7 @@ for (const [how, spoil, prelude, line] of [
     } else {
       check(about.length === 0, `nothing said of the good picture, not:\n${about.join("\n")}`);
     }
-    const d = await decodes(s);
+    const d = await s.pictureDecodes();
     check(d.inPage === Boolean(prelude), prelude ? "the game decoded it" : `the browser decoded the rest: ${d.line}`);
     check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
   });
@@ -335,7 +326,7 @@ test("without workers the game decodes its pictures itself, says so once, and th
   await s.waitForPicture(start, stableMask(start, start, 8), "the studio decoded in the page", 8000, 4);
   await s.tap(690, 278); // hair
   await sleep(300);
-  const d = await decodes(s);
+  const d = await s.pictureDecodes();
   check(d.inPage && d.browser === 0 && d.game > 20, `the game thread decoded them: ${d.line}`);
   const p = await s.probe();
   const lines = p.log.filter((l) => /pictures: the browser cannot decode them off the game thread/.test(l));

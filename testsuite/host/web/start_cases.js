@@ -137,43 +137,45 @@ const starts = `(function () {
   }, 5);
 })();`;
 
-async function decodes(s) {
-  const line = await s.evaluate(() => Module.ccall("dressup_web_picture_decodes", "string", [], []));
-  const m = /^browser (\d+) game (\d+) busy (\d+)( in page)?$/.exec(line);
-  check(m, `the decoder's count reads "${line}"`);
-  return { browser: Number(m[1]), game: Number(m[2]), line };
+// How long the worker's answers are held back, and what the start must be
+// then: slowed (after the program could have run over loopback), the program
+// waits for them; far slower than its wait, it starts without them.
+const slowed = [
+  {
+    name: "the program starts once the worker has given back the title's pictures, which the title's build then takes",
+    holdMs: 600,
+    title: "the title from the slowed worker's pixels",
+    expect: (start, d, shown) => {
+      check(start.answers === shown.length && start.ran >= start.lastAnswer,
+        `the program ran after the worker's ${shown.length} answers: ${JSON.stringify(start)}`);
+      check(d.game === 0 && d.browser >= shown.length, `the title's build decoded nothing itself: ${d.line}`);
+    },
+  },
+  {
+    name: "a worker far slower than its wait: the program starts without its answers and decodes the title itself",
+    holdMs: 6000,
+    title: "the title decoded by the game",
+    expect: (start, d) => {
+      check(start.ran > 0 && start.answers === 0, `the program ran before any answer: ${JSON.stringify(start)}`);
+      check(d.game >= 1, `the game decoded the title's pictures: ${d.line}`);
+    },
+  },
+];
+
+for (const way of slowed) {
+  test(way.name, async (t) => {
+    const shown = siteList(t.site).title.pictures;
+    const site = await t.serve({ prelude: starts, override: slowWorker(way.holdMs) });
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle(way.title);
+    await s.allowScripts("the decoder's count and the start's times are read; nothing here waits for a touch");
+    const start = await s.evaluate(() => window.__start);
+    way.expect(start, await s.pictureDecodes(), shown);
+    const p = await s.probe();
+    check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
+  });
 }
-
-test("the program starts once the worker has given back the title's pictures, which the title's build then takes", async (t) => {
-  const shown = siteList(t.site).title.pictures;
-  // Slowed, the worker answers after the program could have run over loopback.
-  const site = await t.serve({ prelude: starts, override: slowWorker(600) });
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle("the title from the slowed worker's pixels");
-  await s.allowScripts("the decoder's count and the start's times are read; nothing here waits for a touch");
-  const start = await s.evaluate(() => window.__start);
-  check(start.answers === shown.length && start.ran >= start.lastAnswer,
-    `the program ran after the worker's ${shown.length} answers: ${JSON.stringify(start)}`);
-  const d = await decodes(s);
-  check(d.game === 0 && d.browser >= shown.length, `the title's build decoded nothing itself: ${d.line}`);
-  const p = await s.probe();
-  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
-});
-
-test("a worker far slower than its wait: the program starts without its answers and decodes the title itself", async (t) => {
-  const site = await t.serve({ prelude: starts, override: slowWorker(6000) });
-  const s = await t.open();
-  await s.goto(site.url);
-  await s.waitForTitle("the title decoded by the game");
-  await s.allowScripts("the decoder's count and the start's times are read; nothing here waits for a touch");
-  const start = await s.evaluate(() => window.__start);
-  check(start.ran > 0 && start.answers === 0, `the program ran before any answer: ${JSON.stringify(start)}`);
-  const d = await decodes(s);
-  check(d.game >= 1, `the game decoded the title's pictures: ${d.line}`);
-  const p = await s.probe();
-  check(!p.bad.some((l) => /page error/.test(l)), "no script error:\n" + p.bad.join("\n"));
-});
 
 test("the program's and the title's pack's downloads start from the page's head, each fetched once, host.js taking them over", async (t) => {
   const list = siteList(t.site);
