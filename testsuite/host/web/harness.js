@@ -179,16 +179,24 @@ class Session {
   // Waits until the frame shows the reference (mean difference under `limit`).
   async waitForPicture(reference, points, what, timeoutMs = 15000, limit = 6) {
     const end = Date.now() + timeoutMs;
-    let diff = Infinity;
+    let diff = Infinity, unread = "";
     while (Date.now() < end) {
       const picture = await this.shot();
-      const f = await this.frameNow();
+      let f;
+      try {
+        f = await this.frameNow();
+      } catch (e) {
+        // A page between documents (a reload, Try again) answers no script yet.
+        unread = `; the page's size unread: ${e.message}`;
+        await sleep(100);
+        continue;
+      }
       const k = picture.width / this.viewport.width; // device pixels per CSS pixel
       diff = frameDifference(picture, { x: f.x * k, y: f.y * k, w: f.w * k, h: f.h * k }, reference, points);
       if (diff < limit) return diff;
       await sleep(100);
     }
-    throw new Error(`${what} did not show in ${this.engine} (mean difference ${diff.toFixed(1)})`);
+    throw new Error(`${what} did not show in ${this.engine} (mean difference ${diff.toFixed(1)}${unread})`);
   }
 
   waitForTitle(what = "the title") {
