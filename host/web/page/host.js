@@ -942,6 +942,11 @@
     firstFrame = true;
     loading.hidden = true;
     fetchRest();
+    var icon = document.getElementById("tab-icon"); // (index.html)
+    icon.type = "image/png";
+    icon.sizes = "32x32";
+    icon.href = "icon-32.png";
+    document.head.appendChild(document.getElementById("after-first-frame").content.cloneNode(true));
   }
 
   // --- when the program cannot start: say so, and offer to try again -------------

@@ -106,9 +106,10 @@ async function serveSite(siteDir, options = {}) {
   return { ...served, requests, counted, close: () => { served.server.close(); served.server.closeAllConnections(); } };
 }
 
-// What the server sent for each path: { "/host.js": { requests, bytes } },
-// the bytes being the bodies as sent (an error page's too). Counted at the
-// server, so every engine's fetches are seen alike, a worker's own included.
+// What the server sent for each path: { "/host.js": { requests, bytes, at } },
+// the bytes being the bodies as sent (an error page's too), `at` the time
+// (Date.now()) of each request. Counted at the server, so every engine's
+// fetches are seen alike, a worker's own included.
 function countServed(server) {
   const counted = {};
   server.prependListener("request", (req, res) => {
@@ -118,8 +119,9 @@ function countServed(server) {
     } catch (e) {
       p = req.url;
     }
-    const c = counted[p] = counted[p] || { requests: 0, bytes: 0 };
+    const c = counted[p] = counted[p] || { requests: 0, bytes: 0, at: [] };
     c.requests++;
+    c.at.push(Date.now());
     const body = (chunk) => { if (chunk && typeof chunk !== "function") c.bytes += Buffer.byteLength(chunk); };
     const write = res.write, end = res.end;
     res.write = function (chunk, ...rest) { body(chunk); return write.call(this, chunk, ...rest); };
