@@ -941,12 +941,11 @@
     }
     firstFrame = true;
     loading.hidden = true;
-    fetchRest();
-    var icon = document.getElementById("tab-icon"); // (index.html)
-    icon.type = "image/png";
-    icon.sizes = "32x32";
-    icon.href = "icon-32.png";
+    // The manifest and the home screen's icon (index.html): the browser's
+    // own loads of them come before the offline copy's, which then takes
+    // them from its HTTP cache.
     document.head.appendChild(document.getElementById("after-first-frame").content.cloneNode(true));
+    fetchRest();
   }
 
   // --- when the program cannot start: say so, and offer to try again -------------
