@@ -281,6 +281,8 @@ private:
     bool tapNeedsListed_ = false;
     std::deque<std::string> effectsToDraw_;  // sparkles read ahead, to draw once on the screen
     std::unique_ptr<ParticleSystem> warmUp_; // the one this frame draws under the scene
+    std::unique_ptr<ParticleSystem> warmUpMade_; // the next one, made and not drawn yet
+    bool warmUpMoved_ = false;                   // it has been moved on
     // A touch or key was heard since the last frame's update: that frame is
     // the input's own, and the work ahead waits for the next (never two in a row).
     bool inputHeard_ = false;

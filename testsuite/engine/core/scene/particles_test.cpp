@@ -3,9 +3,11 @@
 #include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
+#include "engine/picture_needs.hpp"
 #include "support/headless.hpp"
 #include "support/pictures.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -719,6 +721,43 @@ TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhol
     library.find(files, "broken.plist", firstRead);
     EXPECT_FALSE(firstRead);
     EXPECT_EQ(log.naming("broken.plist"), 1);
+}
+
+// A sparkle read ahead of a tap is drawn once under the scene (capture_test
+// has what shows); making it, moving it on and drawing it take a frame
+// each, as a browser compiles each part's code on its first run.
+class SparkleAheadLayer : public eng::Layer {
+public:
+    eng::PictureNeeds pictureNeeds() const override {
+        return {.shown = {}, .next = {}, .aheadOfTap = {"particle_star.png"}};
+    }
+    eng::TapNeeds tapNeeds() const override {
+        return {.sounds = {}, .effects = {"Hair_partical.plist"}, .photo = false};
+    }
+};
+
+TEST(ParticleLibrary, ASparkleReadAheadIsMadeMovedAndDrawnInFramesOfTheirOwn) {
+    testkit::HeadlessEngine headless{96, 128, true};
+    auto layer = std::make_unique<SparkleAheadLayer>();
+    ASSERT_TRUE(eng::buildLayer(headless->context(), *layer));
+    auto scene = eng::Scene::create();
+    scene->add(std::move(layer));
+    headless->runWithScene(std::move(scene));
+    const std::size_t before = ParticleSystem::liveCount();
+    int made = -1, drawn = -1;
+    // Its picture decodes on the pool's threads first: frames until it is drawn.
+    for (int f = 0; f < 5000 && drawn < 0; ++f) {
+        headless.frames(1);
+        SDL_Delay(1);
+        if (made < 0 && ParticleSystem::liveCount() > before) {
+            made = f;
+        }
+        if (headless->renderer().drawCalls() > 0) { // the scene itself draws nothing
+            drawn = f;
+        }
+    }
+    ASSERT_GE(made, 0) << "no sparkle made ahead; drawn " << drawn;
+    EXPECT_EQ(drawn, made + 2);
 }
 
 // --- loading and drawing ------------------------------------------------------------
