@@ -415,10 +415,11 @@ TEST(ParticleConfigReader, EachStepDoesItsPartAndAllTogetherGiveTheWholeParse) {
     } cases[] = {
         {"plain", plist(real("duration", "1") + real("speed", "10")), 3, {0, 0, 0}},
         {"a picture", plist(real("duration", "1") + picture), 4, {0, 0, 0, 0}},
-        {"a bad value, a bad picture, a range", plist(entry("speed", "<string>fast</string>") +
-                                                      entry("textureImageData", "<string>!!</string>") +
-                                                      real("startColorRed", "7") + real("duration", "1")),
-         4, {0, 1, 2, 3}},
+        {"a bad value, a bad picture, a range",
+         plist(entry("speed", "<string>fast</string>") + entry("textureImageData", "<string>!!</string>") +
+               real("startColorRed", "7") + real("duration", "1")),
+         4,
+         {0, 1, 2, 3}},
         {"a value without a key's value", plist(entry("angle", "") + real("duration", "-1")), 3, {0, 1, 2}},
         {"malformed XML", "<plist><dict><key>a</key>", 1, {0}},
         {"no dictionary", "<plist><array/></plist>", 1, {0}},
