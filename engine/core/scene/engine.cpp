@@ -345,6 +345,7 @@ void Engine::update(float dt) {
     yieldedToInput_ = yield;
     applyPendingScene();
     bool busy = false; // with a build step, or the frame a fade ends
+    bool tornDown = false;
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         if (!yield && !fade->inWhole()) {
             fade->in_->buildStep(); // while the old scene fades out
@@ -378,6 +379,7 @@ void Engine::update(float dt) {
         // the next scene is further off).
         if (!busy && !retiring_.empty()) {
             tearDownStep();
+            tornDown = true;
         } else if (!busy && !isInTransition()) {
             if (textures_) {
                 textures_->uploadPrefetched();
@@ -385,7 +387,13 @@ void Engine::update(float dt) {
             prepareAheadOfTap();
         }
     }
-    pngSaver_->pump();
+    // A photo's steps (a band of its pixels read, its file written, the
+    // host told) wait for a frame with nothing else of weight: not the
+    // touch's, a build step's, a fade's (two scenes drawn, the GPU busy for
+    // the read) nor a teardown step's.
+    if (!yield && !busy && !isInTransition() && !tornDown) {
+        pngSaver_->pump();
+    }
 }
 
 void Engine::prepareAheadOfTap() {

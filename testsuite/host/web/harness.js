@@ -17,6 +17,10 @@ const { spawn } = require("child_process");
 const { serve } = require("../../../tools/web/serve.js");
 const { decodePng } = require("./png.js");
 
+// How long a screenshot may take before the page is looked at (a busy page
+// still makes a frame within a few seconds).
+const kShotSeconds = 30;
+
 const FRAME_W = 768, FRAME_H = 1024; // the portrait test viewport: frame = design points
 const ENGINES = ["chromium", "firefox", "webkit"];
 let refDir = "";
@@ -181,7 +185,12 @@ class Session {
     const end = Date.now() + timeoutMs;
     let diff = Infinity, unread = "";
     while (Date.now() < end) {
-      const picture = await this.shot();
+      let picture;
+      try {
+        picture = await this.shot();
+      } catch (e) {
+        throw new Error(`${what}: ${e.message}`);
+      }
       let f;
       try {
         f = await this.frameNow();
@@ -304,6 +313,7 @@ class PuppeteerSession extends Session {
       if (type === "error" || type === "warn" || type === "warning") s.bad.push(`${type}: ${m.text()}`);
     });
     page.on("pageerror", (e) => s.bad.push(`page error: ${e.message}`));
+    page.on("error", (e) => { s.crashed = `the page's renderer: ${e.message}`; });
     await s.setViewport(viewport);
     if (engine === "chromium") {
       s.cdp = await page.createCDPSession();
@@ -335,8 +345,39 @@ class PuppeteerSession extends Session {
   reload() { return this.page.reload(); }
   run(fn, ...args) { return this.page.evaluate(fn, ...args); }
 
+  // Chromium's capture waits for the page's next frame; one that never comes
+  // held a case for the protocol's whole 180 s. Asked as puppeteer asks it, on
+  // the page's first session (its emulated screen applies there), but past
+  // puppeteer's one capture at a time, which would queue a retry behind the
+  // stuck one; with a limit of our own, one retry with the page brought to
+  // the front, and what the page was doing in the message.
   async shot() {
-    return decodePng(Buffer.from(await this.page.screenshot({ type: "png" })));
+    const client = this.cdp && typeof this.page._client === "function" ? this.page._client() : null;
+    if (!client) return decodePng(Buffer.from(await this.page.screenshot({ type: "png" })));
+    const ask = { format: "png", fromSurface: true, captureBeyondViewport: false, optimizeForSpeed: false };
+    for (let attempt = 1; ; attempt++) {
+      const taken = client.send("Page.captureScreenshot", ask);
+      taken.catch(() => {});
+      const answer = await Promise.race([taken, sleep(kShotSeconds * 1000).then(() => null)]);
+      if (answer) return decodePng(Buffer.from(answer.data, "base64"));
+      const state = await this.pageState();
+      if (attempt === 2) throw new Error(`chromium made no screenshot in twice ${kShotSeconds} s (${state})`);
+      process.stderr.write(`[harness] chromium: no screenshot in ${kShotSeconds} s (${state}); the page to the front, once more\n`);
+      await this.cdp.send("Page.bringToFront").catch(() => {});
+    }
+  }
+
+  // What the page is doing, for a message: its document, whether it is shown,
+  // whether its thread answers at all, whether its renderer is gone.
+  async pageState() {
+    const asked = this.cdp.send("Runtime.evaluate", {
+      expression: `JSON.stringify({ url: location.pathname + location.search, ready: document.readyState,
+        shown: document.visibilityState, ms: Math.round(performance.now()),
+        trouble: !!document.getElementById("trouble") && !document.getElementById("trouble").hidden })`,
+      returnByValue: true,
+    }).then((r) => r.result.value, (e) => `no answer: ${e.message}`);
+    const said = await Promise.race([asked, sleep(3000).then(() => "the page's thread did not answer in 3 s")]);
+    return `${said}${this.crashed ? `; ${this.crashed}` : ""}`;
   }
 
   async tapAt(x, y) {
