@@ -74,7 +74,12 @@ function watchHost() {
     Module.host[name] = function () {
       const seen = { name };
       try {
-        const b = readFile.call(Module.FS, "/photos/Image_Save.png"); // a copy, as it is now
+        // The file's bytes as they are now, without a copy in the game's
+        // frame (the copy is the watcher's work, not the game's): a saved
+        // file is never written again, only replaced by a rename.
+        const node = Module.FS.lookupPath("/photos/Image_Save.png").node;
+        const b = node.contents && node.contents.subarray ? node.contents.subarray(0, node.usedBytes)
+          : readFile.call(Module.FS, "/photos/Image_Save.png");
         seen.size = b.length;
         seen.raw = b; // made a list only when read: not the game's frame work
       } catch (e) {

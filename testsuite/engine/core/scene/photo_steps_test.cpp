@@ -1,0 +1,100 @@
+// A photo's later steps (its pixels read a band at a time, its file written,
+// the host told) are each a slow phone's frame of work: the engine gives
+// them only frames with nothing else of weight in them.
+#include "engine/capture.hpp"
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/sprite.hpp"
+#include "support/headless.hpp"
+#include "support/pictures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Counts the frames that offered it a step.
+struct CountingSaver : eng::PngSaver {
+    explicit CountingSaver(int& pumps) : pumps_(pumps) {}
+    void save(eng::Image, std::string, Done done) override {
+        if (done) {
+            done(false);
+        }
+    }
+    void pump() override { ++pumps_; }
+    std::size_t pending() const override { return 0; }
+
+private:
+    int& pumps_;
+};
+
+class PhotoStepsTest : public ::testing::Test {
+protected:
+    testkit::TestPictures pictures;
+    testkit::HeadlessEngine h{768, 1024, true, pictures.dir()};
+    int pumps = 0;
+
+    void SetUp() override {
+        testkit::writeSolidPng(pictures.dir(), "white.png", 768, 1024, {255, 255, 255, 255});
+        h->setPngSaver(std::make_unique<CountingSaver>(pumps));
+    }
+
+    std::unique_ptr<eng::Scene> scene(int sprites) {
+        auto s = eng::Scene::create();
+        for (int i = 0; i < sprites; ++i) {
+            s->add(eng::Sprite::create(h->context(), "white.png"))->setPosition(384, 512);
+        }
+        auto listener = std::make_unique<eng::TouchListener>();
+        listener->onTouchBegan = [](eng::Touch&) { return true; };
+        s->addTouchListener(std::move(listener));
+        return s;
+    }
+    // Pumps in the next `frames` frames.
+    int pumpsIn(int frames) {
+        const int before = pumps;
+        h.frames(frames);
+        return pumps - before;
+    }
+};
+
+TEST_F(PhotoStepsTest, AStillSceneOffersAStepEveryFrame) {
+    h->runWithScene(scene(1));
+    h.frames(2);
+    EXPECT_EQ(pumpsIn(10), 10);
+}
+
+TEST_F(PhotoStepsTest, TheFrameThatHearsATouchOffersNone) {
+    h->runWithScene(scene(1));
+    h.frames(2);
+    int before = pumps;
+    h.down({384, 512}); // posted, then the frame that hears it
+    EXPECT_EQ(pumps, before) << "the touch's frame";
+    EXPECT_EQ(pumpsIn(1), 1) << "the frame after it";
+    before = pumps;
+    h.up({384, 512});
+    EXPECT_EQ(pumps, before) << "the release's frame";
+    EXPECT_EQ(pumpsIn(1), 1);
+}
+
+TEST_F(PhotoStepsTest, NoneDuringAFadeNorWhileTheOldSceneIsTakenApart) {
+    h->runWithScene(scene(40)); // more nodes than one frame's teardown
+    h.frames(2);
+    h->replaceScene(eng::FadeTransition::create(0.5f, scene(1)));
+    int frames = 0;
+    for (h.frames(1); h->isInTransition() && frames < 120; ++frames) {
+        EXPECT_EQ(pumpsIn(1), 0) << "frame " << frames << " of the fade";
+    }
+    ASSERT_FALSE(h->isInTransition());
+    ASSERT_TRUE(h->isTearingDown());
+    for (frames = 0; h->isTearingDown() && frames < 120; ++frames) {
+        EXPECT_EQ(pumpsIn(1), 0) << "frame " << frames << " of the teardown";
+    }
+    ASSERT_FALSE(h->isTearingDown());
+    EXPECT_EQ(pumpsIn(5), 5) << "once the change is over";
+}
+
+} // namespace
