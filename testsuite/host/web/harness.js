@@ -584,9 +584,20 @@ async function launchFirefox(downloadDir) {
   });
 }
 
+// The processes a process started: [{pid, name}].
+function childrenOf(pid) {
+  try {
+    return require("child_process").execFileSync("ps", ["--ppid", String(pid), "-o", "pid=,comm="]).toString()
+      .trim().split("\n").map((l) => l.trim().split(/\s+/)).map(([p, name]) => ({ pid: Number(p), name }));
+  } catch (e) {
+    return []; // none (ps exits 1)
+  }
+}
+
 // One WebKitWebDriver per device-pixel scale (GDK_SCALE is fixed per process).
 async function startWebKitDriver(scale) {
   const home = tempDir("webkit");
+  const log = path.join(home, "driver.log");
   const net = require("net");
   const port = await new Promise((resolve) => {
     const srv = net.createServer().listen(0, "127.0.0.1", () => { const p = srv.address().port; srv.close(() => resolve(p)); });
@@ -594,7 +605,7 @@ async function startWebKitDriver(scale) {
   const child = spawn(process.env.WEBKIT_DRIVER || "/usr/bin/WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CACHE_HOME: `${home}/cache`,
       XDG_CONFIG_HOME: `${home}/config`, GDK_SCALE: String(scale), GDK_BACKEND: "x11" },
-    stdio: "ignore",
+    stdio: ["ignore", fs.openSync(log, "a"), fs.openSync(log, "a")], // the browser's own lines too
   });
   const end = Date.now() + 10000;
   for (;;) {
@@ -605,7 +616,7 @@ async function startWebKitDriver(scale) {
     if (Date.now() > end) throw new Error("WebKitWebDriver did not start");
     await sleep(100);
   }
-  return { child, url: `http://127.0.0.1:${port}` };
+  return { child, url: `http://127.0.0.1:${port}`, log };
 }
 
 class Engine {
@@ -650,6 +661,13 @@ class Engine {
         },
       }).build();
       s = new WebKitSession(this.name, viewport);
+      // The command on its way, for a case that gets stuck.
+      const execute = driver.execute.bind(driver);
+      driver.execute = (command, ...rest) => {
+        const doing = { what: command.getName(), since: Date.now() };
+        s.doing = doing;
+        return execute(command, ...rest).finally(() => { if (s.doing === doing) s.doing = null; });
+      };
       s.driver = driver;
       s.webdriver = webdriver;
       await driver.get("about:blank");
@@ -690,11 +708,29 @@ class Engine {
     for (const d of Object.values(this.drivers)) d.child.kill();
   }
 
+  // What its pages wait for, and the last lines of WebKit's drivers (with
+  // whether a browser still runs under each), for a case that got stuck.
+  describe() {
+    const said = this.sessions.filter((s) => s.doing)
+      .map((s) => `waiting for "${s.doing.what}" for ${Math.round((Date.now() - s.doing.since) / 1000)} s`);
+    for (const [scale, d] of Object.entries(this.drivers)) {
+      const under = childrenOf(d.child.pid).map((c) => c.name).join(", ") || "no browser";
+      const lines = fs.existsSync(d.log) ? fs.readFileSync(d.log, "utf8").trim().split("\n").slice(-6) : [];
+      said.push(`the driver at scale ${scale}, running ${under}; its last lines:\n${lines.join("\n")}`);
+    }
+    return said.join("\n");
+  }
+
   // For a browser that answers nothing any more.
   kill() {
     const p = this.browser && this.browser.process();
     if (p) p.kill("SIGKILL");
-    for (const d of Object.values(this.drivers)) d.child.kill("SIGKILL");
+    for (const d of Object.values(this.drivers)) {
+      for (const c of childrenOf(d.child.pid)) {
+        try { process.kill(c.pid, "SIGKILL"); } catch (e) { /* gone already */ }
+      }
+      d.child.kill("SIGKILL");
+    }
   }
 }
 
@@ -742,6 +778,10 @@ async function runCases(engineName, siteDir, only) {
         await Promise.race([c.fn(t), limit]);
       } catch (e) {
         error = e;
+        if (e.stuck) {
+          const state = engine.describe();
+          if (state) e.message += `\n${state}`;
+        }
       } finally {
         limit.cancel();
       }
