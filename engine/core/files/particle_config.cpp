@@ -13,12 +13,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -419,21 +421,35 @@ constexpr Key kKeys[] = {
     {"textureImageData", Kind::ImageData},
 };
 
-// The rule of a key: a search of the names sorted once, since a description
-// looks up fifty of them and a slow phone feels a scan of every name each time.
-const Key* findKey(std::string_view name) {
-    using Entry = std::pair<std::string_view, const Key*>;
-    static const std::vector<Entry> byName = [] {
-        std::vector<Entry> v;
-        for (const Key& k : kKeys) {
-            v.emplace_back(k.name, &k);
+// The keys by name, sorted as the program is built: a description looks up
+// fifty names (a scan of every name each time is felt on a slow phone), and
+// its first read sorts nothing (a browser compiles a sort's code on its
+// first run).
+constexpr auto kKeysByName = [] {
+    std::array<const Key*, std::size(kKeys)> sorted{};
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i] = &kKeys[i];
+    }
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        for (std::size_t j = i; j > 0 && std::string_view(sorted[j]->name) < std::string_view(sorted[j - 1]->name);
+             --j) {
+            std::swap(sorted[j], sorted[j - 1]);
         }
-        std::sort(v.begin(), v.end());
-        return v;
-    }();
-    const auto it = std::lower_bound(byName.begin(), byName.end(), name,
-                                     [](const Entry& e, std::string_view n) { return e.first < n; });
-    return it != byName.end() && it->first == name ? it->second : nullptr;
+    }
+    return sorted;
+}();
+
+const Key* findKey(std::string_view name) {
+    std::size_t lo = 0, hi = kKeysByName.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (std::string_view(kKeysByName[mid]->name) < name) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo < kKeysByName.size() && std::string_view(kKeysByName[lo]->name) == name ? kKeysByName[lo] : nullptr;
 }
 
 void readFileName(const Key& k, const char* text, ParticleConfig& c, Report& r) {
