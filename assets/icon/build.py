@@ -47,8 +47,10 @@ def icon_svg():
 # The browser version's icons: (file, size, backdrop, how much of it the disc
 # takes). A home screen that masks the icon to its own shape needs the disc
 # inside the middle 80% on a backdrop to the edges; iOS shows transparent
-# corners black, so its icon is opaque too.
+# corners black, so its icon is opaque too. The tab's icon is small: the
+# page's first bytes go to what the title shows.
 WEB_ICONS = (
+    ('icon-32.png', 32, None, 1.0),
     ('icon-192.png', 192, None, 1.0),
     ('icon-512.png', 512, None, 1.0),
     ('icon-maskable-512.png', 512, '#ffc2dc', 0.78),

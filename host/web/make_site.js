@@ -71,7 +71,7 @@ function makeSite(pictures) {
   // --- icons: the game's own, as assets/icon/build.py draws them ----------------------
 
   const iconDir = path.join(__dirname, "../../assets/icon/web");
-  for (const name of ["icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]) {
+  for (const name of ["icon-32.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png", "apple-touch-icon.png"]) {
     fs.copyFileSync(path.join(iconDir, name), path.join(siteDir, name));
   }
 

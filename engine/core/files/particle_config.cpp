@@ -498,72 +498,165 @@ void sanitizeWith(ParticleConfig& c, Report& r) {
 
 } // namespace
 
-std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t length, const std::string& sourceName,
-                                                    std::string* error) {
-    const auto fail = [error](std::string why) -> std::optional<ParticleConfig> {
-        if (error != nullptr) {
-            *error = std::move(why);
-        }
-        return std::nullopt;
-    };
-    if (xml == nullptr || length == 0) {
-        return fail("empty description");
-    }
-    if (length > kMaxDescriptionBytes) {
-        return fail("description too large");
-    }
+// The steps of one parse, and what each leaves for the next.
+struct ParticleConfigReader::State {
+    enum class Step { Xml, Values, Picture, Checks, Done };
 
+    State(std::vector<std::uint8_t> text, std::string name)
+        : bytes(std::move(text)), source(std::move(name)), report(source) {}
+
+    std::vector<std::uint8_t> bytes;
+    std::string source;
+    Report report; // refers to `source`: the state never moves
+    Step next = Step::Xml;
     pugi::xml_document doc;
-    // No DTD or entity expansion in pugixml: a plist cannot pull in files or blow up.
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml, length, pugi::parse_default, pugi::encoding_auto);
-    if (!parsed) {
-        return fail(std::string("malformed XML: ") + parsed.description() + " at offset " +
-                    std::to_string(parsed.offset));
-    }
-    const pugi::xml_node plist = doc.document_element();
-    if (std::string_view(plist.name()) != "plist") {
-        return fail("not a plist");
-    }
-    const pugi::xml_node dict = plist.child("dict");
-    if (!dict) {
-        return fail("the plist holds no dictionary");
-    }
-
-    ParticleConfig c;
-    Report report(sourceName);
+    pugi::xml_node dict;
+    ParticleConfig config;
     // A key given twice takes its last value; the embedded picture, the one
     // costly value, is decoded only for that one.
     const Key* imageKey = nullptr;
     pugi::xml_node imageValue;
-    for (pugi::xml_node node = dict.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || std::string_view(node.name()) != "key") {
-            continue; // stray text or values without a key
+    bool failed = false;
+    std::string error;
+
+    void fail(std::string why) {
+        failed = true;
+        error = std::move(why);
+        next = Step::Done;
+    }
+
+    void readXml() {
+        next = Step::Values;
+        if (bytes.empty()) {
+            return fail("empty description");
         }
-        const std::string_view keyName = trimmed(node.child_value());
-        pugi::xml_node value = node.next_sibling();
-        while (value && value.type() != pugi::node_element) {
-            value = value.next_sibling();
+        if (bytes.size() > ParticleConfig::kMaxDescriptionBytes) {
+            return fail("description too large");
         }
-        const Key* rule = findKey(keyName);
-        if (!value || std::string_view(value.name()) == "key") {
-            if (rule != nullptr) {
-                report.problem(rule->name, "has no value; ignored");
+        // No DTD or entity expansion in pugixml: a plist cannot pull in
+        // files or blow up. Parsed where it lies: the state keeps the bytes.
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!parsed) {
+            return fail(std::string("malformed XML: ") + parsed.description() + " at offset " +
+                        std::to_string(parsed.offset));
+        }
+        const pugi::xml_node plist = doc.document_element();
+        if (std::string_view(plist.name()) != "plist") {
+            return fail("not a plist");
+        }
+        dict = plist.child("dict");
+        if (!dict) {
+            return fail("the plist holds no dictionary");
+        }
+    }
+
+    void readValues() {
+        next = Step::Picture;
+        for (pugi::xml_node node = dict.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element || std::string_view(node.name()) != "key") {
+                continue; // stray text or values without a key
             }
-            continue;
-        }
-        node = value; // the value is consumed with its key
-        if (rule != nullptr && rule->kind == Kind::ImageData) {
-            imageKey = rule;
-            imageValue = value;
-        } else if (rule != nullptr) {
-            readValue(*rule, value, c, report);
+            const std::string_view keyName = trimmed(node.child_value());
+            pugi::xml_node value = node.next_sibling();
+            while (value && value.type() != pugi::node_element) {
+                value = value.next_sibling();
+            }
+            const Key* rule = findKey(keyName);
+            if (!value || std::string_view(value.name()) == "key") {
+                if (rule != nullptr) {
+                    report.problem(rule->name, "has no value; ignored");
+                }
+                continue;
+            }
+            node = value; // the value is consumed with its key
+            if (rule != nullptr && rule->kind == Kind::ImageData) {
+                imageKey = rule;
+                imageValue = value;
+            } else if (rule != nullptr) {
+                readValue(*rule, value, config, report);
+            }
         }
     }
-    if (imageKey != nullptr) {
-        readValue(*imageKey, imageValue, c, report);
+
+    void readPicture() {
+        next = Step::Checks;
+        readValue(*imageKey, imageValue, config, report);
     }
-    sanitizeWith(c, report);
-    return c;
+
+    void checkValues() {
+        next = Step::Done;
+        sanitizeWith(config, report);
+        doc.reset(); // the text's nodes are not needed any more
+        bytes = {};
+    }
+};
+
+ParticleConfigReader::ParticleConfigReader(std::vector<std::uint8_t> bytes, std::string sourceName)
+    : s_(std::make_unique<State>(std::move(bytes), std::move(sourceName))) {}
+
+ParticleConfigReader::~ParticleConfigReader() = default;
+ParticleConfigReader::ParticleConfigReader(ParticleConfigReader&&) noexcept = default;
+ParticleConfigReader& ParticleConfigReader::operator=(ParticleConfigReader&&) noexcept = default;
+
+bool ParticleConfigReader::step() {
+    using Step = State::Step;
+    State& s = *s_;
+    if (s.next == Step::Picture && s.imageKey == nullptr) {
+        s.next = Step::Checks; // no picture embedded: no step for it
+    }
+    switch (s.next) {
+        case Step::Xml:
+            s.readXml();
+            return true;
+        case Step::Values:
+            s.readValues();
+            return true;
+        case Step::Picture:
+            s.readPicture();
+            return true;
+        case Step::Checks:
+            s.checkValues();
+            return true;
+        case Step::Done:
+            break;
+    }
+    return false;
+}
+
+bool ParticleConfigReader::done() const {
+    return s_->next == State::Step::Done;
+}
+
+std::optional<ParticleConfig> ParticleConfigReader::finish(std::string* error) {
+    while (step()) {
+    }
+    if (s_->failed) {
+        if (error != nullptr) {
+            *error = s_->error;
+        }
+        return std::nullopt;
+    }
+    return std::move(s_->config);
+}
+
+std::optional<ParticleConfig> ParticleConfig::parse(const char* xml, std::size_t length, const std::string& sourceName,
+                                                    std::string* error) {
+    // Refused from its length before any of it is copied.
+    if (xml == nullptr || length == 0) {
+        if (error != nullptr) {
+            *error = "empty description";
+        }
+        return std::nullopt;
+    }
+    if (length > kMaxDescriptionBytes) {
+        if (error != nullptr) {
+            *error = "description too large";
+        }
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const std::uint8_t*>(xml);
+    return ParticleConfigReader(std::vector<std::uint8_t>(text, text + length), sourceName).finish(error);
 }
 
 void ParticleConfig::sanitize(const std::string& sourceName) {

@@ -84,6 +84,7 @@ Engine::Engine()
 Engine::~Engine() {
     // Scenes first: their sprites hold textures of the cache and renderer.
     warmUp_.reset();
+    warmUpMade_.reset();
     photoAside_.reset();
     pending_.reset();
     running_.reset();
@@ -110,6 +111,7 @@ void Engine::setView(std::unique_ptr<View> view) {
     }
     // Textures belong to a renderer; a new view means a new cache.
     warmUp_.reset();
+    warmUpMade_.reset();
     if (textures_) {
         textures_->clear();
     }
@@ -399,6 +401,7 @@ void Engine::prepareAheadOfTap() {
         tapNeedsListed_ = true;
         tapNeeds_.clear();
         effectsToDraw_.clear();
+        warmUpMade_.reset();
         photoDrawingDue_ = false;
         photoAside_.reset();
         photoAsideStep_ = AsideStep::Make;
@@ -437,6 +440,17 @@ void Engine::prepareAheadOfTap() {
     // screen's). Only once its picture is in the cache: drawn before, it
     // would decode the picture here, on the game thread. One whose picture
     // has not come waits for it.
+    // Made, moved a quarter second (its particles born), drawn: a frame each,
+    // as a browser compiles each part's code on its first run.
+    if (warmUpMade_) {
+        if (!warmUpMoved_) {
+            warmUpMade_->update(0.25f);
+            warmUpMoved_ = true;
+        } else {
+            warmUp_ = std::move(warmUpMade_);
+        }
+        return;
+    }
     for (auto it = effectsToDraw_.begin(); it != effectsToDraw_.end() && !warmUp_; ++it) {
         const std::string picture = particles_->pictureFileOf(files_, *it);
         if (!picture.empty() && !textures_->contains(picture)) {
@@ -444,10 +458,8 @@ void Engine::prepareAheadOfTap() {
         }
         const std::string name = std::move(*it);
         effectsToDraw_.erase(it);
-        if (auto system = ParticleSystem::createAside(context_, name)) {
-            system->update(0.25f);
-            warmUp_ = std::move(system);
-        }
+        warmUpMade_ = ParticleSystem::createAside(context_, name);
+        warmUpMoved_ = false;
         return;
     }
     // Last, once a run: the scene into a picture of the screen's size (what

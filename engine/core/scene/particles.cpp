@@ -71,26 +71,12 @@ std::optional<std::vector<std::uint8_t>> readDescriptionFile(const Files& files,
     return bytes;
 }
 
-// Checks a description's bytes, logging what is wrong with them.
-std::optional<ParticleConfig> parseDescription(const std::optional<std::vector<std::uint8_t>>& bytes,
-                                               const std::string& plistFile) {
-    if (!bytes) {
-        return std::nullopt;
-    }
-    std::string error;
-    auto config = ParticleConfig::parse(reinterpret_cast<const char*>(bytes->data()), bytes->size(), plistFile, &error);
-    if (!config) {
-        log("particles: '%s' is not a particle description: %s", plistFile.c_str(), error.c_str());
-        return config;
-    }
-    // A picture key whose value was refused has had its line from the parse.
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (config->textureFileName.empty() && config->textureImageData.empty() &&
-        text.find("textureFileName") == std::string_view::npos &&
-        text.find("textureImageData") == std::string_view::npos) {
-        log("particles: '%s' names no picture; drawing plain quads", plistFile.c_str());
-    }
-    return config;
+// A picture key anywhere in a description's text (one whose value was
+// refused has had its line from the parse).
+bool mentionsPicture(const std::vector<std::uint8_t>& bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find("textureFileName") != std::string_view::npos ||
+           text.find("textureImageData") != std::string_view::npos;
 }
 
 std::uint8_t toByte(float v) {
@@ -116,11 +102,24 @@ struct ParticleLibrary::Known {
 ParticleLibrary::ParticleLibrary() = default;
 ParticleLibrary::~ParticleLibrary() = default;
 
-// A description read ahead a step at a time: its file's bytes first.
+// A description read a step at a time: its file's bytes first, then the
+// parse's steps.
 struct ParticleLibrary::Reading {
     FileVersion version;
-    std::optional<std::vector<std::uint8_t>> bytes; // none: unreadable, logged
+    std::optional<ParticleConfigReader> parse; // none: unreadable, logged
+    bool mentionsPicture = false;
 };
+
+ParticleLibrary::Reading ParticleLibrary::readFile(const Files& files, const std::string& plistFile,
+                                                   const std::string& path) {
+    Reading read;
+    read.version = versionOf(path);
+    if (auto bytes = readDescriptionFile(files, plistFile)) {
+        read.mentionsPicture = mentionsPicture(*bytes);
+        read.parse.emplace(std::move(*bytes), plistFile);
+    }
+    return read;
+}
 
 ParticleLibrary::Known* ParticleLibrary::current(const std::string& key, const std::string& path) {
     auto it = known_.find(key);
@@ -137,8 +136,16 @@ ParticleLibrary::Known& ParticleLibrary::settle(const Files& files, const std::s
     reading_.erase(key);
     Known k;
     k.version = read.version;
-    if (auto config = parseDescription(read.bytes, plistFile)) {
-        k.config = std::make_shared<const ParticleConfig>(std::move(*config));
+    if (read.parse) {
+        std::string error;
+        if (auto config = read.parse->finish(&error)) {
+            if (config->textureFileName.empty() && config->textureImageData.empty() && !read.mentionsPicture) {
+                log("particles: '%s' names no picture; drawing plain quads", plistFile.c_str());
+            }
+            k.config = std::make_shared<const ParticleConfig>(std::move(*config));
+        } else {
+            log("particles: '%s' is not a particle description: %s", plistFile.c_str(), error.c_str());
+        }
     }
     if (k.config && !k.config->textureFileName.empty()) {
         std::error_code ec;
@@ -157,16 +164,17 @@ ParticleLibrary::Known& ParticleLibrary::find(const Files& files, const std::str
     // Wanted now: read whole (what a read ahead had of it is read again,
     // the file may have changed since).
     firstRead = true;
-    Reading read;
-    read.version = versionOf(path);
-    read.bytes = readDescriptionFile(files, plistFile);
-    return settle(files, plistFile, key, std::move(read));
+    return settle(files, plistFile, key, readFile(files, plistFile, path));
 }
 
 bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) {
     const std::string path = files.resourcePath(plistFile);
     const std::string& key = path.empty() ? plistFile : path;
     if (auto it = reading_.find(key); it != reading_.end()) {
+        // A step of the parse; the last one settles it in the same call.
+        if (std::optional<ParticleConfigReader>& parse = it->second.parse; parse && parse->step() && !parse->done()) {
+            return true;
+        }
         Reading read = std::move(it->second);
         settle(files, plistFile, key, std::move(read));
         return true;
@@ -174,10 +182,7 @@ bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) 
     if (current(key, path) != nullptr) {
         return false;
     }
-    Reading read;
-    read.version = versionOf(path);
-    read.bytes = readDescriptionFile(files, plistFile);
-    reading_[key] = std::move(read);
+    reading_[key] = readFile(files, plistFile, path);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -88,6 +89,10 @@ namespace {
 constexpr std::size_t kInFlight = 3;
 // What a frame copies out of the worker's answers (one picture always).
 constexpr std::size_t kCopyBytesPerFrame = std::size_t{4} << 20;
+// And how long a frame spends on its answers and on sending files, before
+// the uploads' own share of it: past this, what is left waits for the next
+// frame (one picture is always copied and one file sent, so all of them end).
+constexpr double kPumpMilliseconds = 2.0;
 // A worker that has not started, or not answered a picture, in this long is
 // taken for broken.
 constexpr double kAnswerSeconds = 5.0;
@@ -203,8 +208,9 @@ public:
         start();
         checkWorker();
         if (state_ == State::Decoding) {
-            collect(kCopyBytesPerFrame);
-            send();
+            const double until = emscripten_get_now() + kPumpMilliseconds;
+            collect(kCopyBytesPerFrame, until);
+            send(until);
         } else if (state_ == State::InPage) {
             // What arrived goes on to the game thread's own decoder.
             for (auto w = waiting_.begin(); w != waiting_.end();) {
@@ -362,11 +368,14 @@ private:
         }
     }
 
-    // The worker's answers, up to `cap` bytes of pixels of them (one always),
-    // become surfaces.
-    void collect(std::size_t cap) {
+    // The worker's answers, up to `cap` bytes of pixels of them and until
+    // `until` (emscripten_get_now's clock; one always), become surfaces.
+    void collect(std::size_t cap, double until = HUGE_VAL) {
         std::size_t copied = 0;
-        for (;;) {
+        for (bool first = true;; first = false) {
+            if (!first && emscripten_get_now() >= until) {
+                return; // the next frame takes the rest
+            }
             int width = 0, height = 0, unsure = 0;
             char why[256] = "";
             char early[256] = "";
@@ -453,8 +462,9 @@ private:
         return 0;
     }
 
-    // Starts the most urgent decodes, ahead of the uploads by a few megabytes at most.
-    void send() {
+    // Starts the most urgent decodes, ahead of the uploads by a few megabytes
+    // at most; past `until`, none after the first.
+    void send(double until) {
         std::size_t aheadBytes = 0;
         for (const DecodedPicture& p : ready_) {
             aheadBytes += ahead(p.need) ? p.bytes : 0;
@@ -464,10 +474,14 @@ private:
         }
         std::stable_sort(waiting_.begin(), waiting_.end(),
                          [](const Waiting& a, const Waiting& b) { return a.need < b.need; });
+        bool sent = false;
         for (auto w = waiting_.begin(); w != waiting_.end() && flying_.size() < kInFlight;) {
             if (onItsWay(w->name)) {
                 ++w;
                 continue;
+            }
+            if (sent && emscripten_get_now() >= until) {
+                return;
             }
             if (ahead(w->need) && aheadBytes > 0 && aheadBytes >= kPicturesAheadBytes) {
                 return;
@@ -488,6 +502,7 @@ private:
             f.since = emscripten_get_now();
             aheadBytes += ahead(f.need) ? f.picture.bytes : 0;
             pictureWorkerPost(f.id, file.bytes.data(), static_cast<int>(file.bytes.size()));
+            sent = true;
             flying_.push_back(std::move(f));
             w = waiting_.erase(w);
         }

@@ -941,6 +941,10 @@
     }
     firstFrame = true;
     loading.hidden = true;
+    // The manifest and the home screen's icon (index.html): the browser's
+    // own loads of them come before the offline copy's, which then takes
+    // them from its HTTP cache.
+    document.head.appendChild(document.getElementById("after-first-frame").content.cloneNode(true));
     fetchRest();
   }
 
@@ -1107,18 +1111,29 @@
   }
 
   // The copy's other files (of the program only the form fetched, as the
-  // worker keeps), from the browser's HTTP cache where they are.
+  // worker keeps), from the browser's HTTP cache where they are. The site's
+  // address ("./") is index.html: one response, asked for at the address
+  // this very page came from (what the HTTP cache has), kept under both.
   function fillCopy(opened) {
     return opened.then(function (cache) {
       var forms = ["dressup.wasm"].concat(site.program.packed ? [site.program.packed.file] : []);
-      var wanted = site.offline.files.filter(function (f) { return forms.indexOf(f) < 0 || f === programFile; });
+      var wanted = site.offline.files.filter(function (f) {
+        return f !== "./" && (forms.indexOf(f) < 0 || f === programFile);
+      });
       return Promise.all(wanted.map(function (f) {
-        return cache.match(f).then(function (hit) {
-          if (hit) {
+        var names = f === "index.html" ? [f, "./"] : [f];
+        var from = f === "index.html" && !legacy ? location.href.split("#")[0] : f;
+        return Promise.all(names.map(function (n) { return cache.match(n); })).then(function (hits) {
+          if (hits.every(Boolean)) {
             return null;
           }
-          return fetch(f, { cache: "force-cache" }).then(function (response) {
-            return response.status === 200 ? cache.put(f, response) : null;
+          return fetch(from, { cache: "force-cache" }).then(function (response) {
+            if (response.status !== 200) {
+              return null;
+            }
+            return Promise.all(names.map(function (n, i) {
+              return cache.put(n, i === names.length - 1 ? response : response.clone());
+            }));
           });
         });
       }));

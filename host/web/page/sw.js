@@ -6,7 +6,10 @@
 // arrived. On a first visit the page has already put every file into the
 // copy (what it fetched itself as it came, the rest from the browser's HTTP
 // cache, which a worker does not share in every browser), so nothing is
-// downloaded twice; this worker fetches only what is missing. A new version
+// downloaded twice; this worker fetches only what is missing. (A browser
+// without an HTTP cache, as in a private window, downloads what the markup
+// loaded once more for the copy: the page holds no response of those.) The
+// site's address and index.html are one page, one download. A new version
 // fetches its files from the site itself (revalidated, never an old cached
 // copy), and takes over only with its whole copy made; the old copies are
 // then deleted. The packs are named by their contents, so a page of the old
@@ -22,17 +25,20 @@ var UNUSED = typeof DecompressionStream === "function" ? PROGRAM.plain : PROGRAM
 var FILES = @FILES@.filter(function (f) { return f !== UNUSED; });
 var PREFIX = "@PREFIX@";
 var CACHE = PREFIX + VERSION;
+// The site's address itself is its page: one download kept under both names.
+var ROOT = "./", PAGE = "index.html";
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.keys().then(function (keys) {
     var update = keys.some(function (k) { return k.indexOf(PREFIX) === 0 && k !== CACHE; });
     return caches.open(CACHE).then(function (cache) {
-      return Promise.all(FILES.map(function (f) {
+      return Promise.all(FILES.filter(function (f) { return f !== ROOT; }).map(function (f) {
+        var names = f === PAGE && FILES.indexOf(ROOT) >= 0 ? [f, ROOT] : [f];
         // A first visit's page has put what it fetched into this copy (whole
         // responses of this version only): those are not fetched again.
-        var had = update ? Promise.resolve(null) : cache.match(f);
-        return had.then(function (hit) {
-          if (hit) {
+        var had = update ? Promise.resolve([]) : Promise.all(names.map(function (n) { return cache.match(n); }));
+        return had.then(function (hits) {
+          if (hits.length === names.length && hits.every(Boolean)) {
             return null;
           }
           var request = new Request(f, { cache: update ? "no-cache" : "force-cache" });
@@ -40,7 +46,9 @@ self.addEventListener("install", function (event) {
             if (!response.ok) {
               throw new Error(f + ": " + response.status);
             }
-            return cache.put(f, response);
+            return Promise.all(names.map(function (n, i) {
+              return cache.put(n, i === names.length - 1 ? response : response.clone());
+            }));
           });
         });
       }));

@@ -6,9 +6,10 @@
 //
 // A case is   test(name, async (t) => { ... })   in any *_cases.js file
 // next to this one. t.engine names the engine; t.open(options) gives a
-// session, t.serve(options) a served site; t.note(text) says what an engine
-// could not do here and what ran in its place. Sessions and servers close
-// by themselves when the case ends.
+// session, t.serve(options) a served site (options.root: another site's
+// folder, options.port: an origin served before); t.note(text) says what an
+// engine could not do here and what ran in its place. Sessions and servers
+// close by themselves when the case ends.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -102,10 +103,35 @@ async function serveSite(siteDir, options = {}) {
   do {
     if (served) taken.push(served.server); // held open, so the next port differs
     served = await serveOnce(siteDir, options, requests);
-  } while (originsServed.has(served.url) && taken.length < 50);
+  } while (!options.port && originsServed.has(served.url) && taken.length < 50); // (a port asked for: that origin again)
   for (const server of taken) server.close();
   originsServed.add(served.url);
-  return { ...served, requests, close: () => { served.server.close(); served.server.closeAllConnections(); } };
+  const counted = countServed(served.server);
+  return { ...served, requests, counted, close: () => { served.server.close(); served.server.closeAllConnections(); } };
+}
+
+// What the server sent for each path: { "/host.js": { requests, bytes, at } },
+// the bytes being the bodies as sent (an error page's too), `at` the time
+// (Date.now()) of each request. Counted at the server, so every engine's
+// fetches are seen alike, a worker's own included.
+function countServed(server) {
+  const counted = {};
+  server.prependListener("request", (req, res) => {
+    let p;
+    try {
+      p = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    } catch (e) {
+      p = req.url;
+    }
+    const c = counted[p] = counted[p] || { requests: 0, bytes: 0, at: [] };
+    c.requests++;
+    c.at.push(Date.now());
+    const body = (chunk) => { if (chunk && typeof chunk !== "function") c.bytes += Buffer.byteLength(chunk); };
+    const write = res.write, end = res.end;
+    res.write = function (chunk, ...rest) { body(chunk); return write.call(this, chunk, ...rest); };
+    res.end = function (chunk, ...rest) { body(chunk); return end.call(this, chunk, ...rest); };
+  });
+  return counted;
 }
 
 function serveOnce(siteDir, options, requests) {
@@ -674,7 +700,7 @@ async function runCases(engineName, siteDir, only) {
       const t = {
         engine: engineName, site: siteDir,
         open: (viewport, options) => engine.open(viewport, options),
-        serve: async (options) => { const s = await serveSite(siteDir, options); servers.push(s); return s; },
+        serve: async (options = {}) => { const s = await serveSite(options.root || siteDir, options); servers.push(s); return s; },
         note: (text) => notes.push(text),
         figure: (name, value) => { figures[`${name} (${engineName})`] = value; },
       };

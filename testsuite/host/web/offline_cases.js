@@ -2,6 +2,7 @@
 // the copy included, and the copy is the site whole, each file as served.
 "use strict";
 const fs = require("fs");
+const os = require("os");
 const path = require("path");
 const { sleep, check, test } = require("./harness.js");
 const { sitePacks, siteProgram } = require("../../../host/web/packs.js");
@@ -14,52 +15,141 @@ const copied = () => caches.keys().then((keys) => Promise.all(keys.map(async (k)
   return { name: k, files };
 })));
 
-test("a first visit fetches each file once until the offline copy is in control, and the copy is the site whole", async (t) => {
+// The files of a built site a visit uses: all but the program's form this
+// browser does not fetch. The site's address is its page.
+const fileOf = (p) => (p.endsWith("/") ? "index.html" : p.slice(1));
+function siteFiles(siteDir, unused) {
+  const size = {};
+  for (const f of fs.readdirSync(siteDir).filter((f) => f !== unused)) size[f] = fs.statSync(path.join(siteDir, f)).size;
+  return size;
+}
+
+// Waits until the server has answered nothing for `quietMs` (the worker
+// done with its own fetches), at most `timeoutMs`.
+async function quiet(site, quietMs, timeoutMs) {
+  const total = () => Object.values(site.counted).reduce((n, c) => n + c.requests, 0);
+  const end = Date.now() + timeoutMs;
+  let seen = total(), since = Date.now();
+  while (Date.now() - since < quietMs && Date.now() < end) {
+    await sleep(100);
+    if (total() !== seen) [seen, since] = [total(), Date.now()];
+  }
+}
+
+// WebKitGTK under automation browses without an HTTP cache (a private
+// session's): a fetch of a file it has just loaded, even with "force-cache"
+// or "only-if-cached", goes to the network again. What the markup and the
+// scripts loaded (the page, its style, its scripts, the workers; not the
+// program and the packs, whose responses the page puts into the copy as
+// they arrive) has no response the page holds, so its copy is downloaded a
+// second time there. A browser with an HTTP cache gives the copy those
+// files from it. (The tab's icon is the browser's own load, not the page's.)
+const LOADED_BY_MARKUP = ["index.html", "host.css", "start.js", "host.js", "dressup.js", "picture-worker.js", "mixer-worklet.js",
+  "icon-32.png"];
+
+test("a first visit serves each file once, the offline copy included, and the copy is the site whole and plays offline", async (t) => {
   const site = await t.serve();
   const s = await t.open();
   await s.goto(site.url);
   await s.waitForTitle("the title on a first visit");
   await s.allowScripts("the offline copy is waited for; nothing here waits for a touch");
   await s.until(() => !!navigator.serviceWorker.controller, "the offline copy in control", 30000);
-  await sleep(500); // anything the worker still asks for after taking control
-  const seen = {};
-  for (const r of site.requests) seen[r] = (seen[r] || 0) + 1;
-  // The tab's icon is also a picture on the page: a browser may fetch a
-  // tab's icon on its own, apart from the page's loads (Chromium does), so
-  // that one file may come twice. WebKitGTK under automation here answers
-  // no fetch from its HTTP cache (not even "force-cache" of a file it has
-  // just fetched), so what the page's markup and scripts loaded (the page,
-  // its style, its scripts, the tab's icon: 210 KB) comes twice there too;
-  // the program and the packs, which the page puts into the copy as they
-  // arrive, never do.
-  const loadedByMarkup = ["/", "/host.css", "/start.js", "/host.js", "/dressup.js", "/picture-worker.js", "/mixer-worklet.js"];
-  const allowed = (f) => (f === "/icon-192.png" || (t.engine === "webkit" && loadedByMarkup.includes(f)) ? 2 : 1);
-  const twice = Object.keys(seen).filter((f) => seen[f] > allowed(f)).map((f) => `${f} x${seen[f]}`);
-  check(twice.length === 0, `files fetched more than once on a first visit: ${twice.join(", ")} (all: ${site.requests.join(" ")})`);
+  await quiet(site, 1000, 10000);
 
-  // (A request for no file of the site counts nothing.)
-  const served = (f) => { try { return fs.statSync(path.join(t.site, f === "/" ? "index.html" : f)).size; } catch (e) { return 0; } };
-  const siteBytes = fs.readdirSync(t.site).filter((f) => f !== "sw.js" && f !== siteProgram(t.site).plain).reduce((n, f) => n + served(f), 0);
-  t.figure("first visit, bytes served, % of the site's", (100 * site.requests.reduce((n, r) => n + served(r), 0)) / siteBytes);
-
-  // The copy: one, holding every file of the site but the program's form
-  // this browser does not use, each as big as the file served.
   const program = siteProgram(t.site);
   const inflates = await s.evaluate(() => typeof DecompressionStream === "function");
   const unused = inflates ? program.plain : program.packed;
+  const size = siteFiles(t.site, unused);
+  // Times the server sent each file (whole: it sends no ranges), whatever
+  // the address it was asked by.
+  const sent = {}, strays = [];
+  for (const [p, c] of Object.entries(site.counted)) {
+    const f = fileOf(p);
+    if (f in size) sent[f] = (sent[f] || 0) + c.requests;
+    else strays.push(`${p} x${c.requests}`);
+  }
+  check(strays.length === 0, `asked for what the site does not have: ${strays.join(", ")}`);
+  const allowed = (f) => (t.engine === "webkit" && LOADED_BY_MARKUP.includes(f) ? 2 : 1);
+  const over = Object.keys(sent).filter((f) => sent[f] > allowed(f)).map((f) => `${f} x${sent[f]}`);
+  check(over.length === 0, `served more than once on a first visit: ${over.join(", ")} (${JSON.stringify(site.counted)})`);
+  const siteBytes = Object.values(size).reduce((n, b) => n + b, 0);
+  const sentBytes = Object.values(site.counted).reduce((n, c) => n + c.bytes, 0);
+  t.figure("first visit, bytes served / the files a visit uses, %", (100 * sentBytes) / siteBytes);
+  t.note(`a first visit: ${(sentBytes / 1024).toFixed(0)} KB served for ${(siteBytes / 1024).toFixed(0)} KB of files it uses ` +
+    `(${(sentBytes / siteBytes).toFixed(3)}x)`);
+  const again = Object.keys(size).reduce((n, f) => n + (allowed(f) - 1) * size[f], 0);
+  check(sentBytes <= (siteBytes + again) * 1.05, `a first visit: ${sentBytes} bytes served for ${siteBytes}`);
+
+  // The copy: one, holding every file of the site but the program's form
+  // this browser does not use (and the worker itself), each as big as the
+  // file served; the site's address is its page.
   const copies = await s.evaluate(copied);
   check(copies.length === 1, `one offline copy: ${copies.map((c) => c.name).join(", ")}`);
   const files = copies[0].files;
-  const size = (f) => fs.statSync(path.join(t.site, f)).size;
-  check(files["/"] === size("index.html"), `the copy's page: ${files["/"]} bytes of ${size("index.html")}`);
-  for (const f of fs.readdirSync(t.site).filter((f) => f !== "sw.js" && f !== unused)) {
+  check(files["/"] === size["index.html"], `the copy's page: ${files["/"]} bytes of ${size["index.html"]}`);
+  for (const f of Object.keys(size).filter((f) => f !== "sw.js")) {
     // (host.js as served carries the tests' probe: only its presence is checked.)
-    const want = f === "host.js" ? files["/host.js"] > size(f) : files[`/${f}`] === size(f);
-    check(want, `the copy's ${f}: ${files[`/${f}`]} bytes of ${size(f)}`);
+    const want = f === "host.js" ? files["/host.js"] > size[f] : files[`/${f}`] === size[f];
+    check(want, `the copy's ${f}: ${files[`/${f}`]} bytes of ${size[f]}`);
   }
   check(!(`/${unused}` in files), `the copy keeps only the program's form the page fetches, not ${unused}`);
   const p = await s.probe();
   check(p.bad.length === 0, "console not clean:\n" + p.bad.join("\n"));
+
+  // With the site gone, the game starts and plays from the copy.
+  site.close();
+  await sleep(200);
+  await s.reload();
+  await s.waitForTitle("the title, offline");
+  await s.tap(527, 797);
+  await s.waitForScene("carousel_a.png", "carousel_b.png", "the carousel, offline", 8000);
+});
+
+test("a new version of the site replaces the offline copy whole on the next visit, and the old copy goes", async (t) => {
+  // Version two: another page and another worker version, the rest the same.
+  const second = fs.mkdtempSync(path.join(os.tmpdir(), "twirl-second-"));
+  try {
+    for (const f of fs.readdirSync(t.site)) fs.copyFileSync(path.join(t.site, f), path.join(second, f));
+    const page = (f) => fs.readFileSync(path.join(second, f), "utf8").replace("<title>", "<!-- second -->\n<title>");
+    for (const f of ["index.html", "legacy.html"]) fs.writeFileSync(path.join(second, f), page(f));
+    const sw = fs.readFileSync(path.join(second, "sw.js"), "utf8").replace(/var VERSION = "([^"]+)"/, 'var VERSION = "second"');
+    fs.writeFileSync(path.join(second, "sw.js"), sw);
+
+    let site = await t.serve();
+    const s = await t.open();
+    await s.goto(site.url);
+    await s.waitForTitle("the title, first version");
+    await s.allowScripts("the offline copies are read; nothing here waits for a touch");
+    await s.until(() => !!navigator.serviceWorker.controller, "the first version's copy in control", 30000);
+    const [old] = (await s.evaluate(copied)).map((c) => c.name);
+    site.close();
+    site = await t.serve({ root: second, port: Number(new URL(site.url).port) });
+    await s.reload(); // the old copy plays; the new version is fetched beside it
+    await s.waitForTitle("the title from the first version's copy");
+    await s.until(() => caches.keys().then((k) => k.length === 1 && k[0] === "twirl-and-twinkle-second"),
+      `the new copy to replace ${old}`, 30000);
+    const copies = await s.evaluate(copied);
+    const files = copies[0].files;
+    const program = siteProgram(second);
+    const unused = (await s.evaluate(() => typeof DecompressionStream === "function")) ? program.plain : program.packed;
+    const size = siteFiles(second, unused);
+    check(files["/"] === size["index.html"], `the new copy's page: ${files["/"]} bytes of ${size["index.html"]}`);
+    for (const f of Object.keys(size).filter((f) => f !== "sw.js")) {
+      const want = f === "host.js" ? files["/host.js"] > size[f] : files[`/${f}`] === size[f];
+      check(want, `the new copy's ${f}: ${files[`/${f}`]} bytes of ${size[f]}`);
+    }
+    const pages = await s.evaluate(() => caches.open("twirl-and-twinkle-second").then((c) =>
+      Promise.all(["./", "index.html"].map((n) => c.match(n).then((r) => r.text())))));
+    check(pages.every((text) => text.includes("<!-- second -->")), "the new copy has the new page, at both its names");
+    // Each file of the new version fetched once for its copy.
+    const twice = Object.entries(site.counted).filter(([p, c]) => c.requests > 1 && !(p === "/" || p === "/index.html"));
+    check(twice.length === 0, `the new copy fetched a file twice: ${JSON.stringify(site.counted)}`);
+    await s.reload();
+    await s.waitForTitle("the title, second version");
+    check(await s.evaluate(() => document.documentElement.outerHTML.includes("<!-- second -->")), "the next visit shows the new version");
+  } finally {
+    fs.rmSync(second, { recursive: true, force: true });
+  }
 });
 
 test("a first visit keeps in the copy only what arrived whole, and makes the copy once everything did", async (t) => {

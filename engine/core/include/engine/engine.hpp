@@ -279,8 +279,10 @@ private:
     // a sound); listed again whenever another scene starts running.
     std::deque<std::pair<bool, std::string>> tapNeeds_;
     bool tapNeedsListed_ = false;
-    std::deque<std::string> effectsToDraw_;  // sparkles read ahead, to draw once on the screen
-    std::unique_ptr<ParticleSystem> warmUp_; // the one this frame draws under the scene
+    std::deque<std::string> effectsToDraw_;      // sparkles read ahead, to draw once on the screen
+    std::unique_ptr<ParticleSystem> warmUp_;     // the one this frame draws under the scene
+    std::unique_ptr<ParticleSystem> warmUpMade_; // the next one, made and not drawn yet
+    bool warmUpMoved_ = false;                   // it has been moved on
     // A touch or key was heard since the last frame's update: that frame is
     // the input's own, and the work ahead waits for the next (never two in a row).
     bool inputHeard_ = false;

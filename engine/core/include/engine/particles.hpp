@@ -66,6 +66,29 @@ struct ParticleConfig {
     void sanitize(const std::string& sourceName);
 };
 
+// A description parsed a step at a time, for a read ahead of a tap (a slow
+// phone's frame holds one step; a browser also compiles each step's code on
+// its first run): the XML, its values, the embedded picture if there is one,
+// then the range checks. ParticleConfig::parse is this, all steps at once:
+// the same result and the same log lines in the same order.
+class ParticleConfigReader {
+public:
+    ParticleConfigReader(std::vector<std::uint8_t> bytes, std::string sourceName);
+    ~ParticleConfigReader();
+    ParticleConfigReader(ParticleConfigReader&&) noexcept;
+    ParticleConfigReader& operator=(ParticleConfigReader&&) noexcept;
+
+    // Takes the next step; false when none was left.
+    bool step();
+    bool done() const;
+    // Takes the steps left; the config, or nullopt with `error` set.
+    std::optional<ParticleConfig> finish(std::string* error);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // The descriptions an engine has read, by resource path. Taps that start the
 // same effect again reuse them without touching the file, so a broken or
 // clamped description is reported on its first load only. An unusable one is
@@ -83,8 +106,8 @@ public:
     // unusable, which has been logged). firstRead: the file was read now.
     Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
     // Reads a description not read yet, ahead of the tap that starts it, a
-    // step a call (a slow phone's frame holds one): the file, then its
-    // values and picture. True when a step was taken now.
+    // step a call (a slow phone's frame holds one): the file, then each step
+    // of its parse (ParticleConfigReader). True when a step was taken now.
     bool prepare(const Files& files, const std::string& plistFile);
     // Read whole, usable or not (and not changed since, if unusable).
     bool isRead(const Files& files, const std::string& plistFile);
@@ -97,6 +120,7 @@ public:
 private:
     struct Reading;
     Known* current(const std::string& key, const std::string& path); // null: to read (again)
+    static Reading readFile(const Files& files, const std::string& plistFile, const std::string& path);
     Known& settle(const Files& files, const std::string& plistFile, const std::string& key, Reading&& read);
     std::map<std::string, Known> known_;
     std::map<std::string, Reading> reading_; // read ahead, values not read yet

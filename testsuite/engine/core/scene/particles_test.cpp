@@ -3,19 +3,24 @@
 #include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/particles.hpp"
+#include "engine/picture_needs.hpp"
 #include "support/headless.hpp"
 #include "support/pictures.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -395,6 +400,80 @@ TEST(ParticleConfigParse, TextThatIsNotAPlistDictionaryIsRejected) {
     EXPECT_FALSE(ParticleConfig::parse(nullptr, 0, "null.plist", nullptr));
 }
 
+// A read ahead parses a step a call: the XML, the values, the embedded
+// picture (only where there is one), the range checks. Each step does its
+// own part (its log lines come then, none earlier), and the steps together
+// give what one parse gives, lines in the same order.
+TEST(ParticleConfigReader, EachStepDoesItsPartAndAllTogetherGiveTheWholeParse) {
+    const std::string picture = entry("textureImageData", std::string("<string>") + kRedGzip + "</string>");
+    const struct {
+        const char* name;
+        std::string text;
+        int steps;
+        // The log lines each step adds (the XML, values, picture, checks).
+        std::vector<int> linesAfter;
+    } cases[] = {
+        {"plain", plist(real("duration", "1") + real("speed", "10")), 3, {0, 0, 0}},
+        {"a picture", plist(real("duration", "1") + picture), 4, {0, 0, 0, 0}},
+        {"a bad value, a bad picture, a range",
+         plist(entry("speed", "<string>fast</string>") + entry("textureImageData", "<string>!!</string>") +
+               real("startColorRed", "7") + real("duration", "1")),
+         4,
+         {0, 1, 2, 3}},
+        {"a value without a key's value", plist(entry("angle", "") + real("duration", "-1")), 3, {0, 1, 2}},
+        {"malformed XML", "<plist><dict><key>a</key>", 1, {0}},
+        {"no dictionary", "<plist><array/></plist>", 1, {0}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<std::string> whole;
+        std::string wholeError = "-";
+        std::optional<ParticleConfig> expected;
+        {
+            LogCapture log;
+            expected = ParticleConfig::parse(tc.text.data(), tc.text.size(), "case.plist", &wholeError);
+            whole = log.lines;
+        }
+        LogCapture log;
+        eng::ParticleConfigReader reader(std::vector<std::uint8_t>(tc.text.begin(), tc.text.end()), "case.plist");
+        std::vector<int> linesAfter;
+        while (!reader.done()) {
+            ASSERT_TRUE(reader.step());
+            linesAfter.push_back(static_cast<int>(log.lines.size()));
+            ASSERT_LE(linesAfter.size(), 8u) << "the steps never end";
+        }
+        EXPECT_EQ(static_cast<int>(linesAfter.size()), tc.steps);
+        EXPECT_EQ(linesAfter, tc.linesAfter);
+        EXPECT_FALSE(reader.step()) << "a step after the last";
+        std::string error = "-";
+        const auto got = reader.finish(&error);
+        EXPECT_EQ(log.lines, whole);
+        ASSERT_EQ(got.has_value(), expected.has_value());
+        if (!got) {
+            EXPECT_EQ(error, wholeError);
+            continue;
+        }
+        EXPECT_EQ(got->duration, expected->duration);
+        EXPECT_EQ(got->speed, expected->speed);
+        EXPECT_EQ(got->startColor[0], expected->startColor[0]);
+        EXPECT_EQ(got->textureImageData, expected->textureImageData);
+    }
+    // Finishing at any point takes the steps left.
+    const std::string text = plist(real("duration", "1") + picture);
+    for (int taken = 0; taken <= 4; ++taken) {
+        SCOPED_TRACE(taken);
+        eng::ParticleConfigReader reader(std::vector<std::uint8_t>(text.begin(), text.end()), "x.plist");
+        for (int i = 0; i < taken; ++i) {
+            reader.step();
+        }
+        const auto got = reader.finish(nullptr);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->duration, 1.f);
+        EXPECT_EQ(got->textureImageData.size(), 75u);
+        EXPECT_TRUE(reader.done());
+    }
+}
+
 TEST(ParticleConfigParse, BlendFactorsMapToBlendModes) {
     const struct {
         int src, dst;
@@ -590,33 +669,41 @@ TEST(ParticleLibrary, WithoutALibraryEveryLoadReadsTheFile) {
     EXPECT_EQ(log.naming("steady.plist", "cannot read"), 1);
 }
 
-// Read ahead of a tap a step a call (the file, then its values): each call
-// one step, none once read; a tap between the steps reads it whole, and a
-// broken one is named once however it is read.
+// Read ahead of a tap a step a call (the file, then the parse's steps):
+// each call one step, none once read; a tap between the steps reads it
+// whole, and a broken one is named once however it is read.
 TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhole) {
     testkit::TempDir dir;
     std::filesystem::copy_file(kData + "/steady.plist", dir.path() + "/steady.plist");
     std::filesystem::copy_file(kData + "/steady.plist", dir.path() + "/tapped.plist");
+    std::filesystem::copy_file(kData + "/embedded.plist", dir.path() + "/embedded.plist");
     eng::Files files;
     files.setResourceDir(dir.path());
     eng::ParticleLibrary library;
     LogCapture log;
 
-    EXPECT_TRUE(library.prepare(files, "steady.plist"));
-    EXPECT_FALSE(library.isRead(files, "steady.plist")) << "read whole in one step";
-    EXPECT_EQ(library.size(), 0u);
-    EXPECT_TRUE(library.prepare(files, "steady.plist"));
-    EXPECT_TRUE(library.isRead(files, "steady.plist"));
-    EXPECT_EQ(library.size(), 1u);
+    // The file, the XML, the values, the checks; with a picture embedded, its
+    // decode is a step of its own.
+    for (const auto& [name, steps] : {std::pair{"steady.plist", 4}, std::pair{"embedded.plist", 5}}) {
+        SCOPED_TRACE(name);
+        for (int i = 0; i < steps; ++i) {
+            EXPECT_FALSE(library.isRead(files, name)) << "read whole in " << i << " steps";
+            EXPECT_TRUE(library.prepare(files, name)) << "step " << i;
+        }
+        EXPECT_TRUE(library.isRead(files, name));
+    }
+    EXPECT_EQ(library.size(), 2u);
     std::filesystem::remove(dir.path() + "/steady.plist");
     EXPECT_FALSE(library.prepare(files, "steady.plist")) << "a read description was read again";
     bool firstRead = true;
     library.find(files, "steady.plist", firstRead);
     EXPECT_FALSE(firstRead) << "a tap read it again";
+    EXPECT_TRUE(log.lines.empty());
 
     // The file changes between the steps and a tap wants it: the tap reads
     // what is there now, and the read ahead has nothing left to do.
     EXPECT_TRUE(library.prepare(files, "tapped.plist"));
+    EXPECT_TRUE(library.prepare(files, "tapped.plist")) << "its XML";
     testkit::writeBytes(dir.path() + "/tapped.plist", plist(entry("maxParticles", "<string>many</string>")));
     EXPECT_FALSE(library.isRead(files, "tapped.plist"));
     library.find(files, "tapped.plist", firstRead);
@@ -635,6 +722,43 @@ TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhol
     library.find(files, "broken.plist", firstRead);
     EXPECT_FALSE(firstRead);
     EXPECT_EQ(log.naming("broken.plist"), 1);
+}
+
+// A sparkle read ahead of a tap is drawn once under the scene (capture_test
+// has what shows); making it, moving it on and drawing it take a frame
+// each, as a browser compiles each part's code on its first run.
+class SparkleAheadLayer : public eng::Layer {
+public:
+    eng::PictureNeeds pictureNeeds() const override {
+        return {.shown = {}, .next = {}, .aheadOfTap = {"particle_star.png"}};
+    }
+    eng::TapNeeds tapNeeds() const override {
+        return {.sounds = {}, .effects = {"Hair_partical.plist"}, .photo = false};
+    }
+};
+
+TEST(ParticleLibrary, ASparkleReadAheadIsMadeMovedAndDrawnInFramesOfTheirOwn) {
+    testkit::HeadlessEngine headless{96, 128, true};
+    auto layer = std::make_unique<SparkleAheadLayer>();
+    ASSERT_TRUE(eng::buildLayer(headless->context(), *layer));
+    auto scene = eng::Scene::create();
+    scene->add(std::move(layer));
+    headless->runWithScene(std::move(scene));
+    const std::size_t before = ParticleSystem::liveCount();
+    int made = -1, drawn = -1;
+    // Its picture decodes on the pool's threads first: frames until it is drawn.
+    for (int f = 0; f < 5000 && drawn < 0; ++f) {
+        headless.frames(1);
+        SDL_Delay(1);
+        if (made < 0 && ParticleSystem::liveCount() > before) {
+            made = f;
+        }
+        if (headless->renderer().drawCalls() > 0) { // the scene itself draws nothing
+            drawn = f;
+        }
+    }
+    ASSERT_GE(made, 0) << "no sparkle made ahead; drawn " << drawn;
+    EXPECT_EQ(drawn, made + 2);
 }
 
 // --- loading and drawing ------------------------------------------------------------

@@ -141,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Categories, EffectPlacement, testing::ValuesIn(allCases
 
 // While the studio rests its taps' sounds and sparkles are made ready, one a
 // frame (each costs a frame's worth on a slow phone; a sparkle's read takes
-// two), within half a second, so the first tap of a category reads and
-// decodes nothing: it only plays them.
+// a step for its file and each step of its parse), within a second, so the
+// first tap of a category reads and decodes nothing: it only plays them.
 TEST_F(StudioTest, TapSoundsAndSparklesAreReadyBeforeTheFirstTaps) {
     openStudio();
     eng::Audio& audio = game->audio();
     eng::ParticleLibrary& library = *game->context().particles;
     std::size_t sounds = audio.cachedEffectCount(), sparkles = library.size();
-    for (int frame = 0; frame < 30; ++frame) {
+    for (int frame = 0; frame < 60; ++frame) {
         game.frames(1);
         const std::size_t made = (audio.cachedEffectCount() - sounds) + (library.size() - sparkles);
         EXPECT_LE(made, 1u) << "frame " << frame << " made " << made << " ready";
