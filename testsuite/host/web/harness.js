@@ -213,7 +213,7 @@ class Session {
     while (Date.now() < end) {
       let picture;
       try {
-        picture = await this.shot();
+        picture = await this.shot(what);
       } catch (e) {
         throw new Error(`${what}: ${e.message}`);
       }
@@ -286,6 +286,9 @@ class Session {
   key(name) { return this.input(() => this.pressKey(name)); }
   click(selector) { return this.input(() => this.clickOn(selector)); }
   type(selector, text) { return this.input(() => this.typeInto(selector, text)); }
+
+  // A click that makes the page load itself again (Try again).
+  clickReloading(selector) { return this.click(selector); }
 
   // What the probe saw (console lines, errors, sound, downloads, requests).
   async probe() {
@@ -377,7 +380,7 @@ class PuppeteerSession extends Session {
   // puppeteer's one capture at a time, which would queue a retry behind the
   // stuck one; with a limit of our own, one retry with the page brought to
   // the front, and what the page was doing in the message.
-  async shot() {
+  async shot(what = "a screenshot") {
     const client = this.cdp && typeof this.page._client === "function" ? this.page._client() : null;
     if (!client) return decodePng(Buffer.from(await this.page.screenshot({ type: "png" })));
     const ask = { format: "png", fromSurface: true, captureBeyondViewport: false, optimizeForSpeed: false };
@@ -388,7 +391,8 @@ class PuppeteerSession extends Session {
       if (answer) return decodePng(Buffer.from(answer.data, "base64"));
       const state = await this.pageState();
       if (attempt === 2) throw new Error(`chromium made no screenshot in twice ${kShotSeconds} s (${state})`);
-      process.stderr.write(`[harness] chromium: no screenshot in ${kShotSeconds} s (${state}); the page to the front, once more\n`);
+      process.stderr.write(`[harness] chromium, ${what}: no screenshot in ${kShotSeconds} s (${state}); ` +
+        "the page to the front, once more\n");
       await this.cdp.send("Page.bringToFront").catch(() => {});
     }
   }
@@ -422,6 +426,12 @@ class PuppeteerSession extends Session {
   async pressKey(name) { await this.page.keyboard.press(name); }
   async clickOn(selector) { await this.page.click(selector); }
   async typeInto(selector, text) { await this.page.type(selector, text); }
+
+  // Back once the new document has loaded: headless Chromium can lose a
+  // screenshot asked while the page swaps documents.
+  async clickReloading(selector) {
+    await Promise.all([this.page.waitForNavigation({ waitUntil: "load", timeout: 15000 }), this.click(selector)]);
+  }
 
   async back() {
     await Promise.race([this.page.goBack().catch(() => null), sleep(1500)]);
@@ -679,6 +689,13 @@ class Engine {
     if (this.browser) await this.browser.close().catch(() => {});
     for (const d of Object.values(this.drivers)) d.child.kill();
   }
+
+  // For a browser that answers nothing any more.
+  kill() {
+    const p = this.browser && this.browser.process();
+    if (p) p.kill("SIGKILL");
+    for (const d of Object.values(this.drivers)) d.child.kill("SIGKILL");
+  }
 }
 
 // --- cases ----------------------------------------------------------------------------
@@ -687,9 +704,23 @@ const cases = [];
 const test = (name, fn) => cases.push({ name, fn });
 const figures = {};
 
+// A case that has not ended in this long is stuck (the longest take about a
+// minute on a loaded machine): it fails, and the engine starts afresh.
+const kCaseMinutes = 5;
+
+// Rejects after `ms` with a stuck error; `.cancel()` stops the clock.
+function stuckAfter(ms, what) {
+  let timer;
+  const p = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(Object.assign(new Error(what), { stuck: true })), ms);
+  });
+  p.cancel = () => clearTimeout(timer);
+  return p;
+}
+
 // Runs every case (or those whose names have `only`) in one engine.
 async function runCases(engineName, siteDir, only) {
-  const engine = new Engine(engineName);
+  let engine = new Engine(engineName);
   await engine.start();
   let failed = 0, ran = 0;
   try {
@@ -706,15 +737,28 @@ async function runCases(engineName, siteDir, only) {
       };
       const start = Date.now();
       let error = null;
+      const limit = stuckAfter(kCaseMinutes * 60000, `the case did not end in ${kCaseMinutes} minutes`);
       try {
-        await c.fn(t);
+        await Promise.race([c.fn(t), limit]);
       } catch (e) {
         error = e;
+      } finally {
+        limit.cancel();
       }
+      const closing = stuckAfter(30000, "its pages did not close in 30 s");
       try {
-        await engine.closeSessions();
+        await Promise.race([engine.closeSessions(), closing]);
       } catch (e) {
         error = error || e;
+      } finally {
+        closing.cancel();
+      }
+      if (error && error.stuck) {
+        // The browser or its driver no longer answers: the next case gets new ones.
+        await Promise.race([engine.stop(), sleep(10000)]);
+        engine.kill();
+        engine = new Engine(engineName);
+        await engine.start();
       }
       for (const s of servers) s.close();
       const time = `${((Date.now() - start) / 1000).toFixed(1)} s`;

@@ -245,7 +245,7 @@ test("when the program cannot start the page says so, and trying again starts it
     check(lines.length === 1, `${what}: one line in the console, not ${lines.length}`);
     if (b.mends !== false) {
       failing = false;
-      await s.click("#trouble-again");
+      await s.clickReloading("#trouble-again");
       await s.waitForTitle(`${what}: the title after trying again`);
     }
     await s.end();
