@@ -13,12 +13,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -294,23 +296,56 @@ enum class Range {
     MinusOneOrClamped, // -1 (the start size kept) or Clamped
 };
 
-using NumberField = float* (*)(ParticleConfig&);
-using WholeField = int* (*)(ParticleConfig&);
+// Where a key's value goes: a number of the config's own, one of a
+// colour's four or one of a pair's two, or a whole number. Data, not a
+// function a key: a browser compiles each function on its first call, and
+// fifty of them were much of a slow phone's frame.
+struct Field {
+    float ParticleConfig::*number = nullptr;
+    float (ParticleConfig::*colour)[4] = nullptr;
+    Vec2 ParticleConfig::*pair = nullptr;
+    int ParticleConfig::*whole = nullptr;
+    int index = 0; // of the colour's four; of the pair, 0 x and 1 y
+};
+
+using NumberField = Field;
+using WholeField = int ParticleConfig::*;
+
+constexpr Field own(float ParticleConfig::*number) {
+    return {number, nullptr, nullptr, nullptr, 0};
+}
+constexpr Field ofColour(float (ParticleConfig::*colour)[4], int index) {
+    return {nullptr, colour, nullptr, nullptr, index};
+}
+constexpr Field ofPair(Vec2 ParticleConfig::*pair, int index) {
+    return {nullptr, nullptr, pair, nullptr, index};
+}
 
 struct Key {
     const char* name;
     Kind kind;
-    NumberField number = nullptr;
-    WholeField whole = nullptr;
+    Field field{};
     Range range = Range::Any;
     float lo = 0.f, hi = 0.f;
+
+    float* number(ParticleConfig& c) const {
+        if (field.colour != nullptr) {
+            return &(c.*field.colour)[field.index];
+        }
+        if (field.pair != nullptr) {
+            return field.index == 0 ? &(c.*field.pair).x : &(c.*field.pair).y;
+        }
+        return &(c.*field.number);
+    }
+    int* whole(ParticleConfig& c) const { return &(c.*field.whole); }
 };
 
 constexpr Key number(const char* name, Range range, float lo, float hi, NumberField field) {
-    return {name, Kind::Number, field, nullptr, range, lo, hi};
+    return {name, Kind::Number, field, range, lo, hi};
 }
 constexpr Key whole(const char* name, Range range, int lo, int hi, WholeField field) {
-    return {name, Kind::WholeNumber, nullptr, field, range, static_cast<float>(lo), static_cast<float>(hi)};
+    return {name,  Kind::WholeNumber,      {nullptr, nullptr, nullptr, field, 0},
+            range, static_cast<float>(lo), static_cast<float>(hi)};
 }
 constexpr Key whole(const char* name, WholeField field) {
     return whole(name, Range::Any, 0, 0, field);
@@ -333,78 +368,88 @@ constexpr Key colour(const char* name, NumberField field) {
 // problems logged) once the whole description is read. Other keys
 // (configName, sourcePositionx and the like) are not ours to use.
 constexpr Key kKeys[] = {
-    whole("maxParticles", Range::Capped, 0, ParticleConfig::kMaxParticlesCap,
-          [](ParticleConfig& c) { return &c.maxParticles; }),
-    whole("emitterType", Range::Emitter, 0, 1, [](ParticleConfig& c) { return &c.emitterType; }),
-    number("duration", Range::Endless, 0.f, ParticleConfig::kMaxDuration,
-           [](ParticleConfig& c) { return &c.duration; }),
-    number("particleLifespan", Range::Clamped, 0.f, ParticleConfig::kMaxLifespan,
-           [](ParticleConfig& c) { return &c.lifespan; }),
+    whole("maxParticles", Range::Capped, 0, ParticleConfig::kMaxParticlesCap, &ParticleConfig::maxParticles),
+    whole("emitterType", Range::Emitter, 0, 1, &ParticleConfig::emitterType),
+    number("duration", Range::Endless, 0.f, ParticleConfig::kMaxDuration, own(&ParticleConfig::duration)),
+    number("particleLifespan", Range::Clamped, 0.f, ParticleConfig::kMaxLifespan, own(&ParticleConfig::lifespan)),
     number("particleLifespanVariance", Range::RestOfLifespan, 0.f, ParticleConfig::kMaxLifespan,
-           [](ParticleConfig& c) { return &c.lifespanVariance; }),
-    signedAmount("angle", [](ParticleConfig& c) { return &c.angle; }),
-    amount("angleVariance", [](ParticleConfig& c) { return &c.angleVariance; }),
-    signedAmount("speed", [](ParticleConfig& c) { return &c.speed; }),
-    amount("speedVariance", [](ParticleConfig& c) { return &c.speedVariance; }),
-    signedAmount("gravityx", [](ParticleConfig& c) { return &c.gravity.x; }),
-    signedAmount("gravityy", [](ParticleConfig& c) { return &c.gravity.y; }),
-    signedAmount("radialAcceleration", [](ParticleConfig& c) { return &c.radialAccel; }),
-    amount("radialAccelVariance", [](ParticleConfig& c) { return &c.radialAccelVariance; }),
-    signedAmount("tangentialAcceleration", [](ParticleConfig& c) { return &c.tangentialAccel; }),
-    amount("tangentialAccelVariance", [](ParticleConfig& c) { return &c.tangentialAccelVariance; }),
-    amount("sourcePositionVariancex", [](ParticleConfig& c) { return &c.sourcePositionVariance.x; }),
-    amount("sourcePositionVariancey", [](ParticleConfig& c) { return &c.sourcePositionVariance.y; }),
-    size("startParticleSize", [](ParticleConfig& c) { return &c.startSize; }),
-    size("startParticleSizeVariance", [](ParticleConfig& c) { return &c.startSizeVariance; }),
-    number("finishParticleSize", Range::MinusOneOrClamped, 0.f, kMaxSize,
-           [](ParticleConfig& c) { return &c.finishSize; }),
-    size("finishParticleSizeVariance", [](ParticleConfig& c) { return &c.finishSizeVariance; }),
-    colour("startColorRed", [](ParticleConfig& c) { return &c.startColor[0]; }),
-    colour("startColorVarianceRed", [](ParticleConfig& c) { return &c.startColorVariance[0]; }),
-    colour("finishColorRed", [](ParticleConfig& c) { return &c.finishColor[0]; }),
-    colour("finishColorVarianceRed", [](ParticleConfig& c) { return &c.finishColorVariance[0]; }),
-    colour("startColorGreen", [](ParticleConfig& c) { return &c.startColor[1]; }),
-    colour("startColorVarianceGreen", [](ParticleConfig& c) { return &c.startColorVariance[1]; }),
-    colour("finishColorGreen", [](ParticleConfig& c) { return &c.finishColor[1]; }),
-    colour("finishColorVarianceGreen", [](ParticleConfig& c) { return &c.finishColorVariance[1]; }),
-    colour("startColorBlue", [](ParticleConfig& c) { return &c.startColor[2]; }),
-    colour("startColorVarianceBlue", [](ParticleConfig& c) { return &c.startColorVariance[2]; }),
-    colour("finishColorBlue", [](ParticleConfig& c) { return &c.finishColor[2]; }),
-    colour("finishColorVarianceBlue", [](ParticleConfig& c) { return &c.finishColorVariance[2]; }),
-    colour("startColorAlpha", [](ParticleConfig& c) { return &c.startColor[3]; }),
-    colour("startColorVarianceAlpha", [](ParticleConfig& c) { return &c.startColorVariance[3]; }),
-    colour("finishColorAlpha", [](ParticleConfig& c) { return &c.finishColor[3]; }),
-    colour("finishColorVarianceAlpha", [](ParticleConfig& c) { return &c.finishColorVariance[3]; }),
-    signedAmount("rotationStart", [](ParticleConfig& c) { return &c.rotationStart; }),
-    amount("rotationStartVariance", [](ParticleConfig& c) { return &c.rotationStartVariance; }),
-    signedAmount("rotationEnd", [](ParticleConfig& c) { return &c.rotationEnd; }),
-    amount("rotationEndVariance", [](ParticleConfig& c) { return &c.rotationEndVariance; }),
-    amount("maxRadius", [](ParticleConfig& c) { return &c.maxRadius; }),
-    amount("maxRadiusVariance", [](ParticleConfig& c) { return &c.maxRadiusVariance; }),
-    amount("minRadius", [](ParticleConfig& c) { return &c.minRadius; }),
-    signedAmount("rotatePerSecond", [](ParticleConfig& c) { return &c.rotatePerSecond; }),
-    amount("rotatePerSecondVariance", [](ParticleConfig& c) { return &c.rotatePerSecondVariance; }),
-    whole("blendFuncSource", [](ParticleConfig& c) { return &c.blendSource; }),
-    whole("blendFuncDestination", [](ParticleConfig& c) { return &c.blendDestination; }),
+           own(&ParticleConfig::lifespanVariance)),
+    signedAmount("angle", own(&ParticleConfig::angle)),
+    amount("angleVariance", own(&ParticleConfig::angleVariance)),
+    signedAmount("speed", own(&ParticleConfig::speed)),
+    amount("speedVariance", own(&ParticleConfig::speedVariance)),
+    signedAmount("gravityx", ofPair(&ParticleConfig::gravity, 0)),
+    signedAmount("gravityy", ofPair(&ParticleConfig::gravity, 1)),
+    signedAmount("radialAcceleration", own(&ParticleConfig::radialAccel)),
+    amount("radialAccelVariance", own(&ParticleConfig::radialAccelVariance)),
+    signedAmount("tangentialAcceleration", own(&ParticleConfig::tangentialAccel)),
+    amount("tangentialAccelVariance", own(&ParticleConfig::tangentialAccelVariance)),
+    amount("sourcePositionVariancex", ofPair(&ParticleConfig::sourcePositionVariance, 0)),
+    amount("sourcePositionVariancey", ofPair(&ParticleConfig::sourcePositionVariance, 1)),
+    size("startParticleSize", own(&ParticleConfig::startSize)),
+    size("startParticleSizeVariance", own(&ParticleConfig::startSizeVariance)),
+    number("finishParticleSize", Range::MinusOneOrClamped, 0.f, kMaxSize, own(&ParticleConfig::finishSize)),
+    size("finishParticleSizeVariance", own(&ParticleConfig::finishSizeVariance)),
+    colour("startColorRed", ofColour(&ParticleConfig::startColor, 0)),
+    colour("startColorVarianceRed", ofColour(&ParticleConfig::startColorVariance, 0)),
+    colour("finishColorRed", ofColour(&ParticleConfig::finishColor, 0)),
+    colour("finishColorVarianceRed", ofColour(&ParticleConfig::finishColorVariance, 0)),
+    colour("startColorGreen", ofColour(&ParticleConfig::startColor, 1)),
+    colour("startColorVarianceGreen", ofColour(&ParticleConfig::startColorVariance, 1)),
+    colour("finishColorGreen", ofColour(&ParticleConfig::finishColor, 1)),
+    colour("finishColorVarianceGreen", ofColour(&ParticleConfig::finishColorVariance, 1)),
+    colour("startColorBlue", ofColour(&ParticleConfig::startColor, 2)),
+    colour("startColorVarianceBlue", ofColour(&ParticleConfig::startColorVariance, 2)),
+    colour("finishColorBlue", ofColour(&ParticleConfig::finishColor, 2)),
+    colour("finishColorVarianceBlue", ofColour(&ParticleConfig::finishColorVariance, 2)),
+    colour("startColorAlpha", ofColour(&ParticleConfig::startColor, 3)),
+    colour("startColorVarianceAlpha", ofColour(&ParticleConfig::startColorVariance, 3)),
+    colour("finishColorAlpha", ofColour(&ParticleConfig::finishColor, 3)),
+    colour("finishColorVarianceAlpha", ofColour(&ParticleConfig::finishColorVariance, 3)),
+    signedAmount("rotationStart", own(&ParticleConfig::rotationStart)),
+    amount("rotationStartVariance", own(&ParticleConfig::rotationStartVariance)),
+    signedAmount("rotationEnd", own(&ParticleConfig::rotationEnd)),
+    amount("rotationEndVariance", own(&ParticleConfig::rotationEndVariance)),
+    amount("maxRadius", own(&ParticleConfig::maxRadius)),
+    amount("maxRadiusVariance", own(&ParticleConfig::maxRadiusVariance)),
+    amount("minRadius", own(&ParticleConfig::minRadius)),
+    signedAmount("rotatePerSecond", own(&ParticleConfig::rotatePerSecond)),
+    amount("rotatePerSecondVariance", own(&ParticleConfig::rotatePerSecondVariance)),
+    whole("blendFuncSource", &ParticleConfig::blendSource),
+    whole("blendFuncDestination", &ParticleConfig::blendDestination),
     {"textureFileName", Kind::FileName},
     {"textureImageData", Kind::ImageData},
 };
 
-// The rule of a key: a search of the names sorted once, since a description
-// looks up fifty of them and a slow phone feels a scan of every name each time.
-const Key* findKey(std::string_view name) {
-    using Entry = std::pair<std::string_view, const Key*>;
-    static const std::vector<Entry> byName = [] {
-        std::vector<Entry> v;
-        for (const Key& k : kKeys) {
-            v.emplace_back(k.name, &k);
+// The keys by name, sorted as the program is built: a description looks up
+// fifty names (a scan of every name each time is felt on a slow phone), and
+// its first read sorts nothing (a browser compiles a sort's code on its
+// first run).
+constexpr auto kKeysByName = [] {
+    std::array<const Key*, std::size(kKeys)> sorted{};
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i] = &kKeys[i];
+    }
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        for (std::size_t j = i; j > 0 && std::string_view(sorted[j]->name) < std::string_view(sorted[j - 1]->name);
+             --j) {
+            std::swap(sorted[j], sorted[j - 1]);
         }
-        std::sort(v.begin(), v.end());
-        return v;
-    }();
-    const auto it = std::lower_bound(byName.begin(), byName.end(), name,
-                                     [](const Entry& e, std::string_view n) { return e.first < n; });
-    return it != byName.end() && it->first == name ? it->second : nullptr;
+    }
+    return sorted;
+}();
+
+const Key* findKey(std::string_view name) {
+    std::size_t lo = 0, hi = kKeysByName.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (std::string_view(kKeysByName[mid]->name) < name) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo < kKeysByName.size() && std::string_view(kKeysByName[lo]->name) == name ? kKeysByName[lo] : nullptr;
 }
 
 void readFileName(const Key& k, const char* text, ParticleConfig& c, Report& r) {

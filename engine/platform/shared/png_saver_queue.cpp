@@ -116,6 +116,12 @@ void QueuedPngSaver::queue(Image image, std::string path, Done done, unsigned ga
 }
 
 void QueuedPngSaver::saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) {
+    // Another photo button tapped meanwhile pops too: the pictures not read
+    // yet wait past its pop as well (read while it draws, each band waited
+    // for the GPU).
+    for (Unread& u : unread_) {
+        u.pumpsBefore = pumps_;
+    }
     unread_.push_back({std::move(target), std::move(path), std::move(done), pumps_});
     takenThisFrame_ = true;
 }

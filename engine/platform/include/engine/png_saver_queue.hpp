@@ -29,8 +29,8 @@ namespace eng {
 
 class QueuedPngSaver final : public PngSaver {
 public:
-    // Frames between drawing a target and reading it: half a second, past
-    // the button's pop (0.4 s), when the screen rests and the GPU has caught
+    // Frames between drawing a target (or the last one taken after it) and
+    // reading it: half a second, past the button's pop (0.4 s), when the screen rests and the GPU has caught
     // up (read while it still draws, each band waited for it).
     static constexpr unsigned long long kFramesBeforeRead = 30;
     // Rows of a target read in one frame (a photo in sixteen frames, after

@@ -554,7 +554,34 @@ TEST_F(PngSavers, TheFrameThatTakesAPhotoDoesNothingElseForPhotos) {
         EXPECT_EQ(std::find(takes.begin(), takes.end(), b.frame), takes.end())
             << "a band read in frame " << b.frame << ", which took a photo";
     }
-    EXPECT_EQ(g.bands[0].frame, firstBand + 1) << "the first band waits one frame";
+    // The later taps' buttons pop too: the first band waits past the last.
+    EXPECT_EQ(g.bands[0].frame, takes.back() + static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead));
+}
+
+// A second photo tapped while the first waits to be read (share after the
+// camera): its button pops too, so the first picture's reads wait past it,
+// whether they had begun or not.
+TEST_F(PngSavers, AnotherTapPutsOffTheReadsOfThePicturesWaiting) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    const int wait = static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead);
+    for (const int secondAt : {10, wait + 2}) {
+        SCOPED_TRACE("the second tap " + std::to_string(secondAt) + " frames after the first");
+        Gathering g;
+        g.saver.saveTarget(drawnBands(headless, 200), path, tell("photo"));
+        g.frames(secondAt);
+        const std::size_t bandsBefore = g.bands.size();
+        g.saver.saveTarget(drawnBands(headless, 100), path, tell("share"));
+        g.frames(wait);
+        EXPECT_EQ(g.bands.size(), bandsBefore) << "a band read while the second button popped";
+        g.frames(2 * wait);
+        ASSERT_FALSE(g.bands.empty());
+        EXPECT_EQ(g.bands[bandsBefore].firstRow, bandsBefore == 0 ? 0 : eng::QueuedPngSaver::kRowsPerFrame)
+            << "the reads did not go on where they were";
+        EXPECT_GE(g.bands[bandsBefore].frame, secondAt + wait);
+        EXPECT_EQ(g.handed.size(), 1u);
+        EXPECT_EQ(g.held[g.names[0]], rgbaOfBands(200)) << "the first picture is not the one handed over";
+    }
 }
 
 // Should the encoder lose the rows part way, the picture is read again here
