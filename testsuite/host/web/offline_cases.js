@@ -46,6 +46,11 @@ async function quiet(site, quietMs, timeoutMs) {
 // files from it. (The tab's icon is the browser's own load, not the page's.)
 const LOADED_BY_MARKUP = ["index.html", "host.css", "start.js", "host.js", "dressup.js", "picture-worker.js", "mixer-worklet.js",
   "icon-32.png"];
+// Chromium fetches the manifest's icon itself once the manifest is in, at a
+// moment of its own: after the copy has taken the icon, it asks again, and
+// this server's answers (no-cache, no validators) make that a whole second
+// download; a host that sends an ETag or a date answers it with a 304.
+const FETCHED_BY_THE_BROWSER = { chromium: ["icon-192.png"] };
 
 test("a first visit serves each file once, the offline copy included, and the copy is the site whole and plays offline", async (t) => {
   const site = await t.serve();
@@ -69,7 +74,8 @@ test("a first visit serves each file once, the offline copy included, and the co
     else strays.push(`${p} x${c.requests}`);
   }
   check(strays.length === 0, `asked for what the site does not have: ${strays.join(", ")}`);
-  const allowed = (f) => (t.engine === "webkit" && LOADED_BY_MARKUP.includes(f) ? 2 : 1);
+  const allowed = (f) => ((t.engine === "webkit" && LOADED_BY_MARKUP.includes(f)) ||
+    (FETCHED_BY_THE_BROWSER[t.engine] || []).includes(f) ? 2 : 1);
   const over = Object.keys(sent).filter((f) => sent[f] > allowed(f)).map((f) => `${f} x${sent[f]}`);
   check(over.length === 0, `served more than once on a first visit: ${over.join(", ")} (${JSON.stringify(site.counted)})`);
   const siteBytes = Object.values(size).reduce((n, b) => n + b, 0);
