@@ -14,7 +14,7 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { spawn } = require("child_process");
+const { spawn, execFileSync } = require("child_process");
 const { serve } = require("../../../tools/web/serve.js");
 const { decodePng } = require("./png.js");
 
@@ -587,7 +587,7 @@ async function launchFirefox(downloadDir) {
 // The processes a process started: [{pid, name}].
 function childrenOf(pid) {
   try {
-    return require("child_process").execFileSync("ps", ["--ppid", String(pid), "-o", "pid=,comm="]).toString()
+    return execFileSync("ps", ["--ppid", String(pid), "-o", "pid=,comm="]).toString()
       .trim().split("\n").map((l) => l.trim().split(/\s+/)).map(([p, name]) => ({ pid: Number(p), name }));
   } catch (e) {
     return []; // none (ps exits 1)
