@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -173,107 +174,161 @@ int base64Value(unsigned char ch) {
     return -1;
 }
 
-bool decodeBase64(std::string_view text, std::vector<unsigned char>& out) {
-    out.clear();
-    out.reserve(text.size() / 4 * 3 + 3);
-    std::uint32_t bits = 0;
-    int held = 0;
-    bool padding = false;
-    for (const char c : text) {
-        const auto ch = static_cast<unsigned char>(c);
-        if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
-            continue; // editors wrap long lines
+// Base64 text fed a slice at a time (a picture's text may be megabytes long).
+class Base64Decoder {
+public:
+    // False once the text is not base64.
+    bool feed(std::string_view text, std::vector<unsigned char>& out) {
+        for (const char c : text) {
+            const auto ch = static_cast<unsigned char>(c);
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+                continue; // editors wrap long lines
+            }
+            if (ch == '=') {
+                padding_ = true;
+                continue;
+            }
+            const int v = base64Value(ch);
+            if (v < 0 || padding_) {
+                return false;
+            }
+            bits_ = (bits_ << 6) | static_cast<std::uint32_t>(v);
+            held_ += 6;
+            if (held_ >= 8) {
+                held_ -= 8;
+                out.push_back(static_cast<unsigned char>((bits_ >> held_) & 0xffu));
+            }
         }
-        if (ch == '=') {
-            padding = true;
-            continue;
-        }
-        const int v = base64Value(ch);
-        if (v < 0 || padding) {
-            return false;
-        }
-        bits = (bits << 6) | static_cast<std::uint32_t>(v);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            out.push_back(static_cast<unsigned char>((bits >> held) & 0xffu));
-        }
+        return true;
     }
-    return held < 6; // a lone 6-bit group is not a byte
-}
+    // The whole text was fed: a lone 6-bit group is not a byte.
+    bool complete() const { return held_ < 6; }
+
+private:
+    std::uint32_t bits_ = 0;
+    int held_ = 0;
+    bool padding_ = false;
+};
 
 bool isPng(const std::vector<unsigned char>& data) {
     return data.size() >= sizeof kPngSignature && std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
-// Inflates gzip or zlib data; false with `why` when it is broken or would
-// grow past the limit (a small file must not expand into gigabytes).
-bool inflateBounded(const std::vector<unsigned char>& in, std::vector<unsigned char>& out, const char** why) {
-    z_stream s{};
-    if (inflateInit2(&s, 15 + 32) != Z_OK) { // +32: detect gzip or zlib headers
-        *why = "cannot start the decompressor";
-        return false;
-    }
-    s.next_in = const_cast<Bytef*>(in.data());
-    s.avail_in = static_cast<uInt>(in.size());
-    out.clear();
-    constexpr std::size_t kChunk = 64 * 1024;
-    bool ok = false;
-    for (;;) {
-        if (out.size() >= ParticleConfig::kMaxImageBytes) {
-            *why = "expands past the size limit";
-            break;
-        }
-        const std::size_t used = out.size();
-        const std::size_t grow = std::min(kChunk, ParticleConfig::kMaxImageBytes - used);
-        out.resize(used + grow);
-        s.next_out = out.data() + used;
-        s.avail_out = static_cast<uInt>(grow);
-        const int rc = inflate(&s, Z_NO_FLUSH);
-        out.resize(used + (grow - s.avail_out));
-        if (rc == Z_STREAM_END) {
-            ok = true;
-            break;
-        }
-        if (rc == Z_OK) {
-            continue;
-        }
-        if (rc == Z_BUF_ERROR && s.avail_out == 0) {
-            continue; // output full: grow and go on
-        }
-        *why = rc == Z_BUF_ERROR ? "is cut short" : "is not valid compressed data";
-        break;
-    }
-    inflateEnd(&s);
-    return ok;
-}
+// The embedded picture, decoded a slice a step: its base64 text, then the
+// inflate of its gzip or zlib stream, each step making at most a slice of
+// bytes (a slow phone's frame holds one; a browser also compiles the
+// inflate's parts on their first run, so its header and its blocks come in
+// steps of their own). A broken or oversized picture is one log line.
+class PictureReader {
+public:
+    static constexpr std::size_t kSlice = ParticleConfigReader::kPictureSliceBytes;
 
-void readImageData(const char* text, ParticleConfig& c, Report& r) {
-    const std::string_view s(text);
-    if (trimmed(text).empty()) {
-        return;
+    PictureReader(const char* text, ParticleConfig& config, Report& report)
+        : text_(text), config_(config), report_(report) {
+        if (trimmed(text).empty()) {
+            phase_ = Phase::Done; // no picture
+        }
     }
-    std::vector<unsigned char> packed;
-    if (!decodeBase64(s, packed)) {
-        r.problem("textureImageData", "is not base64; ignored");
-        return;
+    ~PictureReader() {
+        if (inflating_) {
+            inflateEnd(&z_);
+        }
     }
-    if (isPng(packed)) { // stored without compression
-        c.textureImageData = std::move(packed);
-        return;
+    PictureReader(const PictureReader&) = delete;
+    PictureReader& operator=(const PictureReader&) = delete;
+
+    bool done() const { return phase_ == Phase::Done; }
+
+    void step() {
+        switch (phase_) {
+            case Phase::Text:
+                return readText();
+            case Phase::Inflate:
+                return inflateSlice();
+            case Phase::Done:
+                return;
+        }
     }
-    std::vector<unsigned char> png;
-    const char* why = "";
-    if (!inflateBounded(packed, png, &why)) {
-        r.problem("textureImageData", "%s; ignored", why);
-        return;
+
+private:
+    enum class Phase { Text, Inflate, Done };
+
+    void refuse(const char* why) {
+        report_.problem("textureImageData", "%s; ignored", why);
+        phase_ = Phase::Done;
     }
-    if (!isPng(png)) {
-        r.problem("textureImageData", "is not a PNG picture; ignored");
-        return;
+
+    void readText() {
+        const std::size_t n = std::min(kSlice, text_.size() - read_);
+        if (read_ == 0) {
+            packed_.reserve(text_.size() / 4 * 3 + 3);
+        }
+        if (!base64_.feed(text_.substr(read_, n), packed_)) {
+            return refuse("is not base64");
+        }
+        read_ += n;
+        if (read_ < text_.size()) {
+            return;
+        }
+        if (!base64_.complete()) {
+            return refuse("is not base64");
+        }
+        if (isPng(packed_)) { // stored without compression
+            config_.textureImageData = std::move(packed_);
+            phase_ = Phase::Done;
+            return;
+        }
+        phase_ = Phase::Inflate;
     }
-    c.textureImageData = std::move(png);
-}
+
+    // A slice of the inflate, within the picture's bound: a small file must
+    // not expand into gigabytes.
+    void inflateSlice() {
+        if (!inflating_) {
+            if (inflateInit2(&z_, 15 + 32) != Z_OK) { // +32: detect gzip or zlib headers
+                return refuse("cannot start the decompressor");
+            }
+            inflating_ = true;
+            z_.next_in = packed_.data();
+            z_.avail_in = static_cast<uInt>(packed_.size());
+        }
+        if (png_.size() >= ParticleConfig::kMaxImageBytes) {
+            return refuse("expands past the size limit");
+        }
+        const std::size_t used = png_.size();
+        const std::size_t grow = std::min(kSlice, ParticleConfig::kMaxImageBytes - used);
+        png_.resize(used + grow);
+        z_.next_out = png_.data() + used;
+        z_.avail_out = static_cast<uInt>(grow);
+        // Z_BLOCK: back after the header and after each block.
+        const int rc = inflate(&z_, Z_BLOCK);
+        const bool full = z_.avail_out == 0;
+        png_.resize(used + (grow - z_.avail_out));
+        if (rc == Z_STREAM_END) {
+            if (!isPng(png_)) {
+                return refuse("is not a PNG picture");
+            }
+            config_.textureImageData = std::move(png_);
+            phase_ = Phase::Done;
+            return;
+        }
+        if (rc == Z_OK || (rc == Z_BUF_ERROR && full)) {
+            return; // more next step
+        }
+        refuse(rc == Z_BUF_ERROR ? "is cut short" : "is not valid compressed data");
+    }
+
+    std::string_view text_;
+    ParticleConfig& config_;
+    Report& report_;
+    Phase phase_ = Phase::Text;
+    std::size_t read_ = 0; // of the text
+    Base64Decoder base64_;
+    std::vector<unsigned char> packed_;
+    std::vector<unsigned char> png_;
+    z_stream z_{};
+    bool inflating_ = false;
+};
 
 // --- keys ----------------------------------------------------------------------------
 
@@ -482,10 +537,7 @@ void readValue(const Key& k, const pugi::xml_node& value, ParticleConfig& c, Rep
             }
             break;
         case Kind::ImageData:
-            if (const char* text = stringOf(value, k.name, r)) {
-                readImageData(text, c, r);
-            }
-            break;
+            break; // read in steps of its own (PictureReader)
     }
 }
 
@@ -561,6 +613,7 @@ struct ParticleConfigReader::State {
     // costly value, is decoded only for that one.
     const Key* imageKey = nullptr;
     pugi::xml_node imageValue;
+    std::optional<PictureReader> picture;
     bool failed = false;
     std::string error;
 
@@ -624,9 +677,17 @@ struct ParticleConfigReader::State {
         }
     }
 
+    // A slice of the embedded picture a step, until it is decoded or refused.
     void readPicture() {
-        next = Step::Checks;
-        readValue(*imageKey, imageValue, config, report);
+        if (!picture) {
+            const char* text = stringOf(imageValue, imageKey->name, report);
+            picture.emplace(text != nullptr ? text : "", config, report);
+        }
+        picture->step();
+        if (picture->done()) {
+            picture.reset();
+            next = Step::Checks;
+        }
     }
 
     void checkValues() {

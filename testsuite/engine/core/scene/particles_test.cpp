@@ -401,7 +401,7 @@ TEST(ParticleConfigParse, TextThatIsNotAPlistDictionaryIsRejected) {
 }
 
 // A read ahead parses a step a call: the XML, the values, the embedded
-// picture (only where there is one), the range checks. Each step does its
+// picture (only where there is one, in steps of its own), the range checks. Each step does its
 // own part (its log lines come then, none earlier), and the steps together
 // give what one parse gives, lines in the same order.
 TEST(ParticleConfigReader, EachStepDoesItsPartAndAllTogetherGiveTheWholeParse) {
@@ -414,7 +414,8 @@ TEST(ParticleConfigReader, EachStepDoesItsPartAndAllTogetherGiveTheWholeParse) {
         std::vector<int> linesAfter;
     } cases[] = {
         {"plain", plist(real("duration", "1") + real("speed", "10")), 3, {0, 0, 0}},
-        {"a picture", plist(real("duration", "1") + picture), 4, {0, 0, 0, 0}},
+        // Its text, the inflate's header, its block, its end.
+        {"a picture", plist(real("duration", "1") + picture), 7, {0, 0, 0, 0, 0, 0, 0}},
         {"a bad value, a bad picture, a range",
          plist(entry("speed", "<string>fast</string>") + entry("textureImageData", "<string>!!</string>") +
                real("startColorRed", "7") + real("duration", "1")),
@@ -460,7 +461,7 @@ TEST(ParticleConfigReader, EachStepDoesItsPartAndAllTogetherGiveTheWholeParse) {
     }
     // Finishing at any point takes the steps left.
     const std::string text = plist(real("duration", "1") + picture);
-    for (int taken = 0; taken <= 4; ++taken) {
+    for (int taken = 0; taken <= 7; ++taken) {
         SCOPED_TRACE(taken);
         eng::ParticleConfigReader reader(std::vector<std::uint8_t>(text.begin(), text.end()), "x.plist");
         for (int i = 0; i < taken; ++i) {
@@ -683,8 +684,8 @@ TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhol
     LogCapture log;
 
     // The file, the XML, the values, the checks; with a picture embedded, its
-    // decode is a step of its own.
-    for (const auto& [name, steps] : {std::pair{"steady.plist", 4}, std::pair{"embedded.plist", 5}}) {
+    // decode takes steps of its own (its text, the inflate's header, block, end).
+    for (const auto& [name, steps] : {std::pair{"steady.plist", 4}, std::pair{"embedded.plist", 8}}) {
         SCOPED_TRACE(name);
         for (int i = 0; i < steps; ++i) {
             EXPECT_FALSE(library.isRead(files, name)) << "read whole in " << i << " steps";
