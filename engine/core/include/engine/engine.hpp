@@ -25,7 +25,8 @@
 //      nor in the frame a fade ends: a few nodes of the scenes that left the
 //      screen are destroyed, or, once none is left and no fade runs, a few
 //      pictures decoded in the background become textures and one of the
-//      running scene's tap sounds or sparkle descriptions is made ready;
+//      running scene's tap sounds or sparkle descriptions (listed again
+//      after each touch, as the scene's layers list them then) is made ready;
 //      photos whose PNG was made elsewhere are written and their callers told
 //   6. drawing: a sparkle read ahead, once, under everything in one pixel (the
 //      renderer readies its first drawing on the screen here, not in a tap);
