@@ -102,22 +102,30 @@ struct ParticleLibrary::Known {
 ParticleLibrary::ParticleLibrary() = default;
 ParticleLibrary::~ParticleLibrary() = default;
 
-// A description read a step at a time: its file's bytes first, then the
-// parse's steps.
+// A description read a step at a time: its file's bytes, the parse's start,
+// the parse's steps, then what it gives is settled (a browser compiles each
+// part's code on its first run: any two of them were much of a slow phone's
+// frame).
 struct ParticleLibrary::Reading {
     FileVersion version;
-    std::optional<ParticleConfigReader> parse; // none: unreadable, logged
+    std::optional<std::vector<std::uint8_t>> bytes; // read, the parse not started
+    std::optional<ParticleConfigReader> parse;      // none, nor bytes: unreadable, logged
     bool mentionsPicture = false;
+
+    void startParse(const std::string& plistFile) {
+        if (bytes) {
+            mentionsPicture = ::eng::mentionsPicture(*bytes);
+            parse.emplace(std::move(*bytes), plistFile);
+            bytes.reset();
+        }
+    }
 };
 
 ParticleLibrary::Reading ParticleLibrary::readFile(const Files& files, const std::string& plistFile,
                                                    const std::string& path) {
     Reading read;
     read.version = versionOf(path);
-    if (auto bytes = readDescriptionFile(files, plistFile)) {
-        read.mentionsPicture = mentionsPicture(*bytes);
-        read.parse.emplace(std::move(*bytes), plistFile);
-    }
+    read.bytes = readDescriptionFile(files, plistFile);
     return read;
 }
 
@@ -134,6 +142,7 @@ ParticleLibrary::Known* ParticleLibrary::current(const std::string& key, const s
 ParticleLibrary::Known& ParticleLibrary::settle(const Files& files, const std::string& plistFile,
                                                 const std::string& key, Reading&& read) {
     reading_.erase(key);
+    read.startParse(plistFile);
     Known k;
     k.version = read.version;
     if (read.parse) {
@@ -171,11 +180,15 @@ bool ParticleLibrary::prepare(const Files& files, const std::string& plistFile) 
     const std::string path = files.resourcePath(plistFile);
     const std::string& key = path.empty() ? plistFile : path;
     if (auto it = reading_.find(key); it != reading_.end()) {
-        // A step of the parse; the last one settles it in the same call.
-        if (std::optional<ParticleConfigReader>& parse = it->second.parse; parse && parse->step() && !parse->done()) {
+        Reading& reading = it->second;
+        if (reading.bytes) {
+            reading.startParse(plistFile);
             return true;
         }
-        Reading read = std::move(it->second);
+        if (reading.parse && reading.parse->step()) {
+            return true;
+        }
+        Reading read = std::move(reading);
         settle(files, plistFile, key, std::move(read));
         return true;
     }

@@ -110,8 +110,9 @@ public:
     // unusable, which has been logged). firstRead: the file was read now.
     Known& find(const Files& files, const std::string& plistFile, bool& firstRead);
     // Reads a description not read yet, ahead of the tap that starts it, a
-    // step a call (a slow phone's frame holds one): the file, then each step
-    // of its parse (ParticleConfigReader). True when a step was taken now.
+    // step a call (a slow phone's frame holds one): the file, the parse's
+    // start, each step of its parse (ParticleConfigReader), then what it gave
+    // is kept. True when a step was taken now.
     bool prepare(const Files& files, const std::string& plistFile);
     // Read whole, usable or not (and not changed since, if unusable).
     bool isRead(const Files& files, const std::string& plistFile);

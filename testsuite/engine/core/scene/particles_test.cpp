@@ -683,9 +683,10 @@ TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhol
     eng::ParticleLibrary library;
     LogCapture log;
 
-    // The file, the XML, the values, the checks; with a picture embedded, its
-    // decode takes steps of its own (its text, the inflate's header, block, end).
-    for (const auto& [name, steps] : {std::pair{"steady.plist", 4}, std::pair{"embedded.plist", 8}}) {
+    // The file, the parse's start, the XML, the values, the checks, the
+    // result kept; with a picture embedded, its decode takes steps of its own
+    // (its text, the inflate's header, block, end).
+    for (const auto& [name, steps] : {std::pair{"steady.plist", 6}, std::pair{"embedded.plist", 10}}) {
         SCOPED_TRACE(name);
         for (int i = 0; i < steps; ++i) {
             EXPECT_FALSE(library.isRead(files, name)) << "read whole in " << i << " steps";
@@ -704,6 +705,7 @@ TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhol
     // The file changes between the steps and a tap wants it: the tap reads
     // what is there now, and the read ahead has nothing left to do.
     EXPECT_TRUE(library.prepare(files, "tapped.plist"));
+    EXPECT_TRUE(library.prepare(files, "tapped.plist")) << "the parse's start";
     EXPECT_TRUE(library.prepare(files, "tapped.plist")) << "its XML";
     testkit::writeBytes(dir.path() + "/tapped.plist", plist(entry("maxParticles", "<string>many</string>")));
     EXPECT_FALSE(library.isRead(files, "tapped.plist"));
@@ -716,8 +718,10 @@ TEST(ParticleLibrary, AReadAheadTakesAStepACallAndATapBetweenTheStepsReadsItWhol
 
     // Broken read ahead: one line, and read again only once mended.
     testkit::writeBytes(dir.path() + "/broken.plist", "<plist><dict>");
-    EXPECT_TRUE(library.prepare(files, "broken.plist"));
-    EXPECT_TRUE(library.prepare(files, "broken.plist"));
+    for (int i = 0; i < 4; ++i) { // the file, the parse's start, the XML, the line
+        EXPECT_FALSE(library.isRead(files, "broken.plist"));
+        EXPECT_TRUE(library.prepare(files, "broken.plist"));
+    }
     EXPECT_TRUE(library.isRead(files, "broken.plist"));
     EXPECT_FALSE(library.prepare(files, "broken.plist"));
     library.find(files, "broken.plist", firstRead);
