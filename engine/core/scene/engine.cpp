@@ -56,12 +56,15 @@ void FadeTransition::drawScenes(Renderer& renderer) {
         shown = in_.get();
         alpha = half > 0.f ? 1.f - (elapsed_ - half) / half : 0.f;
     }
-    if (shown != nullptr) {
+    const auto black = static_cast<std::uint8_t>(std::clamp(alpha, 0.f, 1.f) * 255.f + 0.5f);
+    // Not under a black that covers it whole: the frames that wait for the
+    // new scene's build each hold a step of it, and the slow phone's frame
+    // has no room for a scene drawn for nothing beside it.
+    if (shown != nullptr && black < 255) {
         shown->visit(renderer, Transform{}, 255);
     }
-    alpha = std::clamp(alpha, 0.f, 1.f);
-    if (alpha > 0.f) {
-        renderer.fillTarget(Color4B{0, 0, 0, static_cast<std::uint8_t>(alpha * 255.f + 0.5f)});
+    if (black > 0) {
+        renderer.fillTarget(Color4B{0, 0, 0, black});
     }
 }
 

@@ -222,6 +222,28 @@ TEST_F(SceneBuildTest, PicturesDecodedElsewhereAreWaitedForInTheFramesWhileTheFa
     EXPECT_TRUE(centreGreen());
 }
 
+// Under the black of the fade's middle the old scene is covered whole: it is
+// not drawn there, where the build's steps take their frames.
+TEST_F(SceneBuildTest, WhileTheFadeHoldsAtBlackTheOldSceneIsNotDrawn) {
+    auto later = std::make_unique<testkit::LaterDecoder>(h->pictureBudget(), 40);
+    h->setPictureDecoder(std::move(later));
+    h->replaceScene(eng::FadeTransition::create(0.5f, sceneInSteps()));
+    h.frames(3);
+    ASSERT_NE(fade(), nullptr);
+    EXPECT_GT(centreRed(), 0);
+    EXPECT_EQ(h->renderer().drawCalls(), 2) << "the old scene fading: its sprite, the black over it";
+    h.frames(25); // past half-way, the new scene's pictures not here yet
+    ASSERT_NE(fade(), nullptr);
+    ASSERT_FALSE(fade()->inWhole());
+    EXPECT_EQ(h->renderer().drawCalls(), 1) << "only the black";
+    const eng::Color4B c = h.pixel(384, 512);
+    EXPECT_EQ(c.r + c.g + c.b, 0);
+    EXPECT_EQ(c.a, 255);
+    h.seconds(2);
+    EXPECT_FALSE(h->isInTransition());
+    EXPECT_TRUE(centreGreen());
+}
+
 TEST_F(SceneBuildTest, ADecoderThatNeverAnswersHoldsTheChangeForAboutTwoSecondsAndOneLine) {
     h->setPictureDecoder(std::make_unique<testkit::LaterDecoder>(h->pictureBudget(), 1 << 30));
     PartsLayer* layer = nullptr;
