@@ -103,9 +103,8 @@ ParticleLibrary::ParticleLibrary() = default;
 ParticleLibrary::~ParticleLibrary() = default;
 
 // A description read a step at a time: its file's bytes, the parse's start,
-// the parse's steps, then what it gives is settled (a browser compiles each
-// part's code on its first run: any two of them were much of a slow phone's
-// frame).
+// the parse's steps, then what it gives is kept (a browser compiles each
+// part's code on its first run, in the frame that runs it).
 struct ParticleLibrary::Reading {
     FileVersion version;
     std::optional<std::vector<std::uint8_t>> bytes; // read, the parse not started

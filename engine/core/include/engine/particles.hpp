@@ -69,8 +69,9 @@ struct ParticleConfig {
 // A description parsed a step at a time, for a read ahead of a tap (a slow
 // phone's frame holds one step; a browser also compiles each step's code on
 // its first run): the XML, its values, the embedded picture if there is one
-// (its text, then its inflate, a bounded slice a step), then the range checks. ParticleConfig::parse is this, all steps at once:
-// the same result and the same log lines in the same order.
+// (its text, then its inflate, a bounded slice a step), then the range
+// checks. ParticleConfig::parse is this, all steps at once: the same result
+// and the same log lines in the same order.
 class ParticleConfigReader {
 public:
     // The most an embedded picture's step makes: base64 text read, or bytes

@@ -106,8 +106,8 @@ TEST(ParticleConfigReader, AnEmbeddedPictureOfAnyFormReadInStepsGivesWhatOnePars
         std::size_t minSlices; // of text or inflate: the steps are bounded
     } cases[] = {
         {"gzip", robust::base64(gzipOf(small)), small.size(), nullptr, 0},
-        {"zlib, lines wrapped", "\n  " + robust::base64(robust::zlibOf(small)).insert(60, "\n  ") + "\n",
-         small.size(), nullptr, 0},
+        {"zlib, lines wrapped", "\n  " + robust::base64(robust::zlibOf(small)).insert(60, "\n  ") + "\n", small.size(),
+         nullptr, 0},
         {"stored as is", robust::base64(small), small.size(), nullptr, 0},
         {"large, gzip", robust::base64(gzLarge), large.size(), nullptr, large.size() / kSlice},
         {"large, stored as is", robust::base64(large), large.size(), nullptr, robust::base64(large).size() / kSlice},
