@@ -253,6 +253,45 @@ std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const st
     return temp;
 }
 
+bool rehearseSaveStep(int step, const std::string& path, std::string& scratch) {
+    switch (step) {
+    case 0: {
+        struct stat st {};
+        (void)lstat(path.c_str(), &st);
+        removeStaleTemporaries(path);
+        return true;
+    }
+    case 1: {
+        // Named as a save's temporary file, so one left by a crash is
+        // cleared as theirs are.
+        const std::string name = path + kTempMark + unguessableSuffix();
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        scratch = name;
+        const int err = writeAll(fd, std::vector<std::uint8_t>(64, 0));
+        return close(fd) == 0 && err == 0;
+    }
+    case 2: {
+        const std::string moved = path + kTempMark + unguessableSuffix();
+        if (scratch.empty() || std::rename(scratch.c_str(), moved.c_str()) != 0) {
+            return false;
+        }
+        scratch = moved;
+        return true;
+    }
+    case 3:
+        if (!scratch.empty()) {
+            unlink(scratch.c_str());
+            scratch.clear();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool moveIntoPlace(const std::string& temporary, const std::string& path, std::string* error) {
     // rename() replaces a link put there meanwhile, never what it points at.
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -284,7 +323,7 @@ public:
             done(saved);
         }
     }
-    void pump() override {}
+    bool pump() override { return false; }
     std::size_t pending() const override { return 0; }
 };
 

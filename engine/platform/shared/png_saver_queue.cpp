@@ -45,6 +45,9 @@ QueuedPngSaver::~QueuedPngSaver() {
     if (placing_) {
         std::remove(temporary_.c_str()); // not left behind for a later save to clear
     }
+    if (!scratch_.empty()) {
+        std::remove(scratch_.c_str());
+    }
 }
 
 std::size_t QueuedPngSaver::pending() const {
@@ -269,13 +272,13 @@ void QueuedPngSaver::tell(std::vector<Told>& told) {
     told.clear();
 }
 
-void QueuedPngSaver::pump() {
+bool QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
     if (takenThisFrame_) {
         // The frame that drew a photo has spent its time on it: the steps
         // of earlier photos wait for the next one.
         takenThisFrame_ = false;
-        return;
+        return false;
     }
     // One step of the photos' work a frame, each a frame's share on a slow
     // phone: the PNG checked and its folder cleared of stale temporary
@@ -285,7 +288,7 @@ void QueuedPngSaver::pump() {
     // waiting one handed over.
     if (!toTell_.empty()) {
         tell(toTell_);
-        return;
+        return true;
     }
     if (nextDue_) {
         nextDue_ = false;
@@ -293,7 +296,7 @@ void QueuedPngSaver::pump() {
         std::vector<Told> told;
         startNext(told);
         tell(told);
-        return;
+        return true;
     }
     if (placing_) {
         const bool saved = moveIntoPlace(temporary_, placing_->path);
@@ -302,7 +305,7 @@ void QueuedPngSaver::pump() {
         placing_.reset();
         temporary_.clear();
         nextDue_ = true;
-        return;
+        return true;
     }
     if (writing_) {
         Job job = std::move(*writing_);
@@ -318,7 +321,7 @@ void QueuedPngSaver::pump() {
             spent_.push_back(std::move(job.image.rgb));
             nextDue_ = true;
         }
-        return;
+        return true;
     }
     if (arrived_ != Arrived::Nothing) {
         Job job = std::move(*inFlight_);
@@ -341,21 +344,37 @@ void QueuedPngSaver::pump() {
         png_.clear();
         arrived_ = Arrived::Nothing;
         why_.clear();
-        return;
+        return true;
     }
     // The first target taken, once drawn long enough ago: a band a frame.
     // Half-way there, the encoder is readied, in a frame of its own.
-    if (!unread_.empty()) {
-        Unread& u = unread_.front();
-        if (!u.prepared && u.pumpsBefore + kFramesBeforeRead / 2 <= now) {
-            u.prepared = true;
-            if (prepare_ && !encoderGone_) {
-                prepare_();
-            }
-        } else if (u.pumpsBefore + kFramesBeforeRead <= now && readSome(u)) {
+    if (unread_.empty()) {
+        return false;
+    }
+    Unread& u = unread_.front();
+    if (rehearsed_ < kRehearsalSteps && u.pumpsBefore + kFramesBeforeRehearsal <= now) {
+        // Once a run, in the frames the picture waits anyway.
+        rehearsed_ = rehearseSaveStep(rehearsed_, u.path, scratch_) ? rehearsed_ + 1 : kRehearsalSteps;
+        if (rehearsed_ == kRehearsalSteps && !scratch_.empty()) {
+            std::remove(scratch_.c_str()); // a step failed half-way
+            scratch_.clear();
+        }
+        return true;
+    }
+    if (!u.prepared && u.pumpsBefore + kFramesBeforeRead / 2 <= now) {
+        u.prepared = true;
+        if (prepare_ && !encoderGone_) {
+            prepare_();
+        }
+        return true;
+    }
+    if (u.pumpsBefore + kFramesBeforeRead <= now) {
+        if (readSome(u)) {
             unread_.erase(unread_.begin());
         }
+        return true;
     }
+    return false;
 }
 
 } // namespace eng

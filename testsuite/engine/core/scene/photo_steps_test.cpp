@@ -10,26 +10,32 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
 
-// Counts the frames that offered it a step.
+// Counts the frames that offered it a step; says it did one while `busy`.
 struct CountingSaver : eng::PngSaver {
-    explicit CountingSaver(int& pumps) : pumps_(pumps) {}
+    CountingSaver(int& pumps, bool& busy) : pumps_(pumps), busy_(busy) {}
     void save(eng::Image, std::string, Done done) override {
         if (done) {
             done(false);
         }
     }
-    void pump() override { ++pumps_; }
+    bool pump() override {
+        ++pumps_;
+        return busy_;
+    }
     std::size_t pending() const override { return 0; }
 
 private:
     int& pumps_;
+    bool& busy_;
 };
 
 class PhotoStepsTest : public ::testing::Test {
@@ -37,10 +43,12 @@ protected:
     testkit::TestPictures pictures;
     testkit::HeadlessEngine h{768, 1024, true, pictures.dir()};
     int pumps = 0;
+    bool photoBusy = false;
 
     void SetUp() override {
         testkit::writeSolidPng(pictures.dir(), "white.png", 768, 1024, {255, 255, 255, 255});
-        h->setPngSaver(std::make_unique<CountingSaver>(pumps));
+        testkit::writeSolidPng(pictures.dir(), "red.png", 64, 64, {255, 0, 0, 255});
+        h->setPngSaver(std::make_unique<CountingSaver>(pumps, photoBusy));
     }
 
     std::unique_ptr<eng::Scene> scene(int sprites) {
@@ -95,6 +103,28 @@ TEST_F(PhotoStepsTest, NoneDuringAFadeNorWhileTheOldSceneIsTakenApart) {
     }
     ASSERT_FALSE(h->isTearingDown());
     EXPECT_EQ(pumpsIn(5), 5) << "once the change is over";
+}
+
+// A frame in which the photo did a step leaves the pictures asked for ahead
+// (and the rest of the background work) to a frame without one: after home,
+// the title's pictures arrive while the photo is still being read.
+TEST_F(PhotoStepsTest, AFrameWithAPhotoStepMakesNoPictureAhead) {
+    h->runWithScene(scene(1));
+    h.frames(2);
+    photoBusy = true;
+    h->textures().prefetch({"red.png"});
+    for (int i = 0; i < 60; ++i) {
+        h.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the decoder's time to finish it
+    }
+    EXPECT_EQ(pumps, 62);
+    EXPECT_EQ(h->textures().prefetchPending(), 1u) << "a picture made beside the photo's steps";
+    photoBusy = false;
+    for (int i = 0; i < 500 && h->textures().prefetchPending() > 0; ++i) {
+        h.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(h->textures().prefetchPending(), 0u) << "once the photo rests";
 }
 
 } // namespace

@@ -535,6 +535,71 @@ TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
     EXPECT_TRUE(logs.empty());
 }
 
+// While the first photo waits to be read, its file steps are rehearsed on a
+// scratch file (a browser runs its file system's code slowly the first
+// time), each in a frame of its own, before the encoder is readied; the
+// folder is left as it was, with nothing logged, and later photos rehearse
+// no more. A target it cannot write is said once, by the save itself.
+TEST_F(PngSavers, TheFirstPhotoRehearsesItsFileStepsWhileItWaits) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    const std::string folder = dir.path() + "/a-folder";
+    fs::create_directory(folder); // where the photo cannot go
+    auto scratchFiles = [&] {
+        int n = 0;
+        for (const auto& f : fs::directory_iterator(dir.path())) {
+            n += f.path().filename().string().find(".tmp-") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    Elsewhere e;
+    constexpr int kHalfWait = static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead / 2);
+    for (const std::string& target : {folder, path}) {
+        SCOPED_TRACE(target);
+        e.saver.saveTarget(drawnBands(headless, 200), target, tell("photo"));
+        const int readied = e.readied;
+        std::vector<int> steps, withScratch;
+        for (int frame = 0; frame < kHalfWait; ++frame) {
+            if (e.saver.pump()) {
+                steps.push_back(frame);
+            }
+            if (scratchFiles() > 0) {
+                withScratch.push_back(frame);
+            }
+        }
+        EXPECT_EQ(e.readied, readied) << "readied before the rehearsal was over";
+        EXPECT_TRUE(logs.empty()) << logs.front();
+        if (target == folder) {
+            // The drawing's frame, one more, then looked at, written, renamed, removed.
+            EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 5}));
+            EXPECT_EQ(withScratch, (std::vector<int>{3, 4}));
+        } else {
+            EXPECT_TRUE(steps.empty()) << "rehearsed again, frame " << steps.front();
+            EXPECT_TRUE(withScratch.empty());
+        }
+        e.frames(kHalfWait + 8); // readied, read, handed over
+        ASSERT_FALSE(e.handed.empty());
+        e.answer();
+        e.frames(5);
+        if (target == folder) {
+            EXPECT_EQ(told, std::vector<std::string>{"photo failed"});
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_NE(logs[0].find("it is a folder"), std::string::npos) << logs[0];
+            logs.clear();
+        } else {
+            EXPECT_EQ(told.back(), "photo saved");
+            EXPECT_TRUE(logs.empty()) << logs.front();
+        }
+        EXPECT_EQ(scratchFiles(), 0);
+    }
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.path())) {
+        left.push_back(f.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Image_Save.png", "a-folder"}));
+}
+
 // The frame that draws a photo spends its time on that: no band of an
 // earlier photo is read in it, nor any other step.
 TEST_F(PngSavers, TheFrameThatTakesAPhotoDoesNothingElseForPhotos) {
