@@ -258,10 +258,12 @@ bool rehearseSaveStep(int step, const std::string& path, std::string& scratch) {
     case 0: {
         struct stat st {};
         (void)lstat(path.c_str(), &st);
-        removeStaleTemporaries(path);
         return true;
     }
-    case 1: {
+    case 1:
+        removeStaleTemporaries(path);
+        return true;
+    case 2: {
         // Named as a save's temporary file, so one left by a crash is
         // cleared as theirs are.
         const std::string name = path + kTempMark + unguessableSuffix();
@@ -270,22 +272,27 @@ bool rehearseSaveStep(int step, const std::string& path, std::string& scratch) {
             return false;
         }
         scratch = name;
+        return close(fd) == 0;
+    }
+    case 3: {
+        const int fd = open(scratch.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
         const int err = writeAll(fd, std::vector<std::uint8_t>(64, 0));
         return close(fd) == 0 && err == 0;
     }
-    case 2: {
+    case 4: {
         const std::string moved = path + kTempMark + unguessableSuffix();
-        if (scratch.empty() || std::rename(scratch.c_str(), moved.c_str()) != 0) {
+        if (std::rename(scratch.c_str(), moved.c_str()) != 0) {
             return false;
         }
         scratch = moved;
         return true;
     }
-    case 3:
-        if (!scratch.empty()) {
-            unlink(scratch.c_str());
-            scratch.clear();
-        }
+    case 5:
+        unlink(scratch.c_str());
+        scratch.clear();
         return true;
     default:
         return false;

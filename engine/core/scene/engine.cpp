@@ -285,7 +285,10 @@ void Engine::frame(float dt, FrameOptions options) {
     }
     presentPending(); // 2
     update(dt);       // 3 to 5
-    if (!options.draw) {
+    // A photo's next band is read once the GPU has drawn what it was given:
+    // on a moving screen this frame leaves it alone.
+    const bool quiet = pngSaver_->takeQuietFrame();
+    if (!options.draw || quiet) {
         return;
     }
     if (options.onlyWhenMoving && !wantsDrawing()) {

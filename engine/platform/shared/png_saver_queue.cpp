@@ -3,6 +3,7 @@
 #include "engine/log.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -369,12 +370,32 @@ bool QueuedPngSaver::pump() {
         return true;
     }
     if (u.pumpsBefore + kFramesBeforeRead <= now) {
+        if (quietDue_) {
+            // The GPU left to finish its last frame, with nothing new.
+            quietDue_ = false;
+            quiet_ = true;
+            return true;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const int before = u.rowsRead;
+        // The frame that makes room draws nothing new either: the first
+        // band finds the GPU done.
+        quiet_ = u.target && u.image.width == 0;
         if (readSome(u)) {
             unread_.erase(unread_.begin());
+        } else if (u.rowsRead > before) {
+            quietDue_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+                        kSlowBandSeconds;
         }
         return true;
     }
     return false;
+}
+
+bool QueuedPngSaver::takeQuietFrame() {
+    const bool quiet = quiet_;
+    quiet_ = false;
+    return quiet;
 }
 
 } // namespace eng

@@ -162,6 +162,7 @@ public:
         queue_.saveTarget(std::move(target), std::move(path), std::move(done));
     }
     bool pump() override { return queue_.pump(); }
+    bool takeQuietFrame() override { return queue_.takeQuietFrame(); }
     std::size_t pending() const override { return queue_.pending(); }
 
 private:

@@ -57,9 +57,10 @@ bool readyToSave(const std::string& path, std::string* error = nullptr);
 std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const std::string& path,
                                 std::string* error = nullptr);
 // The file steps of a save rehearsed beside `path`, step `step` of them
-// (0: the target looked at and stale temporary files cleared, as readyToSave
-// does; 1: a scratch file written; 2: renamed; 3: removed), each in a call of
-// its own: a browser runs its file system's code slowly the first time, and
+// (0: the target looked at; 1: stale temporary files cleared, as readyToSave
+// does; 2: a scratch file made; 3: written; 4: renamed; 5: removed), each in
+// a call of its own: a browser runs its file system's code slowly the first
+// time (a missing file's error most of all), and
 // a slow phone's first photo spent a frame's worth on each of its file
 // steps. Silent about a target it cannot write (the save itself says why).
 // `scratch` names the scratch file between the calls (empty once removed).
@@ -135,6 +136,11 @@ public:
     virtual bool pump() = 0;
     // Saves asked for whose `done` has not run yet.
     virtual std::size_t pending() const = 0;
+    // Asked once a frame, after pump(): whether this frame should draw
+    // nothing new (the screen keeps the last one), so the GPU has finished
+    // its work by the next band of a photo read; the screen is left alone
+    // in the next frame.
+    virtual bool takeQuietFrame() { return false; }
 };
 
 // Saves with savePng in the call itself.

@@ -34,8 +34,12 @@ public:
     // Steps of the file steps' rehearsal (see rehearseSaveStep), from the
     // second frame after the first photo was drawn, all before the
     // encoder is readied.
-    static constexpr int kRehearsalSteps = 4;
+    static constexpr int kRehearsalSteps = 6;
     static constexpr unsigned long long kFramesBeforeRehearsal = 2;
+    // A band whose read took longer than this waited for the GPU to draw
+    // the frame before it (a moving screen, a software GPU): the next band
+    // waits a frame that draws nothing new.
+    static constexpr double kSlowBandSeconds = 0.005;
     // Frames between drawing a target (or the last one taken after it) and
     // reading it: half a second, past the button's pop (0.4 s), when the screen rests and the GPU has caught
     // up (read while it still draws, each band waited for it).
@@ -78,6 +82,7 @@ public:
     void save(Image image, std::string path, Done done) override;
     void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) override;
     bool pump() override;
+    bool takeQuietFrame() override;
     std::size_t pending() const override;
 
     // Job `ticket`'s PNG; empty, with why, when the encoder failed on it.
@@ -165,6 +170,8 @@ private:
     // waits to be read; the scratch file they use between frames.
     int rehearsed_ = 0;
     std::string scratch_;
+    bool quietDue_ = false;                        // the last band waited for the GPU
+    bool quiet_ = false;                           // this frame draws nothing new
     bool nextDue_ = false;                         // the waiting picture is handed over next
     bool takenThisFrame_ = false;                  // a target was drawn since the last pump
 };

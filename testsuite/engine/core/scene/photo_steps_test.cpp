@@ -1,6 +1,7 @@
 // A photo's later steps (its pixels read a band at a time, its file written,
 // the host told) are each a slow phone's frame of work: the engine gives
 // them only frames with nothing else of weight in them.
+#include "engine/action.hpp"
 #include "engine/capture.hpp"
 #include "engine/engine.hpp"
 #include "engine/input.hpp"
@@ -31,6 +32,8 @@ struct CountingSaver : eng::PngSaver {
         ++pumps_;
         return busy_;
     }
+    bool takeQuietFrame() override { return std::exchange(quiet, false); }
+    bool quiet = false;
     std::size_t pending() const override { return 0; }
 
 private:
@@ -48,8 +51,11 @@ protected:
     void SetUp() override {
         testkit::writeSolidPng(pictures.dir(), "white.png", 768, 1024, {255, 255, 255, 255});
         testkit::writeSolidPng(pictures.dir(), "red.png", 64, 64, {255, 0, 0, 255});
-        h->setPngSaver(std::make_unique<CountingSaver>(pumps, photoBusy));
+        auto saver = std::make_unique<CountingSaver>(pumps, photoBusy);
+        saver_ = saver.get();
+        h->setPngSaver(std::move(saver));
     }
+    CountingSaver* saver_ = nullptr;
 
     std::unique_ptr<eng::Scene> scene(int sprites) {
         auto s = eng::Scene::create();
@@ -125,6 +131,24 @@ TEST_F(PhotoStepsTest, AFrameWithAPhotoStepMakesNoPictureAhead) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(h->textures().prefetchPending(), 0u) << "once the photo rests";
+}
+
+// A frame the photo asks to be quiet (its next band waits for the GPU to
+// finish the frame before) draws nothing, though the scene moves; the next
+// one draws again.
+TEST_F(PhotoStepsTest, AQuietFrameDrawsNothing) {
+    auto s = scene(1);
+    s->sortedChildren().front()->runAction(eng::MoveTo::create(10.f, {100.f, 0.f}));
+    h->runWithScene(std::move(s));
+    h.frames(2);
+    const unsigned long long drawn = h->drawnFrameCount();
+    h.frames(1);
+    ASSERT_EQ(h->drawnFrameCount(), drawn + 1) << "a moving scene draws every frame";
+    saver_->quiet = true;
+    h.frames(1);
+    EXPECT_EQ(h->drawnFrameCount(), drawn + 1) << "drawn in the quiet frame";
+    h.frames(1);
+    EXPECT_EQ(h->drawnFrameCount(), drawn + 2) << "the frame after it";
 }
 
 } // namespace
