@@ -197,7 +197,7 @@ void Engine::runWithScene(std::unique_ptr<Scene> scene) {
     pending_.reset();
     retiring_.clear();
     running_ = std::move(scene);
-    tapNeedsListed_ = false;
+    forgetTapWork();
     if (running_) {
         adopt(*running_);
         finishBuild(*running_);
@@ -244,7 +244,7 @@ void Engine::applyPendingScene() {
         running_.reset();
     }
     running_ = std::move(pending_);
-    tapNeedsListed_ = false;
+    forgetTapWork();
 }
 
 void Engine::retire(std::unique_ptr<Scene> scene) {
@@ -360,7 +360,7 @@ void Engine::update(float dt) {
             std::unique_ptr<Scene> in = std::move(fade->in_);
             retire(std::move(fade->out_));
             running_ = std::move(in);
-            tapNeedsListed_ = false;
+            forgetTapWork();
             busy = true;
         }
     } else if (running_) {
@@ -371,6 +371,7 @@ void Engine::update(float dt) {
         if (aheadAskDue_) {
             aheadAskDue_ = false;
             askAheadOfTap(); // what the touch showed decides what the next one would
+            tapNeedsListed_ = false; // its sounds, sparkles and photo too
         }
         // One kind of background work a frame, none beside a build step
         // nor in the new scene's first frame on its own: the teardown of the
@@ -396,15 +397,24 @@ void Engine::update(float dt) {
     }
 }
 
+void Engine::forgetTapWork() {
+    tapNeedsListed_ = false;
+    effectsToDraw_.clear();
+    warmUpMade_.reset();
+    photoAside_.reset();
+    photoAsideStep_ = AsideStep::Make;
+}
+
 void Engine::prepareAheadOfTap() {
+    // Listed again after every touch, in the order the layers give now (the
+    // finished studio's next taps are its camera and share, not the
+    // categories'); what is made ready stays so, and a sparkle read and not
+    // yet drawn, or the photo's drawing half done, goes on.
     if (!tapNeedsListed_) {
         tapNeedsListed_ = true;
         tapNeeds_.clear();
-        effectsToDraw_.clear();
-        warmUpMade_.reset();
+        const bool photoWasDue = photoDrawingDue_;
         photoDrawingDue_ = false;
-        photoAside_.reset();
-        photoAsideStep_ = AsideStep::Make;
         if (running_) {
             for (Node* child : running_->sortedChildren()) {
                 if (const auto* layer = dynamic_cast<const Layer*>(child)) {
@@ -418,6 +428,10 @@ void Engine::prepareAheadOfTap() {
                     photoDrawingDue_ = photoDrawingDue_ || needs.photo;
                 }
             }
+        }
+        if (photoWasDue && !photoDrawingDue_) {
+            photoAside_.reset();
+            photoAsideStep_ = AsideStep::Make;
         }
     }
     // One step of work a frame: reading a sparkle, or a sound's file or a

@@ -98,6 +98,7 @@ public:
     int bottomIndex = 0;
     int capIndex = 0;
     int topBottomIndex = 0;
+    bool finished = false; // the finish was tapped: the panel has left, photo and share came in
 
     // The newest sparkles, not owned; each leaves the layer by itself when it has played
     // out, and the handle then reads as null.

@@ -16,6 +16,7 @@
 
 void DressUpScene::Done_Method() {
     scene_kit::playEffect("Click_2.mp3");
+    finished = true;
     for (const studio_table::Piece& p : studio_table::pieces()) {
         eng::Sprite* s = this->*p.member;
         if (p.finish == studio_table::AtFinish::Leaves) {

@@ -29,6 +29,12 @@ eng::PictureNeeds DressUpScene::pictureNeeds() const {
 }
 
 eng::TapNeeds DressUpScene::tapNeeds() const {
+    // Finished, the panel is gone: the next taps are the camera's, the
+    // share's and the tools', so the photo's drawing is readied before any
+    // sparkle a category would start.
+    if (finished) {
+        return {.sounds = {"Camera.mp3", "Click_2.mp3", "Tap_Sound.mp3"}, .effects = {}, .photo = true};
+    }
     // The category buttons' sound and sparkles first: the first taps start
     // them; the camera and share buttons take photos.
     return {.sounds = {"MakeUp_Items.mp3", "Tap_Sound.mp3", "Click_2.mp3", "Camera.mp3"},

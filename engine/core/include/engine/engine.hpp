@@ -25,7 +25,8 @@
 //      nor in the frame a fade ends: a few nodes of the scenes that left the
 //      screen are destroyed, or, once none is left and no fade runs, a few
 //      pictures decoded in the background become textures and one of the
-//      running scene's tap sounds or sparkle descriptions is made ready;
+//      running scene's tap sounds or sparkle descriptions (listed again
+//      after each touch, as the scene's layers list them then) is made ready;
 //      photos whose PNG was made elsewhere are written and their callers told
 //   6. drawing: a sparkle read ahead, once, under everything in one pixel (the
 //      renderer readies its first drawing on the screen here, not in a tap);
@@ -265,6 +266,7 @@ private:
     void drawStats();
     void askAheadOfTap();     // the running scene's layers' pictures ahead of a tap
     void prepareAheadOfTap(); // one of the running scene's sounds or sparkles a frame
+    void forgetTapWork();     // another scene runs: its tap needs from scratch
     void drawWarmUp();        // a sparkle read ahead, once on the screen, under the scene
 
     Files files_;
@@ -276,7 +278,8 @@ private:
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<ParticleLibrary> particles_;
     // The running scene's tap sounds and sparkles still to make ready (true:
-    // a sound); listed again whenever another scene starts running.
+    // a sound); listed again after each touch and whenever another scene
+    // starts running (then the old one's work in flight is forgotten).
     std::deque<std::pair<bool, std::string>> tapNeeds_;
     bool tapNeedsListed_ = false;
     std::deque<std::string> effectsToDraw_;      // sparkles read ahead, to draw once on the screen

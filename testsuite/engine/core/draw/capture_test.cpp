@@ -3,6 +3,7 @@
 // replaces the file completely or leaves the old one untouched.
 #include "engine/capture.hpp"
 #include "engine/engine.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/picture_needs.hpp"
 #include "engine/renderer.hpp"
@@ -226,6 +227,66 @@ TEST(PhotoAhead, AScenesPhotoDrawingIsDoneOnceAheadWhenItsTapsTakePhotos) {
     }
 }
 
+// A studio-like layer: four sparkles to read ahead and photos last, until a
+// tap finishes it; finished, its next taps take photos only. The photo's
+// drawing then comes within a few frames of the tap, not after the reads.
+class FinishingLayer : public eng::Layer {
+public:
+    bool finished = false;
+    eng::TapNeeds tapNeeds() const override {
+        if (finished) {
+            return {.sounds = {}, .effects = {}, .photo = true};
+        }
+        return {.sounds = {},
+                .effects = {"Hair_partical.plist", "dress_change_part.plist", "star_blue.plist", "star_earring.plist"},
+                .photo = true};
+    }
+};
+
+TEST(PhotoAhead, ATapThatChangesTheNextTapsNeedsPutsThePhotosDrawingFirst) {
+    struct Case {
+        const char* what;
+        bool finishes; // the tap finishes the layer
+    };
+    // Four reads of a few steps each, then the drawing's four steps: the
+    // drawing ahead of them all comes in its own four frames.
+    constexpr int kFirstFrames = 8;
+    for (const Case& c : {Case{"a tap that finishes", true}, Case{"a tap that changes nothing", false}}) {
+        testkit::HeadlessEngine headless{96, 128, true};
+        int draws = 0;
+        auto layer = std::make_unique<FinishingLayer>();
+        layer->init();
+        layer->add(std::make_unique<Counted>(draws))->setPosition(30.f, 30.f);
+        auto* raw = layer.get();
+        auto touch = std::make_unique<eng::TouchListener>();
+        touch->onTouchBegan = [raw, &c](eng::Touch&) {
+            raw->finished = raw->finished || c.finishes;
+            return true;
+        };
+        touch->onTouchEnded = [](eng::Touch&) {};
+        layer->addTouchListener(std::move(touch));
+        auto scene = eng::Scene::create();
+        scene->add(std::move(layer));
+        headless->runWithScene(std::move(scene));
+        headless.frames(2); // the first sparkle's read is under way
+        headless.tap({5, 5});
+        const auto drawnBefore = headless->drawnFrameCount();
+        const int drawsBefore = draws;
+        int photoAt = -1;
+        for (int f = 1; f <= 60 && photoAt < 0; ++f) {
+            headless.frames(1);
+            const int extra = (draws - drawsBefore) - static_cast<int>(headless->drawnFrameCount() - drawnBefore);
+            photoAt = extra > 0 ? f : -1;
+        }
+        ASSERT_GE(photoAt, 1) << c.what << ": the photo's drawing never came";
+        if (c.finishes) {
+            EXPECT_LE(photoAt, kFirstFrames) << c.what << ": the photo's drawing waited for the sparkles' reads";
+        } else {
+            EXPECT_GT(photoAt, kFirstFrames) << c.what << ": the photo's drawing came before the sparkles still to read";
+        }
+    }
+}
+
 // A layer whose taps start a sparkle: the engine draws it once ahead on the
 // screen itself, under the scene and into one pixel (a browser readies its
 // first drawing of a sparkle on the screen then, not in the tap), and shows
@@ -240,29 +301,42 @@ public:
     }
 };
 
+// Touched or not: the tap needs listed again after each touch keep a sparkle
+// read and not yet drawn (a touch between the read and the drawing must not
+// lose the drawing, nor make a second).
 TEST(SparkleAhead, ATapsSparkleIsDrawnOnceOnTheScreenUnderTheSceneAndShowsNowhere) {
-    testkit::HeadlessEngine headless{96, 128, true};
-    auto layer = std::make_unique<SparkleLayer>();
-    ASSERT_TRUE(eng::buildLayer(headless->context(), *layer));
-    auto scene = eng::Scene::create();
-    scene->add(std::move(layer));
-    headless->runWithScene(std::move(scene));
-    int draws = 0, framesLit = 0;
-    for (int f = 0; f < 60; ++f) {
-        headless.frames(1);
-        draws += headless->renderer().drawCalls(); // the scene itself draws nothing
-        bool lit = false;
-        for (int y = 0; y < 128 && !lit; ++y) {
-            for (int x = 0; x < 96 && !lit; ++x) {
-                const eng::Color4B c = headless.pixel(x, y);
-                lit = c.r != 0 || c.g != 0 || c.b != 0;
+    for (const bool touched : {false, true}) {
+        testkit::HeadlessEngine headless{96, 128, true};
+        auto layer = std::make_unique<SparkleLayer>();
+        ASSERT_TRUE(eng::buildLayer(headless->context(), *layer));
+        auto touch = std::make_unique<eng::TouchListener>();
+        touch->onTouchBegan = [](eng::Touch&) { return true; };
+        touch->onTouchEnded = [](eng::Touch&) {};
+        layer->addTouchListener(std::move(touch));
+        auto scene = eng::Scene::create();
+        scene->add(std::move(layer));
+        headless->runWithScene(std::move(scene));
+        int draws = 0, framesLit = 0;
+        for (int f = 0; f < 60; ++f) {
+            if (touched) {
+                (f % 2 == 0 ? headless.down({90, 120}) : headless.up({90, 120})); // a tap every other frame
             }
+            headless.frames(1);
+            draws += headless->renderer().drawCalls(); // the scene itself draws nothing
+            bool lit = false;
+            for (int y = 0; y < 128 && !lit; ++y) {
+                for (int x = 0; x < 96 && !lit; ++x) {
+                    const eng::Color4B c = headless.pixel(x, y);
+                    lit = c.r != 0 || c.g != 0 || c.b != 0;
+                }
+            }
+            framesLit += lit ? 1 : 0;
         }
-        framesLit += lit ? 1 : 0;
+        const char* what = touched ? "tapped every other frame" : "untouched";
+        EXPECT_TRUE(headless->textures().contains("particle_star.png")) << what;
+        EXPECT_EQ(draws, 1) << what << ": the sparkle is drawn ahead once";
+        EXPECT_EQ(framesLit, 0) << what << ": the sparkle drawn ahead showed on the screen";
     }
-    EXPECT_TRUE(headless->textures().contains("particle_star.png"));
-    EXPECT_EQ(draws, 1) << "the sparkle is drawn ahead once";
-    EXPECT_EQ(framesLit, 0) << "the sparkle drawn ahead showed on the screen";
 }
 
 TEST_F(Capture, EachCaptureStartsFromAClearTarget) {
