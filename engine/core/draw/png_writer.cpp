@@ -253,6 +253,52 @@ std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const st
     return temp;
 }
 
+bool rehearseSaveStep(int step, const std::string& path, std::string& scratch) {
+    switch (step) {
+    case 0: {
+        struct stat st {};
+        (void)lstat(path.c_str(), &st);
+        return true;
+    }
+    case 1:
+        removeStaleTemporaries(path);
+        return true;
+    case 2: {
+        // Named as a save's temporary file, so one left by a crash is
+        // cleared as theirs are.
+        const std::string name = path + kTempMark + unguessableSuffix();
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        scratch = name;
+        return close(fd) == 0;
+    }
+    case 3: {
+        const int fd = open(scratch.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const int err = writeAll(fd, std::vector<std::uint8_t>(64, 0));
+        return close(fd) == 0 && err == 0;
+    }
+    case 4: {
+        const std::string moved = path + kTempMark + unguessableSuffix();
+        if (std::rename(scratch.c_str(), moved.c_str()) != 0) {
+            return false;
+        }
+        scratch = moved;
+        return true;
+    }
+    case 5:
+        unlink(scratch.c_str());
+        scratch.clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool moveIntoPlace(const std::string& temporary, const std::string& path, std::string* error) {
     // rename() replaces a link put there meanwhile, never what it points at.
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -284,7 +330,7 @@ public:
             done(saved);
         }
     }
-    void pump() override {}
+    bool pump() override { return false; }
     std::size_t pending() const override { return 0; }
 };
 

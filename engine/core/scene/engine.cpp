@@ -288,7 +288,10 @@ void Engine::frame(float dt, FrameOptions options) {
     }
     presentPending(); // 2
     update(dt);       // 3 to 5
-    if (!options.draw) {
+    // A photo's next band is read once the GPU has drawn what it was given:
+    // on a moving screen this frame leaves it alone.
+    const bool quiet = pngSaver_->takeQuietFrame();
+    if (!options.draw || quiet) {
         return;
     }
     if (options.onlyWhenMoving && !wantsDrawing()) {
@@ -348,7 +351,6 @@ void Engine::update(float dt) {
     yieldedToInput_ = yield;
     applyPendingScene();
     bool busy = false; // with a build step, or the frame a fade ends
-    bool tornDown = false;
     if (auto* fade = dynamic_cast<FadeTransition*>(running_.get())) {
         if (!yield && !fade->inWhole()) {
             fade->in_->buildStep(); // while the old scene fades out
@@ -381,22 +383,20 @@ void Engine::update(float dt) {
         // textures a few a frame, ahead of the scene that will show them;
         // not while a fade draws two scenes in each frame (a fade is short,
         // the next scene is further off).
+        // A photo's steps (a band of its pixels read, its file written, the
+        // host told) take a frame with nothing else of weight: not the
+        // touch's, a build step's, a fade's (two scenes drawn, the GPU busy
+        // for the read) nor a teardown step's; a frame that does one leaves
+        // the pictures and the work ahead to the next (after home, the
+        // title's pictures arrive while the photo is still read).
         if (!busy && !retiring_.empty()) {
             tearDownStep();
-            tornDown = true;
-        } else if (!busy && !isInTransition()) {
+        } else if (!busy && !isInTransition() && !pngSaver_->pump()) {
             if (textures_) {
                 textures_->uploadPrefetched();
             }
             prepareAheadOfTap();
         }
-    }
-    // A photo's steps (a band of its pixels read, its file written, the
-    // host told) wait for a frame with nothing else of weight: not the
-    // touch's, a build step's, a fade's (two scenes drawn, the GPU busy for
-    // the read) nor a teardown step's.
-    if (!yield && !busy && !isInTransition() && !tornDown) {
-        pngSaver_->pump();
     }
 }
 

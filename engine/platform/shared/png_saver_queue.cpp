@@ -3,6 +3,7 @@
 #include "engine/log.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -44,6 +45,9 @@ QueuedPngSaver::~QueuedPngSaver() {
     }
     if (placing_) {
         std::remove(temporary_.c_str()); // not left behind for a later save to clear
+    }
+    if (!scratch_.empty()) {
+        std::remove(scratch_.c_str());
     }
 }
 
@@ -269,13 +273,13 @@ void QueuedPngSaver::tell(std::vector<Told>& told) {
     told.clear();
 }
 
-void QueuedPngSaver::pump() {
+bool QueuedPngSaver::pump() {
     const unsigned long long now = pumps_++;
     if (takenThisFrame_) {
         // The frame that drew a photo has spent its time on it: the steps
         // of earlier photos wait for the next one.
         takenThisFrame_ = false;
-        return;
+        return false;
     }
     // One step of the photos' work a frame, each a frame's share on a slow
     // phone: the PNG checked and its folder cleared of stale temporary
@@ -285,7 +289,7 @@ void QueuedPngSaver::pump() {
     // waiting one handed over.
     if (!toTell_.empty()) {
         tell(toTell_);
-        return;
+        return true;
     }
     if (nextDue_) {
         nextDue_ = false;
@@ -293,7 +297,7 @@ void QueuedPngSaver::pump() {
         std::vector<Told> told;
         startNext(told);
         tell(told);
-        return;
+        return true;
     }
     if (placing_) {
         const bool saved = moveIntoPlace(temporary_, placing_->path);
@@ -302,7 +306,7 @@ void QueuedPngSaver::pump() {
         placing_.reset();
         temporary_.clear();
         nextDue_ = true;
-        return;
+        return true;
     }
     if (writing_) {
         Job job = std::move(*writing_);
@@ -318,7 +322,7 @@ void QueuedPngSaver::pump() {
             spent_.push_back(std::move(job.image.rgb));
             nextDue_ = true;
         }
-        return;
+        return true;
     }
     if (arrived_ != Arrived::Nothing) {
         Job job = std::move(*inFlight_);
@@ -341,21 +345,57 @@ void QueuedPngSaver::pump() {
         png_.clear();
         arrived_ = Arrived::Nothing;
         why_.clear();
-        return;
+        return true;
     }
     // The first target taken, once drawn long enough ago: a band a frame.
     // Half-way there, the encoder is readied, in a frame of its own.
-    if (!unread_.empty()) {
-        Unread& u = unread_.front();
-        if (!u.prepared && u.pumpsBefore + kFramesBeforeRead / 2 <= now) {
-            u.prepared = true;
-            if (prepare_ && !encoderGone_) {
-                prepare_();
-            }
-        } else if (u.pumpsBefore + kFramesBeforeRead <= now && readSome(u)) {
-            unread_.erase(unread_.begin());
-        }
+    if (unread_.empty()) {
+        return false;
     }
+    Unread& u = unread_.front();
+    if (rehearsed_ < kRehearsalSteps && u.pumpsBefore + kFramesBeforeRehearsal <= now) {
+        // Once a run, in the frames the picture waits anyway.
+        rehearsed_ = rehearseSaveStep(rehearsed_, u.path, scratch_) ? rehearsed_ + 1 : kRehearsalSteps;
+        if (rehearsed_ == kRehearsalSteps && !scratch_.empty()) {
+            std::remove(scratch_.c_str()); // a step failed half-way
+            scratch_.clear();
+        }
+        return true;
+    }
+    if (!u.prepared && u.pumpsBefore + kFramesBeforeRead / 2 <= now) {
+        u.prepared = true;
+        if (prepare_ && !encoderGone_) {
+            prepare_();
+        }
+        return true;
+    }
+    if (u.pumpsBefore + kFramesBeforeRead <= now) {
+        if (quietDue_) {
+            // The GPU left to finish its last frame, with nothing new.
+            quietDue_ = false;
+            quiet_ = true;
+            return true;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const int before = u.rowsRead;
+        // The frame that makes room draws nothing new either: the first
+        // band finds the GPU done.
+        quiet_ = u.target && u.image.width == 0;
+        if (readSome(u)) {
+            unread_.erase(unread_.begin());
+        } else if (u.rowsRead > before) {
+            quietDue_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+                        kSlowBandSeconds;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool QueuedPngSaver::takeQuietFrame() {
+    const bool quiet = quiet_;
+    quiet_ = false;
+    return quiet;
 }
 
 } // namespace eng

@@ -161,7 +161,8 @@ public:
     void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) override {
         queue_.saveTarget(std::move(target), std::move(path), std::move(done));
     }
-    void pump() override { queue_.pump(); }
+    bool pump() override { return queue_.pump(); }
+    bool takeQuietFrame() override { return queue_.takeQuietFrame(); }
     std::size_t pending() const override { return queue_.pending(); }
 
 private:

@@ -56,6 +56,16 @@ bool moveIntoPlace(const std::string& temporary, const std::string& path, std::s
 bool readyToSave(const std::string& path, std::string* error = nullptr);
 std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const std::string& path,
                                 std::string* error = nullptr);
+// The file steps of a save rehearsed beside `path`, step `step` of them
+// (0: the target looked at; 1: stale temporary files cleared, as readyToSave
+// does; 2: a scratch file made; 3: written; 4: renamed; 5: removed), each in
+// a call of its own: a browser runs its file system's code slowly the first
+// time (a missing file's error most of all), and
+// a slow phone's first photo spent a frame's worth on each of its file
+// steps. Silent about a target it cannot write (the save itself says why).
+// `scratch` names the scratch file between the calls (empty once removed).
+// False when no step is left (done, or the scratch file could not be made).
+bool rehearseSaveStep(int step, const std::string& path, std::string& scratch);
 
 // An offscreen target of a whole number of design points; one design point is
 // one pixel. It is a node only so that it can be placed; it draws nothing.
@@ -121,9 +131,16 @@ public:
     // GPU has drawn it by then, so the read does not wait for the drawing.
     virtual void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done);
     // Once a frame, on the game thread: finishes saves whose PNG arrived.
-    virtual void pump() = 0;
+    // True when it did a step of weight (a frame's share on a slow phone),
+    // so the frame's background work waits for the next.
+    virtual bool pump() = 0;
     // Saves asked for whose `done` has not run yet.
     virtual std::size_t pending() const = 0;
+    // Asked once a frame, after pump(): whether this frame should draw
+    // nothing new (the screen keeps the last one), so the GPU has finished
+    // its work by the next band of a photo read; the screen is left alone
+    // in the next frame.
+    virtual bool takeQuietFrame() { return false; }
 };
 
 // Saves with savePng in the call itself.

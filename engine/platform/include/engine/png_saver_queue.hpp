@@ -12,7 +12,9 @@
 // place in the frame after that; the callers are told in the next. Each
 // frame does one step (make room, a band, the hand-over, the check, the
 // write, the rename, the telling, the next hand-over), so no frame of a slow phone does two of them,
-// and the frame that draws a photo does none.
+// and the frame that draws a photo does none. While the first photo waits
+// to be read, its file steps are rehearsed on a scratch file, a step a
+// frame, so the browser's file system code has run once before they count.
 #pragma once
 
 #include "engine/capture.hpp"
@@ -29,6 +31,15 @@ namespace eng {
 
 class QueuedPngSaver final : public PngSaver {
 public:
+    // Steps of the file steps' rehearsal (see rehearseSaveStep), from the
+    // second frame after the first photo was drawn, all before the
+    // encoder is readied.
+    static constexpr int kRehearsalSteps = 6;
+    static constexpr unsigned long long kFramesBeforeRehearsal = 2;
+    // A band whose read took longer than this waited for the GPU to draw
+    // the frame before it (a moving screen, a software GPU): the next band
+    // waits a frame that draws nothing new.
+    static constexpr double kSlowBandSeconds = 0.005;
     // Frames between drawing a target (or the last one taken after it) and
     // reading it: half a second, past the button's pop (0.4 s), when the screen rests and the GPU has caught
     // up (read while it still draws, each band waited for it).
@@ -70,7 +81,8 @@ public:
 
     void save(Image image, std::string path, Done done) override;
     void saveTarget(std::unique_ptr<RenderTarget> target, std::string path, Done done) override;
-    void pump() override;
+    bool pump() override;
+    bool takeQuietFrame() override;
     std::size_t pending() const override;
 
     // Job `ticket`'s PNG; empty, with why, when the encoder failed on it.
@@ -154,6 +166,12 @@ private:
     std::string temporary_;                        // ...this name, renamed into place next
     std::vector<Told> toTell_;                     // a file put in place last frame
     std::vector<std::vector<std::uint8_t>> spent_; // its picture and PNG, freed a frame later
+    // The file steps rehearsed once, a step a frame, while the first photo
+    // waits to be read; the scratch file they use between frames.
+    int rehearsed_ = 0;
+    std::string scratch_;
+    bool quietDue_ = false;                        // the last band waited for the GPU
+    bool quiet_ = false;                           // this frame draws nothing new
     bool nextDue_ = false;                         // the waiting picture is handed over next
     bool takenThisFrame_ = false;                  // a target was drawn since the last pump
 };

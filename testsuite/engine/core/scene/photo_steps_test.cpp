@@ -1,6 +1,7 @@
 // A photo's later steps (its pixels read a band at a time, its file written,
 // the host told) are each a slow phone's frame of work: the engine gives
 // them only frames with nothing else of weight in them.
+#include "engine/action.hpp"
 #include "engine/capture.hpp"
 #include "engine/engine.hpp"
 #include "engine/input.hpp"
@@ -10,26 +11,34 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
 
-// Counts the frames that offered it a step.
+// Counts the frames that offered it a step; says it did one while `busy`.
 struct CountingSaver : eng::PngSaver {
-    explicit CountingSaver(int& pumps) : pumps_(pumps) {}
+    CountingSaver(int& pumps, bool& busy) : pumps_(pumps), busy_(busy) {}
     void save(eng::Image, std::string, Done done) override {
         if (done) {
             done(false);
         }
     }
-    void pump() override { ++pumps_; }
+    bool pump() override {
+        ++pumps_;
+        return busy_;
+    }
+    bool takeQuietFrame() override { return std::exchange(quiet, false); }
+    bool quiet = false;
     std::size_t pending() const override { return 0; }
 
 private:
     int& pumps_;
+    bool& busy_;
 };
 
 class PhotoStepsTest : public ::testing::Test {
@@ -37,11 +46,16 @@ protected:
     testkit::TestPictures pictures;
     testkit::HeadlessEngine h{768, 1024, true, pictures.dir()};
     int pumps = 0;
+    bool photoBusy = false;
 
     void SetUp() override {
         testkit::writeSolidPng(pictures.dir(), "white.png", 768, 1024, {255, 255, 255, 255});
-        h->setPngSaver(std::make_unique<CountingSaver>(pumps));
+        testkit::writeSolidPng(pictures.dir(), "red.png", 64, 64, {255, 0, 0, 255});
+        auto saver = std::make_unique<CountingSaver>(pumps, photoBusy);
+        saver_ = saver.get();
+        h->setPngSaver(std::move(saver));
     }
+    CountingSaver* saver_ = nullptr;
 
     std::unique_ptr<eng::Scene> scene(int sprites) {
         auto s = eng::Scene::create();
@@ -95,6 +109,46 @@ TEST_F(PhotoStepsTest, NoneDuringAFadeNorWhileTheOldSceneIsTakenApart) {
     }
     ASSERT_FALSE(h->isTearingDown());
     EXPECT_EQ(pumpsIn(5), 5) << "once the change is over";
+}
+
+// A frame in which the photo did a step leaves the pictures asked for ahead
+// (and the rest of the background work) to a frame without one: after home,
+// the title's pictures arrive while the photo is still being read.
+TEST_F(PhotoStepsTest, AFrameWithAPhotoStepMakesNoPictureAhead) {
+    h->runWithScene(scene(1));
+    h.frames(2);
+    photoBusy = true;
+    h->textures().prefetch({"red.png"});
+    for (int i = 0; i < 60; ++i) {
+        h.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the decoder's time to finish it
+    }
+    EXPECT_EQ(pumps, 62);
+    EXPECT_EQ(h->textures().prefetchPending(), 1u) << "a picture made beside the photo's steps";
+    photoBusy = false;
+    for (int i = 0; i < 500 && h->textures().prefetchPending() > 0; ++i) {
+        h.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(h->textures().prefetchPending(), 0u) << "once the photo rests";
+}
+
+// A frame the photo asks to be quiet (its next band waits for the GPU to
+// finish the frame before) draws nothing, though the scene moves; the next
+// one draws again.
+TEST_F(PhotoStepsTest, AQuietFrameDrawsNothing) {
+    auto s = scene(1);
+    s->sortedChildren().front()->runAction(eng::MoveTo::create(10.f, {100.f, 0.f}));
+    h->runWithScene(std::move(s));
+    h.frames(2);
+    const unsigned long long drawn = h->drawnFrameCount();
+    h.frames(1);
+    ASSERT_EQ(h->drawnFrameCount(), drawn + 1) << "a moving scene draws every frame";
+    saver_->quiet = true;
+    h.frames(1);
+    EXPECT_EQ(h->drawnFrameCount(), drawn + 1) << "drawn in the quiet frame";
+    h.frames(1);
+    EXPECT_EQ(h->drawnFrameCount(), drawn + 2) << "the frame after it";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -413,6 +414,7 @@ struct Gathering {
     };
     bool refuseGathered = false; // the hand-over of gathered rows fails
     int loseAt = -1;             // the band starting at this row is lost
+    int slowAt = -1;             // the band starting at this row takes long (a busy GPU)
     int frame = 0;
     std::vector<Band> bands;
     std::map<unsigned, Bytes> held; // each picture's rows as they came
@@ -438,6 +440,10 @@ struct Gathering {
                                     },
                                     [this](unsigned picture, int firstRow, int rows, const std::uint8_t* rgba) {
                                         bands.push_back({picture, firstRow, rows, frame});
+                                        if (firstRow == slowAt) {
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(
+                                                static_cast<int>(eng::QueuedPngSaver::kSlowBandSeconds * 3000)));
+                                        }
                                         if (firstRow == loseAt) {
                                             return false;
                                         }
@@ -535,6 +541,72 @@ TEST_F(PngSavers, AnEncoderThatGathersTheRowsIsToldWhichPictureItHolds) {
     EXPECT_TRUE(logs.empty());
 }
 
+// While the first photo waits to be read, its file steps are rehearsed on a
+// scratch file (a browser runs its file system's code slowly the first
+// time), each in a frame of its own, before the encoder is readied; the
+// folder is left as it was, with nothing logged, and later photos rehearse
+// no more. A target it cannot write is said once, by the save itself.
+TEST_F(PngSavers, TheFirstPhotoRehearsesItsFileStepsWhileItWaits) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    const std::string folder = dir.path() + "/a-folder";
+    fs::create_directory(folder); // where the photo cannot go
+    auto scratchFiles = [&] {
+        int n = 0;
+        for (const auto& f : fs::directory_iterator(dir.path())) {
+            n += f.path().filename().string().find(".tmp-") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    Elsewhere e;
+    constexpr int kHalfWait = static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead / 2);
+    for (const std::string& target : {folder, path}) {
+        SCOPED_TRACE(target);
+        e.saver.saveTarget(drawnBands(headless, 200), target, tell("photo"));
+        const int readied = e.readied;
+        std::vector<int> steps, withScratch;
+        for (int frame = 0; frame < kHalfWait; ++frame) {
+            if (e.saver.pump()) {
+                steps.push_back(frame);
+            }
+            if (scratchFiles() > 0) {
+                withScratch.push_back(frame);
+            }
+        }
+        EXPECT_EQ(e.readied, readied) << "readied before the rehearsal was over";
+        EXPECT_TRUE(logs.empty()) << logs.front();
+        if (target == folder) {
+            // The drawing's frame, one more, then looked at, cleared, made,
+            // written, renamed, removed.
+            EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+            EXPECT_EQ(withScratch, (std::vector<int>{4, 5, 6}));
+        } else {
+            EXPECT_TRUE(steps.empty()) << "rehearsed again, frame " << steps.front();
+            EXPECT_TRUE(withScratch.empty());
+        }
+        e.frames(kHalfWait + 8); // readied, read, handed over
+        ASSERT_FALSE(e.handed.empty());
+        e.answer();
+        e.frames(5);
+        if (target == folder) {
+            EXPECT_EQ(told, std::vector<std::string>{"photo failed"});
+            ASSERT_EQ(logs.size(), 1u);
+            EXPECT_NE(logs[0].find("it is a folder"), std::string::npos) << logs[0];
+            logs.clear();
+        } else {
+            EXPECT_EQ(told.back(), "photo saved");
+            EXPECT_TRUE(logs.empty()) << logs.front();
+        }
+        EXPECT_EQ(scratchFiles(), 0);
+    }
+    std::vector<std::string> left;
+    for (const auto& f : fs::directory_iterator(dir.path())) {
+        left.push_back(f.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Image_Save.png", "a-folder"}));
+}
+
 // The frame that draws a photo spends its time on that: no band of an
 // earlier photo is read in it, nor any other step.
 TEST_F(PngSavers, TheFrameThatTakesAPhotoDoesNothingElseForPhotos) {
@@ -556,6 +628,31 @@ TEST_F(PngSavers, TheFrameThatTakesAPhotoDoesNothingElseForPhotos) {
     }
     // The later taps' buttons pop too: the first band waits past the last.
     EXPECT_EQ(g.bands[0].frame, takes.back() + static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead));
+}
+
+// A band that waited for the GPU (the screen moves, the GPU is slow) has
+// the next one wait a frame that draws nothing new; a quick one does not.
+// The frame that makes room, before the first band, draws nothing new too.
+TEST_F(PngSavers, AfterABandThatWaitedTheNextWaitsAQuietFrame) {
+    testkit::HeadlessEngine headless{16, 12, false};
+    listen();
+    Gathering g;
+    g.slowAt = eng::QueuedPngSaver::kRowsPerFrame; // the second band
+    g.saver.saveTarget(drawnBands(headless, 200), path, tell("photo"));
+    std::vector<int> quiet;
+    for (int f = 0; f < 2 * static_cast<int>(eng::QueuedPngSaver::kFramesBeforeRead); ++f) {
+        g.frames(1);
+        if (g.saver.takeQuietFrame()) {
+            quiet.push_back(g.frame - 1);
+        }
+        EXPECT_FALSE(g.saver.takeQuietFrame()) << "asked once, a frame stays quiet no longer";
+    }
+    ASSERT_EQ(g.bands.size(), 3u);
+    EXPECT_EQ(g.bands[1].frame, g.bands[0].frame + 1) << "a quick band kept the next waiting";
+    // The frame that made room for the picture, and the one after the slow band.
+    EXPECT_EQ(quiet, (std::vector<int>{g.bands[0].frame - 1, g.bands[1].frame + 1}));
+    EXPECT_EQ(g.bands[2].frame, g.bands[1].frame + 2) << "the band after the slow one, after the quiet frame";
+    EXPECT_EQ(g.held[g.names.at(0)], rgbaOfBands(200));
 }
 
 // A second photo tapped while the first waits to be read (share after the
