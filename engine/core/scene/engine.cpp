@@ -416,7 +416,6 @@ void Engine::prepareAheadOfTap() {
     if (!tapNeedsListed_) {
         tapNeedsListed_ = true;
         tapNeeds_.clear();
-        const bool photoWasDue = photoDrawingDue_;
         photoDrawingDue_ = false;
         if (running_) {
             for (Node* child : running_->sortedChildren()) {
@@ -432,7 +431,7 @@ void Engine::prepareAheadOfTap() {
                 }
             }
         }
-        if (photoWasDue && !photoDrawingDue_) {
+        if (!photoDrawingDue_) { // no photo now: a drawing half done is dropped
             photoAside_.reset();
             photoAsideStep_ = AsideStep::Make;
         }

@@ -60,9 +60,9 @@ std::string writeFreshTemporary(const std::vector<std::uint8_t>& bytes, const st
 // (0: the target looked at; 1: stale temporary files cleared, as readyToSave
 // does; 2: a scratch file made; 3: written; 4: renamed; 5: removed), each in
 // a call of its own: a browser runs its file system's code slowly the first
-// time (a missing file's error most of all), and
-// a slow phone's first photo spent a frame's worth on each of its file
-// steps. Silent about a target it cannot write (the save itself says why).
+// time (a missing file's error most of all), and a slow phone's first photo
+// spent a frame's worth on each of its file steps. Silent about a target it
+// cannot write (the save itself says why).
 // `scratch` names the scratch file between the calls (empty once removed).
 // False when no step is left (done, or the scratch file could not be made).
 bool rehearseSaveStep(int step, const std::string& path, std::string& scratch);
