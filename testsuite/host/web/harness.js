@@ -823,7 +823,10 @@ async function runCases(engineName, siteDir, only) {
 
 async function startDisplay() {
   const { spawn: sp } = require("child_process");
-  const child = sp("Xvfb", ["-displayfd", "3", "-screen", "0", "3840x3200x24", "-nolisten", "tcp"], {
+  // -noreset: without it the server resets whenever its last client leaves (a
+  // case's browser closed, an engine's run ended), and a browser opening the
+  // display in that moment cannot open it and never starts.
+  const child = sp("Xvfb", ["-displayfd", "3", "-screen", "0", "3840x3200x24", "-nolisten", "tcp", "-noreset"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
   const number = await new Promise((resolve, reject) => {
